@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs. Safe to run again.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+pkgs=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools qt6-translations-l10n qt6-l10n-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtquick-shapes qml6-module-qttest
+  qml6-module-qtqml qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-settings
+  qt6-qpa-plugins libqt6svg6 libqt6pdf6 libqt6sql6-sqlite
+  qcoro-qt6-dev qtkeychain-qt6-dev libhpdf-dev libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev
+  nlohmann-json3-dev libssl-dev libgl-dev libbrotli-dev zlib1g-dev
+  poppler-utils xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools at-spi2-core python3-pyatspi
+  fonts-dejavu-core fonts-noto-core fonts-liberation2 librsvg2-bin
+  nodejs
+)
+missing=()
+# Node.js may come from another repository that bundles npm; Debian's npm then conflicts.
+command -v npm >/dev/null 2>&1 || pkgs+=(npm)
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Node peer tests: pinned by the lock file.
+if [ -f "$here/tests/peers/package-lock.json" ] && [ ! -d "$here/tests/peers/node_modules" ]; then
+  (cd "$here/tests/peers" && npm ci --no-audit --no-fund --loglevel=error)
+fi

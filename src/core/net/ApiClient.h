@@ -1,0 +1,45 @@
+#pragma once
+
+#include "json/Json.h"
+#include "net/Errors.h"
+#include "net/Http.h"
+#include "net/TokenSource.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+// The one door to the practice backend for signed-in users: bearer ID token, JSON in and out,
+// error replies as ApiException, one forced refresh and one repetition after a 401.
+class ApiClient {
+public:
+    ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* nam = nullptr);
+
+    QCoro::Task<Json> get(QString path, QueryMap query = {});
+    QCoro::Task<JsonList> getList(QString path, QueryMap query = {});
+    QCoro::Task<Json> post(QString path, Json body);
+    QCoro::Task<Json> put(QString path, Json body);
+    QCoro::Task<> del(QString path);
+
+    QCoro::Task<Json> _request(QString method, QString path, std::optional<Json> body = std::nullopt,
+                               QueryMap query = {}, bool retried = false);
+    QCoro::Task<HttpReply> _send(QString method, QString path, QString idToken, std::optional<Json> body,
+                                 QueryMap query);
+    static Json _parseResponse(const HttpReply& reply);
+
+    // The items of a list reply: each element must be an object; a missing or non-array
+    // `items` gives an empty list.
+    static JsonList itemsOf(Json reply);
+
+    const QString& baseUrl() const { return m_baseUrl; }
+
+private:
+    TokenSource* m_auth;
+    QString m_baseUrl;
+    QNetworkAccessManager* m_nam;
+};
+
+// Decodes a reply body as JSON: empty → no data (null); not JSON → FormatException.
+Json decodeJsonBody(const HttpReply& reply);

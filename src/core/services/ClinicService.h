@@ -1,0 +1,18 @@
+#pragma once
+
+#include "json/Json.h"
+#include "net/ApiClient.h"
+
+// The clinic, its team and its locations.
+class ClinicService {
+public:
+    explicit ClinicService(ApiClient* api) : m_api(api) {}
+
+    QCoro::Task<Json> getClinic();
+    QCoro::Task<Json> updateClinic(Json body);
+    QCoro::Task<Json> inviteMember(Json body);
+    QCoro::Task<Json> createLocation(Json body);
+
+private:
+    ApiClient* m_api;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "http/ServerContext.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace sanvira::server {
+
+// The local backend: the identity emulator on POST "/" and the /v1 REST interface, on SQLite.
+class SanviraServer {
+public:
+    explicit SanviraServer(ServerOptions options);
+    ~SanviraServer();
+
+    // Binds (port 0 picks an ephemeral one); false when the address is taken.
+    bool bind();
+    // Serves until stop(); blocks.
+    void listen();
+    // bind() and serve on a background thread; answers the bound port (tests).
+    int startInBackground();
+    void stop();
+    // Blocks until listen() accepts connections.
+    void waitUntilReady();
+
+    int port() const { return m_port; }
+    std::string baseUrl() const;
+    ServerContext& context() { return m_ctx; }
+    httplib::Server& http() { return *m_http; }
+
+private:
+    ServerContext m_ctx;
+    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<TokenService> m_tokens;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+} // namespace sanvira::server

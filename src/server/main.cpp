@@ -1,0 +1,89 @@
+#include "http/SanviraServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using sanvira::server::SanviraServer;
+using sanvira::server::ServerOptions;
+
+namespace {
+SanviraServer* g_server = nullptr;
+
+void onSignal(int) {
+    if (g_server)
+        g_server->stop(); // httplib's stop only flips flags and shuts the socket down
+}
+
+void usage() {
+    std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | --db :memory:] [--demo]\n"
+                 "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n";
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    ServerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                std::cerr << "sanvira-server: " << arg << " needs a value\n";
+                std::exit(2);
+            }
+            out = argv[++i];
+        };
+        if (arg == "--host") value(options.host);
+        else if (arg == "--port") {
+            std::string p;
+            value(p);
+            try {
+                options.port = std::stoi(p);
+            } catch (...) {
+                options.port = -1;
+            }
+            if (options.port < 0 || options.port > 65535) {
+                std::cerr << "sanvira-server: invalid port " << p << "\n";
+                return 2;
+            }
+        } else if (arg == "--db") value(options.dbPath);
+        else if (arg == "--demo") options.demo = true;
+        else if (arg == "--public-url") value(options.publicUrl);
+        else if (arg == "--user-pool-id") value(options.userPoolId);
+        else if (arg == "--client-id") value(options.clientId);
+        else if (arg == "--key-file") value(options.keyFile);
+        else if (arg == "--help" || arg == "-h") {
+            usage();
+            return 0;
+        } else {
+            std::cerr << "sanvira-server: unknown option " << arg << "\n";
+            usage();
+            return 2;
+        }
+    }
+
+    try {
+        SanviraServer server(options);
+        if (!server.bind()) {
+            std::cerr << "sanvira-server: cannot listen on " << options.host << ":" << options.port << "\n";
+            return 1;
+        }
+        g_server = &server;
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        std::thread announce([&] {
+            server.waitUntilReady();
+            std::cout << "listening on " << server.baseUrl() << std::endl;
+        });
+        server.listen();
+        announce.join();
+        g_server = nullptr;
+        std::cout << "stopped" << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "sanvira-server: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
