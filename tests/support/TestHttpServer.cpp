@@ -3,7 +3,8 @@
 #include <QHash>
 #include <QTcpSocket>
 
-TestHttpServer::Reply TestHttpServer::Reply::json(int status, const QByteArray& body, const QByteArray& contentType) {
+TestHttpServer::Reply TestHttpServer::Reply::json(int status, const QByteArray& body,
+                                                  const QByteArray& contentType) {
     Reply r;
     r.status = status;
     if (!contentType.isEmpty())
@@ -24,9 +25,13 @@ TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onConnection);
 }
 
-QString TestHttpServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+QString TestHttpServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+}
 
-void TestHttpServer::enqueue(Reply reply) { m_replies.append(std::move(reply)); }
+void TestHttpServer::enqueue(Reply reply) {
+    m_replies.append(std::move(reply));
+}
 
 void TestHttpServer::onConnection() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -69,7 +74,7 @@ void TestHttpServer::process(QTcpSocket* socket) {
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(req);
 
-        Reply reply = m_replies.isEmpty() ? Reply::json(200, "{}")
+        Reply reply = m_replies.isEmpty()     ? Reply::json(200, "{}")
                       : m_replies.size() == 1 ? m_replies.first()
                                               : m_replies.takeFirst();
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";

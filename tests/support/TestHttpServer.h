@@ -37,7 +37,10 @@ public:
     void enqueueJson(int status, const QByteArray& body) { enqueue(Reply::json(status, body)); }
 
     const QList<Request>& requests() const { return m_requests; }
-    void clear() { m_requests.clear(); m_replies.clear(); }
+    void clear() {
+        m_requests.clear();
+        m_replies.clear();
+    }
 
 private:
     void onConnection();

@@ -52,4 +52,6 @@ const AppConfig& AppConfig::current() {
     return *s;
 }
 
-void AppConfig::setCurrent(const AppConfig& config) { slot() = config; }
+void AppConfig::setCurrent(const AppConfig& config) {
+    slot() = config;
+}

@@ -33,7 +33,11 @@ QString realText(double value);
 QVariant toVariant(const Json& value);
 Json fromVariant(const QVariant& value);
 
-inline std::string toStd(const QString& s) { return s.toStdString(); }
-inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
+inline std::string toStd(const QString& s) {
+    return s.toStdString();
+}
+inline QString toQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 } // namespace json

@@ -1,7 +1,8 @@
 #include "net/ApiClient.h"
 
 ApiClient::ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* nam)
-    : m_auth(auth), m_baseUrl(std::move(baseUrl)), m_nam(nam) {}
+    : m_auth(auth), m_baseUrl(std::move(baseUrl)), m_nam(nam) {
+}
 
 QCoro::Task<Json> ApiClient::get(QString path, QueryMap query) {
     co_return co_await _request(QStringLiteral("GET"), std::move(path), std::nullopt, std::move(query));
@@ -27,7 +28,10 @@ QCoro::Task<> ApiClient::del(QString path) {
 QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optional<Json> body, QueryMap query,
                                       bool retried) {
     for (;;) {
-        std::optional<QString> token = m_auth ? co_await m_auth->getValidIdToken(retried) : std::nullopt;
+        // GCC 12 mishandles co_await inside a conditional expression: keep it a statement.
+        std::optional<QString> token;
+        if (m_auth)
+            token = co_await m_auth->getValidIdToken(retried);
         if (!token || token->isEmpty())
             throw ApiException(QStringLiteral("Sesión expirada. Inicie sesión de nuevo."));
         HttpReply reply = co_await _send(method, path, *token, body, query);
@@ -39,8 +43,8 @@ QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optiona
     }
 }
 
-QCoro::Task<HttpReply> ApiClient::_send(QString method, QString path, QString idToken, std::optional<Json> body,
-                                        QueryMap query) {
+QCoro::Task<HttpReply> ApiClient::_send(QString method, QString path, QString idToken,
+                                        std::optional<Json> body, QueryMap query) {
     const QUrl url = http::buildUrl(m_baseUrl, path, query);
     HeaderList headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + idToken.toUtf8()}};
     if (method == QLatin1String("GET"))

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "json/Json.h"
 #include "net/Errors.h"
 #include "net/Http.h"
 #include "net/TokenSource.h"
+#include "json/Json.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -36,11 +36,11 @@ QNetworkAccessManager& network() {
 }
 
 QString pathSegment(const QString& value) {
-    QByteArray enc = QUrl::toPercentEncoding(value);
-    // "." and ".." are unreserved characters but name the current and parent folder.
-    if (enc == "." || enc == "..")
-        enc.replace(".", "%2E");
-    return QString::fromLatin1(enc);
+    // "", "." and ".." would name the collection, the current or the parent folder, and no
+    // encoding survives URL normalisation for the dots, so they are refused outright.
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        throw ClientException(QStringLiteral("Identificador no válido"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
 QUrl buildUrl(const QString& baseUrl, const QString& path, const QueryMap& query) {

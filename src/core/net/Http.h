@@ -30,8 +30,8 @@ namespace http {
 // The thread's shared network access manager (one per thread, created on first use).
 QNetworkAccessManager& network();
 
-// Percent-encodes a value so it stays one path segment: "/", "?", "#", "%" and dot segments
-// cannot change the request's path.
+// Percent-encodes a value so it stays one path segment: "/", "?", "#" and "%" cannot change the
+// request's path. "", "." and ".." throw ClientException("Identificador no válido").
 QString pathSegment(const QString& value);
 
 // Base URL followed by the path unchanged; a non-empty query replaces the URL's query, each key

@@ -28,8 +28,8 @@ QCoro::Task<Json> request(QByteArray method, QString baseUrl, QString path, Quer
     if (body)
         bytes = QByteArray::fromStdString(body->dump());
     // With a body the client declares its UTF-8 charset.
-    const QByteArray contentType = bytes ? QByteArray("application/json; charset=utf-8")
-                                         : QByteArray("application/json");
+    const QByteArray contentType =
+        bytes ? QByteArray("application/json; charset=utf-8") : QByteArray("application/json");
     HeaderList headers{{QByteArray("Content-Type"), contentType}};
     HttpReply reply = co_await http::send(std::move(method), url, std::move(headers), std::move(bytes), nam);
     co_return decode(reply);
@@ -37,23 +37,25 @@ QCoro::Task<Json> request(QByteArray method, QString baseUrl, QString path, Quer
 
 } // namespace publicapi
 
+// Members are coroutines so that every failure, even a refused slug, fails the task.
 QCoro::Task<Json> PortalApi::view(QString token) {
-    return publicapi::request("GET", m_baseUrl, QStringLiteral("/v1/portal/view"),
-                              {{QStringLiteral("token"), token}}, std::nullopt, m_nam);
+    QueryMap query{{QStringLiteral("token"), token}};
+    co_return co_await publicapi::request("GET", m_baseUrl, QStringLiteral("/v1/portal/view"),
+                                          std::move(query), std::nullopt, m_nam);
 }
 
 QCoro::Task<Json> PortalApi::slots(QString token, QString date) {
-    return publicapi::request("GET", m_baseUrl, QStringLiteral("/v1/portal/slots"),
-                              {{QStringLiteral("token"), token}, {QStringLiteral("date"), date}}, std::nullopt,
-                              m_nam);
+    QueryMap query{{QStringLiteral("token"), token}, {QStringLiteral("date"), date}};
+    co_return co_await publicapi::request("GET", m_baseUrl, QStringLiteral("/v1/portal/slots"),
+                                          std::move(query), std::nullopt, m_nam);
 }
 
 QCoro::Task<Json> PortalApi::requestAppointment(QString token, Json request) {
     Json body = request.is_object() ? std::move(request) : Json::object();
     body.erase("token");
     body["token"] = token.toStdString(); // always last
-    return publicapi::request("POST", m_baseUrl, QStringLiteral("/v1/portal/appointments"), {},
-                              std::move(body), m_nam);
+    co_return co_await publicapi::request("POST", m_baseUrl, QStringLiteral("/v1/portal/appointments"), {},
+                                          std::move(body), m_nam);
 }
 
 namespace {
@@ -63,15 +65,17 @@ QString bookingPath(const QString& slug) {
 } // namespace
 
 QCoro::Task<Json> PublicBookingApi::clinicInfo(QString slug) {
-    return publicapi::request("GET", m_baseUrl, bookingPath(slug), {}, std::nullopt, m_nam);
+    co_return co_await publicapi::request("GET", m_baseUrl, bookingPath(slug), {}, std::nullopt, m_nam);
 }
 
 QCoro::Task<Json> PublicBookingApi::slots(QString slug, QString date) {
-    return publicapi::request("GET", m_baseUrl, bookingPath(slug) + QStringLiteral("/slots"),
-                              {{QStringLiteral("date"), date}}, std::nullopt, m_nam);
+    QueryMap query{{QStringLiteral("date"), date}};
+    co_return co_await publicapi::request("GET", m_baseUrl, bookingPath(slug) + QStringLiteral("/slots"),
+                                          std::move(query), std::nullopt, m_nam);
 }
 
 QCoro::Task<Json> PublicBookingApi::book(QString slug, Json request) {
-    return publicapi::request("POST", m_baseUrl, bookingPath(slug) + QStringLiteral("/appointments"), {},
-                              std::move(request), m_nam);
+    co_return co_await publicapi::request("POST", m_baseUrl,
+                                          bookingPath(slug) + QStringLiteral("/appointments"), {},
+                                          std::move(request), m_nam);
 }

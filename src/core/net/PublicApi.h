@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/Json.h"
 #include "net/Http.h"
+#include "json/Json.h"
 
 #include <qcoro/qcorotask.h>
 

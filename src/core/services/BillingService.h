@@ -1,7 +1,7 @@
 #pragma once
 
-#include "json/Json.h"
 #include "net/ApiClient.h"
+#include "json/Json.h"
 
 // Electronic receipts and their configuration.
 class BillingService {

@@ -1,63 +1,75 @@
 #include "services/SanviraRepository.h"
 
+// Every operation is a coroutine so that a refused id fails the task rather than the call.
+
 namespace {
 QString item(const char* collection, const QString& id) {
     return QLatin1String(collection) + QLatin1Char('/') + http::pathSegment(id);
 }
 } // namespace
 
-QCoro::Task<JsonList> SanviraRepository::patients() { return m_api->getList(QStringLiteral("/v1/patients")); }
+QCoro::Task<JsonList> SanviraRepository::patients() {
+    co_return co_await m_api->getList(QStringLiteral("/v1/patients"));
+}
 QCoro::Task<Json> SanviraRepository::createPatient(Json body) {
-    return m_api->post(QStringLiteral("/v1/patients"), std::move(body));
+    co_return co_await m_api->post(QStringLiteral("/v1/patients"), std::move(body));
 }
 QCoro::Task<Json> SanviraRepository::updatePatient(QString id, Json body) {
-    return m_api->put(item("/v1/patients", id), std::move(body));
+    co_return co_await m_api->put(item("/v1/patients", id), std::move(body));
 }
-QCoro::Task<> SanviraRepository::deletePatient(QString id) { return m_api->del(item("/v1/patients", id)); }
+QCoro::Task<> SanviraRepository::deletePatient(QString id) {
+    co_await m_api->del(item("/v1/patients", id));
+}
 
 QCoro::Task<JsonList> SanviraRepository::appointments(QString from, QString to) {
-    return m_api->getList(QStringLiteral("/v1/appointments"),
-                          {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
+    QueryMap query{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};
+    co_return co_await m_api->getList(QStringLiteral("/v1/appointments"), std::move(query));
 }
 QCoro::Task<JsonList> SanviraRepository::pendingReminders() {
-    return m_api->getList(QStringLiteral("/v1/appointments/reminders-pending"));
+    co_return co_await m_api->getList(QStringLiteral("/v1/appointments/reminders-pending"));
 }
 QCoro::Task<Json> SanviraRepository::createAppointment(Json body) {
-    return m_api->post(QStringLiteral("/v1/appointments"), std::move(body));
+    co_return co_await m_api->post(QStringLiteral("/v1/appointments"), std::move(body));
 }
 QCoro::Task<Json> SanviraRepository::updateAppointment(QString id, Json body) {
-    return m_api->put(item("/v1/appointments", id), std::move(body));
+    co_return co_await m_api->put(item("/v1/appointments", id), std::move(body));
 }
 QCoro::Task<> SanviraRepository::deleteAppointment(QString id) {
-    return m_api->del(item("/v1/appointments", id));
+    co_await m_api->del(item("/v1/appointments", id));
 }
 QCoro::Task<Json> SanviraRepository::markReminderSent(QString id) {
-    return m_api->post(item("/v1/appointments", id) + QStringLiteral("/remind"), Json::object());
+    co_return co_await m_api->post(item("/v1/appointments", id) + QStringLiteral("/remind"), Json::object());
 }
 
-QCoro::Task<JsonList> SanviraRepository::income() { return m_api->getList(QStringLiteral("/v1/income")); }
+QCoro::Task<JsonList> SanviraRepository::income() {
+    co_return co_await m_api->getList(QStringLiteral("/v1/income"));
+}
 QCoro::Task<Json> SanviraRepository::createIncome(Json body) {
-    return m_api->post(QStringLiteral("/v1/income"), std::move(body));
+    co_return co_await m_api->post(QStringLiteral("/v1/income"), std::move(body));
 }
 QCoro::Task<Json> SanviraRepository::updateIncome(QString id, Json body) {
-    return m_api->put(item("/v1/income", id), std::move(body));
+    co_return co_await m_api->put(item("/v1/income", id), std::move(body));
 }
-QCoro::Task<> SanviraRepository::deleteIncome(QString id) { return m_api->del(item("/v1/income", id)); }
+QCoro::Task<> SanviraRepository::deleteIncome(QString id) {
+    co_await m_api->del(item("/v1/income", id));
+}
 
-QCoro::Task<Json> SanviraRepository::dashboard() { return m_api->get(QStringLiteral("/v1/dashboard/summary")); }
+QCoro::Task<Json> SanviraRepository::dashboard() {
+    co_return co_await m_api->get(QStringLiteral("/v1/dashboard/summary"));
+}
 
 QCoro::Task<JsonList> SanviraRepository::clinicalRecords(std::optional<QString> patientId) {
     QueryMap query;
     if (patientId)
         query.append({QStringLiteral("patientId"), *patientId});
-    return m_api->getList(QStringLiteral("/v1/clinical-records"), std::move(query));
+    co_return co_await m_api->getList(QStringLiteral("/v1/clinical-records"), std::move(query));
 }
 QCoro::Task<Json> SanviraRepository::createClinicalRecord(Json body) {
-    return m_api->post(QStringLiteral("/v1/clinical-records"), std::move(body));
+    co_return co_await m_api->post(QStringLiteral("/v1/clinical-records"), std::move(body));
 }
 QCoro::Task<Json> SanviraRepository::updateClinicalRecord(QString id, Json body) {
-    return m_api->put(item("/v1/clinical-records", id), std::move(body));
+    co_return co_await m_api->put(item("/v1/clinical-records", id), std::move(body));
 }
 QCoro::Task<> SanviraRepository::deleteClinicalRecord(QString id) {
-    return m_api->del(item("/v1/clinical-records", id));
+    co_await m_api->del(item("/v1/clinical-records", id));
 }

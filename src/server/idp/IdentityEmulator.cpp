@@ -1,7 +1,528 @@
 #include "idp/IdentityEmulator.h"
+#include "auth/identity/Srp.h"
+#include "idp/Clock.h"
+#include "idp/Encoding.h"
+#include "idp/IdpStore.h"
+#include "idp/TokenService.h"
+
+#include <QLoggingCategory>
+#include <QString>
 
 #include <httplib.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+Q_LOGGING_CATEGORY(lcIdp, "sanvira.server.idp")
 
 namespace sanvira::server::idp {
-void install(ServerContext&, httplib::Server&) {}
+
+namespace {
+
+constexpr std::string_view kTargetPrefix = "AWSCognitoIdentityProviderService.";
+constexpr const char* kContentType = "application/x-amz-json-1.1";
+constexpr std::int64_t kSignUpCodeSeconds = 24 * 3600;
+constexpr std::int64_t kRecoveryCodeSeconds = 3600;
+constexpr std::int64_t kChallengeSeconds = 300;
+constexpr std::int64_t kRefreshSeconds = 30 * 24 * 3600;
+constexpr std::size_t kMaxPendingChallenges = 10000;
+constexpr std::size_t kMaxTextLength = 2048;
+constexpr const char* kWrongPassword = "Incorrect username or password.";
+
+// An error answer of the service: status 400, {"__type", "message"} and x-amzn-ErrorType.
+struct ServiceError {
+    std::string type;
+    std::string message;
+};
+
+[[noreturn]] void reject(std::string type, std::string message) {
+    throw ServiceError{std::move(type), std::move(message)};
+}
+
+// One PASSWORD_VERIFIER challenge between InitiateAuth and RespondToAuthChallenge. Kept in memory
+// only: b never reaches the disk.
+struct Challenge {
+    std::string sub;
+    std::string srpAHex;
+    std::string secretBHex;
+    std::string session;
+    std::int64_t expiresAt = 0;
+};
+
+struct Emulator {
+    ServerContext& ctx;
+    IdpStore store;
+    std::string pool;
+    std::mutex challengeMutex;
+    std::map<std::string, Challenge> challenges; // by secret block
+
+    explicit Emulator(ServerContext& c) : ctx(c), store(*c.db), pool(srp::poolName(c.options.userPoolId)) {}
+
+    Json dispatch(const std::string& op, const Json& body);
+
+    Json signUp(const Json& body);
+    Json confirmSignUp(const Json& body);
+    Json resendConfirmationCode(const Json& body);
+    Json forgotPassword(const Json& body);
+    Json confirmForgotPassword(const Json& body);
+    Json initiateAuth(const Json& body);
+    Json respondToAuthChallenge(const Json& body);
+
+    Json srpChallenge(const Json& params);
+    Json refresh(const Json& params);
+    Json tokensFor(const UserRecord& user, bool withRefreshToken);
+    Json deliveryDetails(const UserRecord& user) const;
+    void sendCode(const UserRecord& user, CodeKind kind);
+    void checkLock(const UserRecord& user, std::int64_t t) const;
+};
+
+// ---- input checks ----
+
+// A required text member; a missing, null or non-text value is refused as the service does.
+std::string requiredText(const Json& obj, const char* name) {
+    auto it = obj.find(name);
+    if (it == obj.end() || it->is_null())
+        reject("InvalidParameterException", std::string("Missing required parameter ") + name);
+    if (!it->is_string())
+        reject("InvalidParameterException",
+               std::string("Invalid type for parameter ") + name + ", expected a string");
+    const auto& s = it->get_ref<const std::string&>();
+    if (s.empty() || s.size() > kMaxTextLength)
+        reject("InvalidParameterException",
+               std::string("1 validation error detected: Value at '") + name +
+                   "' failed to satisfy constraint: Member must have length between 1 and 2048");
+    return s;
+}
+
+std::optional<std::string> optionalText(const Json& obj, const char* name) {
+    auto it = obj.find(name);
+    if (it == obj.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        reject("InvalidParameterException",
+               std::string("Invalid type for parameter ") + name + ", expected a string");
+    return it->get<std::string>();
+}
+
+const Json& requiredObject(const Json& obj, const char* name) {
+    auto it = obj.find(name);
+    if (it == obj.end() || it->is_null())
+        reject("InvalidParameterException", std::string("Missing required parameter ") + name);
+    if (!it->is_object())
+        reject("InvalidParameterException",
+               std::string("Invalid type for parameter ") + name + ", expected a map");
+    return *it;
+}
+
+bool looksLikeEmail(const std::string& s) {
+    const auto at = s.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= s.size() || s.find('@', at + 1) != std::string::npos)
+        return false;
+    for (unsigned char c : s)
+        if (c <= ' ' || c == 0x7F)
+            return false;
+    return s.find('.', at) != std::string::npos && s.size() <= 128;
+}
+
+// At least 8 characters, a letter and a digit: what the registration page tells the user.
+void checkPasswordPolicy(const std::string& password) {
+    if (password.size() > 256)
+        reject("InvalidParameterException",
+               "1 validation error detected: Value at 'password' failed to satisfy "
+               "constraint: Member must have length less than or equal to 256");
+    const QString p = QString::fromUtf8(password.data(), static_cast<qsizetype>(password.size()));
+    if (p.toUcs4().size() < 8)
+        reject("InvalidPasswordException", "Password did not conform with policy: Password not long enough");
+    bool letter = false, digit = false;
+    for (const QChar c : p) {
+        letter = letter || c.isLetter();
+        digit = digit || (c >= u'0' && c <= u'9');
+    }
+    if (!letter)
+        reject("InvalidPasswordException",
+               "Password did not conform with policy: Password must have letters");
+    if (!digit)
+        reject("InvalidPasswordException",
+               "Password did not conform with policy: Password must have numeric characters");
+}
+
+std::string sixDigitCode() {
+    // Rejection sampling keeps the digits uniform.
+    for (;;) {
+        std::uint32_t r = 0;
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1)
+            throw std::runtime_error("random generator failed");
+        if (r >= 4294000000u)
+            continue;
+        std::string s = std::to_string(r % 1000000u);
+        return std::string(6 - s.size(), '0') + s;
+    }
+}
+
+std::string mask(const std::string& email) {
+    const auto at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= email.size())
+        return "***";
+    return email.substr(0, 1) + "***@" + email.substr(at + 1, 1) + "***";
+}
+
+// ---- operations ----
+
+Json Emulator::deliveryDetails(const UserRecord& user) const {
+    Json d = Json::object();
+    d["AttributeName"] = "email";
+    d["DeliveryMedium"] = "EMAIL";
+    d["Destination"] = mask(user.email);
+    return d;
+}
+
+void Emulator::sendCode(const UserRecord& user, CodeKind kind) {
+    const std::int64_t t = now();
+    const std::string code = sixDigitCode();
+    store.issueCode(user, kind, code,
+                    t + (kind == CodeKind::SignUp ? kSignUpCodeSeconds : kRecoveryCodeSeconds), t);
+    // The code itself is only in the development outbox.
+    if (!ctx.options.quiet)
+        qCInfo(lcIdp).noquote() << "outbox:" << kindName(kind) << "code for"
+                                << QString::fromStdString(user.email) << "(GET /dev/outbox)";
+}
+
+void Emulator::checkLock(const UserRecord& user, std::int64_t t) const {
+    if (user.lockedUntil > t)
+        reject("LimitExceededException", "Password attempts exceeded");
+}
+
+Json Emulator::signUp(const Json& body) {
+    const std::string username = requiredText(body, "Username");
+    const std::string password = requiredText(body, "Password");
+    std::string email = username;
+    if (auto attrs = body.find("UserAttributes"); attrs != body.end() && !attrs->is_null()) {
+        if (!attrs->is_array())
+            reject("InvalidParameterException", "Invalid type for parameter UserAttributes, expected a list");
+        for (const auto& a : *attrs) {
+            if (!a.is_object() || !a.contains("Name") || !a["Name"].is_string())
+                reject("InvalidParameterException", "Invalid attribute in UserAttributes");
+            if (a["Name"] == "email") {
+                if (!a.contains("Value") || !a["Value"].is_string())
+                    reject("InvalidParameterException", "Invalid email address format.");
+                email = a["Value"].get<std::string>();
+            }
+        }
+    }
+    if (!looksLikeEmail(username))
+        reject("InvalidParameterException", "Username should be an email.");
+    if (IdpStore::key(email) != IdpStore::key(username))
+        reject("InvalidParameterException", "The email attribute must be the user name.");
+    checkPasswordPolicy(password);
+    if (store.findByUsername(username))
+        reject("UsernameExistsException", "An account with the given email already exists.");
+
+    UserRecord user;
+    user.sub = randomUuid();
+    user.username = username;
+    user.email = username;
+    const auto v = srp::makeVerifier(pool, user.sub, password);
+    user.saltHex = v.saltHex;
+    user.verifierHex = v.verifierHex;
+    if (!store.insertUser(user, now()))
+        reject("UsernameExistsException", "An account with the given email already exists.");
+    sendCode(user, CodeKind::SignUp);
+
+    Json out = Json::object();
+    out["CodeDeliveryDetails"] = deliveryDetails(user);
+    out["UserConfirmed"] = false;
+    out["UserSub"] = user.sub;
+    return out;
+}
+
+Json Emulator::confirmSignUp(const Json& body) {
+    const std::string username = requiredText(body, "Username");
+    const std::string code = requiredText(body, "ConfirmationCode");
+    const auto user = store.findByUsername(username);
+    if (!user)
+        reject("UserNotFoundException", "Username/client id combination not found.");
+    if (user->confirmed)
+        reject("NotAuthorizedException", "User cannot be confirmed. Current status is CONFIRMED");
+    switch (store.useCode(user->sub, CodeKind::SignUp, code, now())) {
+    case CodeCheck::Accepted:
+        return Json::object();
+    case CodeCheck::Mismatch:
+        reject("CodeMismatchException", "Invalid verification code provided, please try again.");
+    case CodeCheck::Missing:
+        break;
+    }
+    reject("ExpiredCodeException", "Invalid code provided, please request a code again.");
+}
+
+Json Emulator::resendConfirmationCode(const Json& body) {
+    const auto user = store.findByUsername(requiredText(body, "Username"));
+    if (!user)
+        reject("UserNotFoundException", "Username/client id combination not found.");
+    if (user->confirmed)
+        reject("InvalidParameterException", "User is already confirmed.");
+    sendCode(*user, CodeKind::SignUp);
+    Json out = Json::object();
+    out["CodeDeliveryDetails"] = deliveryDetails(*user);
+    return out;
+}
+
+Json Emulator::forgotPassword(const Json& body) {
+    const auto user = store.findByUsername(requiredText(body, "Username"));
+    if (!user)
+        reject("UserNotFoundException", "Username/client id combination not found.");
+    if (!user->confirmed)
+        reject("InvalidParameterException",
+               "Cannot reset password for the user as there is no registered/verified email or phone_number");
+    sendCode(*user, CodeKind::Recovery);
+    Json out = Json::object();
+    out["CodeDeliveryDetails"] = deliveryDetails(*user);
+    return out;
+}
+
+Json Emulator::confirmForgotPassword(const Json& body) {
+    const std::string username = requiredText(body, "Username");
+    const std::string code = requiredText(body, "ConfirmationCode");
+    const std::string password = requiredText(body, "Password");
+    const auto user = store.findByUsername(username);
+    if (!user)
+        reject("UserNotFoundException", "Username/client id combination not found.");
+    checkPasswordPolicy(password);
+    // The salt stays; only the verifier changes.
+    const auto v = srp::makeVerifier(pool, user->sub, password, user->saltHex);
+    switch (store.useCode(user->sub, CodeKind::Recovery, code, now(), v.verifierHex)) {
+    case CodeCheck::Accepted:
+        return Json::object();
+    case CodeCheck::Mismatch:
+        reject("CodeMismatchException", "Invalid verification code provided, please try again.");
+    case CodeCheck::Missing:
+        break;
+    }
+    reject("ExpiredCodeException", "Invalid code provided, please request a code again.");
+}
+
+Json Emulator::initiateAuth(const Json& body) {
+    const std::string flow = requiredText(body, "AuthFlow");
+    const Json& params = requiredObject(body, "AuthParameters");
+    // DEVICE_KEY (absent, null or a value) plays no part here: no device tracking.
+    if (flow == "USER_SRP_AUTH")
+        return srpChallenge(params);
+    if (flow == "REFRESH_TOKEN_AUTH" || flow == "REFRESH_TOKEN")
+        return refresh(params);
+    reject("InvalidParameterException", "Initiate Auth method not supported.");
+}
+
+Json Emulator::srpChallenge(const Json& params) {
+    const std::string username = requiredText(params, "USERNAME");
+    const std::string srpA = requiredText(params, "SRP_A");
+    try {
+        srp::checkPublicValue(srpA);
+    } catch (const srp::SrpError&) {
+        reject("InvalidParameterException", "Invalid SRP_A value.");
+    }
+    const auto user = store.findByUsername(username);
+    if (!user)
+        reject("UserNotFoundException", "User does not exist.");
+    const std::int64_t t = now();
+    checkLock(*user, t);
+
+    srp::Server server(user->verifierHex);
+    Challenge c;
+    c.sub = user->sub;
+    c.srpAHex = srpA;
+    c.secretBHex = server.secretBHex();
+    c.session = base64UrlEncode(randomBytes(48));
+    c.expiresAt = t + kChallengeSeconds;
+    const std::string session = c.session;
+    const std::string block = base64Encode(randomBytes(64));
+    {
+        std::lock_guard lock(challengeMutex);
+        for (auto it = challenges.begin(); it != challenges.end();)
+            it = it->second.expiresAt <= t ? challenges.erase(it) : std::next(it);
+        if (challenges.size() >= kMaxPendingChallenges)
+            reject("TooManyRequestsException", "Too many requests");
+        challenges[block] = std::move(c);
+    }
+
+    Json cp = Json::object();
+    cp["SALT"] = user->saltHex;
+    cp["SECRET_BLOCK"] = block;
+    cp["SRP_B"] = server.largeBHex();
+    cp["USERNAME"] = user->sub;
+    cp["USER_ID_FOR_SRP"] = user->sub;
+    Json out = Json::object();
+    out["ChallengeName"] = "PASSWORD_VERIFIER";
+    out["ChallengeParameters"] = cp;
+    out["Session"] = session;
+    return out;
+}
+
+Json Emulator::respondToAuthChallenge(const Json& body) {
+    const std::string name = requiredText(body, "ChallengeName");
+    if (name != "PASSWORD_VERIFIER")
+        reject("InvalidParameterException", "Unsupported challenge " + name);
+    const Json& responses = requiredObject(body, "ChallengeResponses");
+    const std::string username = requiredText(responses, "USERNAME");
+    const std::string block = requiredText(responses, "PASSWORD_CLAIM_SECRET_BLOCK");
+    const std::string signature = requiredText(responses, "PASSWORD_CLAIM_SIGNATURE");
+    const std::string timestamp = requiredText(responses, "TIMESTAMP");
+    const auto session = optionalText(body, "Session");
+
+    // Single use: the block is gone whatever happens next.
+    Challenge c;
+    {
+        std::lock_guard lock(challengeMutex);
+        auto it = challenges.find(block);
+        if (it == challenges.end())
+            reject("NotAuthorizedException", "Invalid session for the user, session is expired.");
+        c = std::move(it->second);
+        challenges.erase(it);
+    }
+    const std::int64_t t = now();
+    if (c.expiresAt <= t)
+        reject("NotAuthorizedException", "Invalid session for the user, session is expired.");
+    if (session && *session != c.session)
+        reject("NotAuthorizedException", "Invalid session for the user.");
+
+    const auto user = store.findBySub(c.sub);
+    // The SDKs answer with USER_ID_FOR_SRP; the user name works too.
+    if (!user || (username != user->sub && IdpStore::key(username) != IdpStore::key(user->username)))
+        reject("NotAuthorizedException", kWrongPassword);
+    checkLock(*user, t);
+
+    bool ok = false;
+    try {
+        const auto server = srp::Server::resume(user->verifierHex, c.secretBHex);
+        ok = server->verifySignature(pool, user->sub, user->saltHex, c.srpAHex, block, timestamp, signature);
+    } catch (const srp::SrpError&) {
+        ok = false;
+    }
+    if (!ok) {
+        if (store.recordFailure(user->sub, t) > 0 && !ctx.options.quiet)
+            qCInfo(lcIdp).noquote() << "sign-in attempts for a user are being slowed down";
+        reject("NotAuthorizedException", kWrongPassword);
+    }
+    if (!user->confirmed)
+        reject("UserNotConfirmedException", "User is not confirmed.");
+    store.clearFailures(user->sub);
+    return tokensFor(*user, true);
+}
+
+Json Emulator::refresh(const Json& params) {
+    const std::string token = requiredText(params, "REFRESH_TOKEN");
+    const auto found = store.findRefreshToken(sha256Hex(token));
+    if (!found)
+        reject("NotAuthorizedException", "Invalid Refresh Token");
+    if (found->expiresAt <= now())
+        reject("NotAuthorizedException", "Refresh Token has expired");
+    const auto user = store.findBySub(found->sub);
+    if (!user || !user->confirmed)
+        reject("NotAuthorizedException", "Invalid Refresh Token");
+    return tokensFor(*user, false);
+}
+
+Json Emulator::tokensFor(const UserRecord& user, bool withRefreshToken) {
+    const std::int64_t t = now();
+    Json result = Json::object();
+    result["AccessToken"] = ctx.tokens->issueAccessToken(user.sub, user.email, t);
+    result["ExpiresIn"] = TokenService::kTokenLifetimeSeconds;
+    result["IdToken"] = ctx.tokens->issueIdToken(user.sub, user.email, t);
+    if (withRefreshToken) {
+        const std::string refresh = base64UrlEncode(randomBytes(48));
+        store.addRefreshToken(sha256Hex(refresh), user.sub, t + kRefreshSeconds, t);
+        result["RefreshToken"] = refresh;
+    }
+    result["TokenType"] = "Bearer";
+    Json out = Json::object();
+    out["AuthenticationResult"] = result;
+    out["ChallengeParameters"] = Json::object();
+    return out;
+}
+
+Json Emulator::dispatch(const std::string& op, const Json& body) {
+    using Handler = Json (Emulator::*)(const Json&);
+    static const std::map<std::string, Handler, std::less<>> handlers = {
+        {"InitiateAuth", &Emulator::initiateAuth},
+        {"RespondToAuthChallenge", &Emulator::respondToAuthChallenge},
+        {"SignUp", &Emulator::signUp},
+        {"ConfirmSignUp", &Emulator::confirmSignUp},
+        {"ResendConfirmationCode", &Emulator::resendConfirmationCode},
+        {"ForgotPassword", &Emulator::forgotPassword},
+        {"ConfirmForgotPassword", &Emulator::confirmForgotPassword},
+    };
+    const auto it = handlers.find(op);
+    if (it == handlers.end())
+        reject("UnknownOperationException", "Unknown operation " + op);
+    const auto clientId = optionalText(body, "ClientId");
+    if (!clientId)
+        reject("InvalidParameterException", "Missing required parameter ClientId");
+    if (*clientId != ctx.options.clientId)
+        reject("ResourceNotFoundException", "User pool client " + *clientId + " does not exist.");
+    return (this->*(it->second))(body);
+}
+
+void sendServiceError(httplib::Response& res, int status, const ServiceError& e) {
+    Json body = Json::object();
+    body["__type"] = e.type;
+    body["message"] = e.message;
+    res.status = status;
+    res.set_header("x-amzn-ErrorType", e.type + ":");
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), kContentType);
+}
+
+void handle(Emulator& emu, const httplib::Request& req, httplib::Response& res) {
+    res.set_header("x-amzn-RequestId", randomUuid());
+    try {
+        const std::string target = req.get_header_value("X-Amz-Target");
+        if (target.rfind(kTargetPrefix, 0) != 0)
+            reject("UnknownOperationException", "Missing or unknown X-Amz-Target");
+        const std::string contentType = req.get_header_value("Content-Type");
+        if (contentType.rfind("application/x-amz-json-1.", 0) != 0 &&
+            contentType.rfind("application/json", 0) != 0)
+            reject("SerializationException", "Expected Content-Type application/x-amz-json-1.1");
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            reject("SerializationException", "The request body is not a JSON object");
+        const Json out = emu.dispatch(target.substr(kTargetPrefix.size()), body);
+        res.status = 200;
+        res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), kContentType);
+    } catch (const ServiceError& e) {
+        sendServiceError(res, 400, e);
+    } catch (const std::exception& e) {
+        qCWarning(lcIdp) << "identity request failed:" << e.what();
+        sendServiceError(res, 500, ServiceError{"InternalErrorException", "Internal error"});
+    }
+}
+
+} // namespace
+
+void install(ServerContext& ctx, httplib::Server& http) {
+    auto emu = std::make_shared<Emulator>(ctx);
+
+    http.Post("/", [emu](const httplib::Request& req, httplib::Response& res) { handle(*emu, req, res); });
+
+    // Both the short path and the one under the issuer, where token libraries look for it.
+    const auto jwks = [&ctx](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "public, max-age=3600");
+        sendJson(res, 200, ctx.tokens->jwks());
+    };
+    http.Get("/.well-known/jwks.json", jwks);
+    http.Get("/" + ctx.options.userPoolId + "/.well-known/jwks.json", jwks);
+
+    http.Get("/dev/outbox", [emu](const httplib::Request& req, httplib::Response& res) {
+        Json items = Json::array();
+        for (const auto& item : emu->store.outbox(req.get_param_value("email"), 100)) {
+            Json j = Json::object();
+            j["email"] = item.email;
+            j["kind"] = item.kind;
+            j["code"] = item.code;
+            j["createdAt"] = item.createdAt;
+            items.push_back(std::move(j));
+        }
+        res.set_header("Cache-Control", "no-store");
+        sendJson(res, 200, Json{{"items", items}});
+    });
+}
+
 } // namespace sanvira::server::idp

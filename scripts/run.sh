@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the local backend with the demo clinic and opens the
+# app against it; closing the app stops the backend.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+export CCACHE_BASEDIR="$root"
+cmake --preset dev -S "$root" >/dev/null
+cmake --build "$root/build/dev" -j"$(nproc)"
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/sanvira-server"
+mkdir -p "$data"
+port="${SANVIRA_PORT:-8787}"
+log="$data/server.log"
+"$root/build/dev/src/server/sanvira-server" --demo --port "$port" --db "$data/demo.db" >"$log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  grep -q '^listening on' "$log" && break
+  kill -0 "$server" 2>/dev/null || { cat "$log"; exit 1; }
+  sleep 0.1
+done
+echo "sanvira-server started with the demo clinic: $(grep '^listening on' "$log") (log: $log)"
+
+app="$root/build/dev/src/app/sanvira"
+if [ -x "$app" ]; then
+  SANVIRA_API_BASE_URL="http://127.0.0.1:$port" SANVIRA_IDP_ENDPOINT="http://127.0.0.1:$port" "$app" "$@"
+else
+  echo "The desktop app is not part of this build yet; the backend runs until Ctrl-C."
+  wait "$server"
+fi

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors, and runs every test.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+export CCACHE_BASEDIR="$root"
+cmake --preset ci -S "$root"
+cmake --build "$root/build/ci" -j"$(nproc)"
+cd "$root"
+ctest --preset ci -j"$(nproc)" "$@"

@@ -1,0 +1,532 @@
+#include "IdpHarness.h"
+
+#include "idp/Clock.h"
+#include "idp/TokenService.h"
+#include "store/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTest>
+
+#include <mutex>
+
+using namespace idptest;
+namespace idp = sanvira::server::idp;
+
+namespace {
+
+QStringList g_log;
+std::mutex g_logMutex;
+QtMessageHandler g_previous = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    {
+        std::lock_guard lock(g_logMutex);
+        g_log << message;
+    }
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+Json payloadOf(const std::string& jwt) {
+    const auto a = jwt.find('.');
+    const auto b = jwt.find('.', a + 1);
+    const QByteArray raw = QByteArray::fromBase64(QByteArray::fromStdString(jwt.substr(a + 1, b - a - 1)),
+                                                  QByteArray::Base64UrlEncoding);
+    return Json::parse(raw.toStdString(), nullptr, false);
+}
+
+} // namespace
+
+// The user-pool emulator over HTTP: the sign-up, confirmation, SRP sign-in, refresh and recovery
+// exchanges, their error answers, and the limits on codes, challenges and password guesses.
+class TestIdpEmulator : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Harness> h;
+    const std::string password = "Clave2024";
+
+    std::string freshEmail(const char* tag) {
+        static int n = 0;
+        return std::string(tag) + "." + std::to_string(++n) + "@clinica.pe";
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        g_previous = qInstallMessageHandler(captureLog);
+        h = std::make_unique<Harness>();
+        QVERIFY(h->port > 0);
+        h->signUpConfirmed("confirmed@clinica.pe", password);
+        QCOMPARE(h->signUp("pending@clinica.pe", password).status, 200);
+    }
+
+    void cleanupTestCase() {
+        h.reset();
+        qInstallMessageHandler(g_previous);
+    }
+
+    void cleanup() { idp::resetClockForTesting(); }
+
+    void fullFlow() {
+        const std::string email = "Ana.Quispe@Clinica.pe";
+        const Reply up = h->signUp(email, password);
+        QCOMPARE(up.status, 200);
+        QCOMPARE(js(up.body["UserConfirmed"]), js(Json(false)));
+        const std::string sub = up.body["UserSub"].get<std::string>();
+        QVERIFY(!sub.empty());
+        QCOMPARE(js(up.body["CodeDeliveryDetails"]["DeliveryMedium"]), js(Json("EMAIL")));
+        QCOMPARE(js(up.body["CodeDeliveryDetails"]["AttributeName"]), js(Json("email")));
+
+        const std::string code = h->latestCode(email);
+        QVERIFY(QRegularExpression("^[0-9]{6}$").match(QString::fromStdString(code)).hasMatch());
+        QCOMPARE(h->signIn(email, password).type(), std::string("UserNotConfirmedException"));
+        const Reply confirmed = h->confirm(email, code);
+        QCOMPARE(confirmed.status, 200);
+        QCOMPARE(js(confirmed.body), js(Json::object()));
+
+        // Looked up whatever the case; the e-mail keeps the case it was registered with.
+        Challenge c = h->initiate("ana.quispe@clinica.pe");
+        QCOMPARE(c.reply.status, 200);
+        QCOMPARE(js(c.reply.body["ChallengeName"]), js(Json("PASSWORD_VERIFIER")));
+        QCOMPARE(c.userIdForSrp, sub);
+        QCOMPARE(js(c.reply.body["ChallengeParameters"]["USERNAME"]), js(Json(sub)));
+        const Reply in = h->respond(c, password);
+        QCOMPARE(in.status, 200);
+        const Json& result = in.body["AuthenticationResult"];
+        QCOMPARE(js(result["TokenType"]), js(Json("Bearer")));
+        QCOMPARE(js(result["ExpiresIn"]), js(Json(3600)));
+        const std::string idToken = result["IdToken"].get<std::string>();
+        const std::string refreshToken = result["RefreshToken"].get<std::string>();
+        QVERIFY(refreshToken.size() >= 32);
+
+        const auto identity = h->server.context().tokens->verifyIdToken(idToken, idp::now());
+        QVERIFY(identity);
+        QCOMPARE(identity->sub, sub);
+        QCOMPARE(identity->email, email);
+        const Json claims = payloadOf(idToken);
+        QCOMPARE(js(claims["email_verified"]), js(Json(true)));
+        QCOMPARE(js(claims["token_use"]), js(Json("id")));
+        QCOMPARE(js(claims["aud"]), js(Json(h->clientId())));
+        const Json access = payloadOf(result["AccessToken"].get<std::string>());
+        QCOMPARE(js(access["token_use"]), js(Json("access")));
+        QCOMPARE(js(access["client_id"]), js(Json(h->clientId())));
+        QCOMPARE(js(access["sub"]), js(Json(sub)));
+
+        const Reply refreshed = h->refresh(refreshToken);
+        QCOMPARE(refreshed.status, 200);
+        QVERIFY(!refreshed.body["AuthenticationResult"].contains("RefreshToken"));
+        const std::string newId = refreshed.body["AuthenticationResult"]["IdToken"].get<std::string>();
+        QVERIFY(newId != idToken);
+        QCOMPARE(h->server.context().tokens->verifyIdToken(newId, idp::now())->sub, sub);
+
+        // The same name in another case is the same account.
+        QCOMPARE(h->signUp("ANA.QUISPE@clinica.pe", password).type(), std::string("UsernameExistsException"));
+    }
+
+    void errorAnswers_data() {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char* name, const char* op, Json body, const char* type,
+                            const char* message = "") {
+            QTest::newRow(name) << op << QString::fromStdString(body.dump()) << type << message;
+        };
+        row("unknown client id", "SignUp",
+            Json{{"ClientId", "someone-else"}, {"Username", "x@y.pe"}, {"Password", "Clave2024"}},
+            "ResourceNotFoundException", "User pool client someone-else does not exist.");
+        row("missing client id", "SignUp",
+            Json{{"ClientId", nullptr}, {"Username", "x@y.pe"}, {"Password", "Clave2024"}},
+            "InvalidParameterException");
+        row("password too short", "SignUp", Json{{"Username", "new1@clinica.pe"}, {"Password", "Ab1"}},
+            "InvalidPasswordException", "Password did not conform with policy: Password not long enough");
+        row("password without digit", "SignUp",
+            Json{{"Username", "new2@clinica.pe"}, {"Password", "SoloLetras"}}, "InvalidPasswordException",
+            "Password did not conform with policy: Password must have numeric characters");
+        row("password without letter", "SignUp",
+            Json{{"Username", "new3@clinica.pe"}, {"Password", "12345678"}}, "InvalidPasswordException",
+            "Password did not conform with policy: Password must have letters");
+        row("seven characters", "SignUp", Json{{"Username", "new4@clinica.pe"}, {"Password", "Clave12"}},
+            "InvalidPasswordException");
+        row("user name not an e-mail", "SignUp", Json{{"Username", "ana"}, {"Password", "Clave2024"}},
+            "InvalidParameterException", "Username should be an email.");
+        row("missing password", "SignUp", Json{{"Username", "new5@clinica.pe"}}, "InvalidParameterException",
+            "Missing required parameter Password");
+        row("user exists", "SignUp", Json{{"Username", "Confirmed@Clinica.pe"}, {"Password", "Clave2024"}},
+            "UsernameExistsException", "An account with the given email already exists.");
+        row("confirm unknown user", "ConfirmSignUp",
+            Json{{"Username", "nobody@clinica.pe"}, {"ConfirmationCode", "123456"}}, "UserNotFoundException");
+        row("confirm with a wrong code", "ConfirmSignUp",
+            Json{{"Username", "pending@clinica.pe"}, {"ConfirmationCode", "12345x"}}, "CodeMismatchException",
+            "Invalid verification code provided, please try again.");
+        row("confirm twice", "ConfirmSignUp",
+            Json{{"Username", "confirmed@clinica.pe"}, {"ConfirmationCode", "123456"}},
+            "NotAuthorizedException", "User cannot be confirmed. Current status is CONFIRMED");
+        row("sign in unknown user", "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"AuthParameters", Json{{"USERNAME", "nobody@clinica.pe"}, {"SRP_A", "2"}}}},
+            "UserNotFoundException", "User does not exist.");
+        row("SRP_A missing", "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"}}}},
+            "InvalidParameterException", "Missing required parameter SRP_A");
+        row("SRP_A zero", "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"}, {"SRP_A", "0"}}}},
+            "InvalidParameterException");
+        row("SRP_A not hex", "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"}, {"SRP_A", "hello"}}}},
+            "InvalidParameterException");
+        row("SRP_A oversized", "InitiateAuth",
+            Json{{"AuthFlow", "USER_SRP_AUTH"},
+                 {"AuthParameters",
+                  Json{{"USERNAME", "confirmed@clinica.pe"}, {"SRP_A", std::string(800, 'f')}}}},
+            "InvalidParameterException");
+        row("unsupported flow", "InitiateAuth",
+            Json{{"AuthFlow", "USER_PASSWORD_AUTH"},
+                 {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"}, {"PASSWORD", "Clave2024"}}}},
+            "InvalidParameterException");
+        row("auth parameters missing", "InitiateAuth", Json{{"AuthFlow", "USER_SRP_AUTH"}},
+            "InvalidParameterException");
+        row("unknown refresh token", "InitiateAuth",
+            Json{{"AuthFlow", "REFRESH_TOKEN_AUTH"}, {"AuthParameters", Json{{"REFRESH_TOKEN", "forged"}}}},
+            "NotAuthorizedException", "Invalid Refresh Token");
+        row("unknown secret block", "RespondToAuthChallenge",
+            Json{{"ChallengeName", "PASSWORD_VERIFIER"},
+                 {"ChallengeResponses", Json{{"USERNAME", "confirmed@clinica.pe"},
+                                             {"PASSWORD_CLAIM_SECRET_BLOCK", "AAAA"},
+                                             {"PASSWORD_CLAIM_SIGNATURE", "AAAA"},
+                                             {"TIMESTAMP", "Tue Jan 2 03:04:05 UTC 2024"}}}},
+            "NotAuthorizedException");
+        row("other challenge", "RespondToAuthChallenge",
+            Json{{"ChallengeName", "NEW_PASSWORD_REQUIRED"}, {"ChallengeResponses", Json::object()}},
+            "InvalidParameterException");
+        row("recovery for unknown user", "ForgotPassword", Json{{"Username", "nobody@clinica.pe"}},
+            "UserNotFoundException");
+        row("recovery before confirmation", "ForgotPassword", Json{{"Username", "pending@clinica.pe"}},
+            "InvalidParameterException");
+        row("new password without a code", "ConfirmForgotPassword",
+            Json{{"Username", "confirmed@clinica.pe"},
+                 {"ConfirmationCode", "123456"},
+                 {"Password", "Nueva2024"}},
+            "ExpiredCodeException", "Invalid code provided, please request a code again.");
+        row("weak new password", "ConfirmForgotPassword",
+            Json{{"Username", "confirmed@clinica.pe"}, {"ConfirmationCode", "123456"}, {"Password", "corta"}},
+            "InvalidPasswordException");
+        row("unknown operation", "AdminDeleteUser", Json{{"Username", "confirmed@clinica.pe"}},
+            "UnknownOperationException");
+    }
+    void errorAnswers() {
+        QFETCH(QString, op);
+        QFETCH(QString, body);
+        QFETCH(QString, type);
+        QFETCH(QString, message);
+        const Reply r = h->call(op.toStdString(), Json::parse(body.toStdString()));
+        QCOMPARE(r.status, 400);
+        QCOMPARE(QString::fromStdString(r.type()), type);
+        QCOMPARE(QString::fromStdString(r.errorHeader).section(':', 0, 0), type);
+        QVERIFY(!r.message().empty());
+        if (!message.isEmpty())
+            QCOMPARE(QString::fromStdString(r.message()), message);
+    }
+
+    void malformedRequests_data() {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("contentType");
+        QTest::newRow("not JSON") << "{\"ClientId\":"
+                                  << "application/x-amz-json-1.1";
+        QTest::newRow("JSON array") << "[]"
+                                    << "application/x-amz-json-1.1";
+        QTest::newRow("form content") << "{}"
+                                      << "application/x-www-form-urlencoded";
+    }
+    void malformedRequests() {
+        QFETCH(QString, payload);
+        QFETCH(QString, contentType);
+        const Reply r = h->raw("SignUp", payload.toStdString(), contentType.toStdString());
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.type(), std::string("SerializationException"));
+    }
+
+    void wrongPasswordAndUnconfirmed() {
+        const Reply wrong = h->signIn("confirmed@clinica.pe", "Clave2025");
+        QCOMPARE(wrong.status, 400);
+        QCOMPARE(wrong.type(), std::string("NotAuthorizedException"));
+        QCOMPARE(wrong.message(), std::string("Incorrect username or password."));
+        // An unconfirmed account learns nothing before the password is proven.
+        QCOMPARE(h->signIn("pending@clinica.pe", "Clave2025").type(), std::string("NotAuthorizedException"));
+        const Reply pending = h->signIn("pending@clinica.pe", password);
+        QCOMPARE(pending.type(), std::string("UserNotConfirmedException"));
+        QCOMPARE(pending.message(), std::string("User is not confirmed."));
+        QCOMPARE(h->signIn("confirmed@clinica.pe", password).status, 200);
+    }
+
+    void deviceKeyAbsentOrNull() {
+        srp::Client client;
+        const Reply r =
+            h->call("InitiateAuth", Json{{"AuthFlow", "USER_SRP_AUTH"},
+                                         {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"},
+                                                                 {"SRP_A", client.largeAHex()},
+                                                                 {"DEVICE_KEY", nullptr}}}});
+        QCOMPARE(r.status, 200);
+    }
+
+    void userNameOrSrpIdInAnswer() {
+        // The SDKs answer with USER_ID_FOR_SRP; the e-mail itself is accepted too, another user's is not.
+        Challenge c = h->initiate("confirmed@clinica.pe");
+        Json body = h->answer(c, password, srp::timestamp(std::chrono::system_clock::now()));
+        body["ChallengeResponses"]["USERNAME"] = "CONFIRMED@clinica.pe";
+        QCOMPARE(h->call("RespondToAuthChallenge", body).status, 200);
+
+        c = h->initiate("confirmed@clinica.pe");
+        body = h->answer(c, password, srp::timestamp(std::chrono::system_clock::now()));
+        body["ChallengeResponses"]["USERNAME"] = "pending@clinica.pe";
+        QCOMPARE(h->call("RespondToAuthChallenge", body).type(), std::string("NotAuthorizedException"));
+    }
+
+    void secretBlockSingleUse() {
+        Challenge c = h->initiate("confirmed@clinica.pe");
+        const Json body = h->answer(c, password, srp::timestamp(std::chrono::system_clock::now()));
+        QCOMPARE(h->call("RespondToAuthChallenge", body).status, 200);
+        const Reply replay = h->call("RespondToAuthChallenge", body);
+        QCOMPARE(replay.type(), std::string("NotAuthorizedException"));
+
+        // A failed answer uses the block up too: the right one cannot follow it.
+        Challenge d = h->initiate("confirmed@clinica.pe");
+        QCOMPARE(h->respond(d, "Clave2025").type(), std::string("NotAuthorizedException"));
+        QCOMPARE(h->respond(d, password).type(), std::string("NotAuthorizedException"));
+        QCOMPARE(h->signIn("confirmed@clinica.pe", password).status, 200); // clears the failure
+    }
+
+    void challengeBoundToSession() {
+        Challenge c = h->initiate("confirmed@clinica.pe");
+        Json body = h->answer(c, password, srp::timestamp(std::chrono::system_clock::now()));
+        body["Session"] = "another-session";
+        QCOMPARE(h->call("RespondToAuthChallenge", body).type(), std::string("NotAuthorizedException"));
+    }
+
+    void challengeExpires() {
+        Challenge c = h->initiate("confirmed@clinica.pe");
+        idp::shiftClockForTesting(301);
+        const Reply r = h->respond(c, password);
+        QCOMPARE(r.type(), std::string("NotAuthorizedException"));
+        QCOMPARE(r.message(), std::string("Invalid session for the user, session is expired."));
+    }
+
+    void codeExpiry_data() {
+        QTest::addColumn<bool>("recovery");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("sign-up code within 24 h") << false << (24 * 3600 - 60) << "";
+        QTest::newRow("sign-up code after 24 h") << false << (24 * 3600 + 1) << "ExpiredCodeException";
+        QTest::newRow("recovery code within 1 h") << true << (3600 - 60) << "";
+        QTest::newRow("recovery code after 1 h") << true << (3600 + 1) << "ExpiredCodeException";
+    }
+    void codeExpiry() {
+        QFETCH(bool, recovery);
+        QFETCH(int, after);
+        QFETCH(QString, type);
+        const std::string email = freshEmail("expiry");
+        if (recovery) {
+            h->signUpConfirmed(email, password);
+            QCOMPARE(h->call("ForgotPassword", Json{{"Username", email}}).status, 200);
+        } else {
+            QCOMPARE(h->signUp(email, password).status, 200);
+        }
+        const std::string code = h->latestCode(email);
+        idp::shiftClockForTesting(after);
+        const Reply r =
+            recovery
+                ? h->call("ConfirmForgotPassword",
+                          Json{{"Username", email}, {"ConfirmationCode", code}, {"Password", "Nueva2024"}})
+                : h->confirm(email, code);
+        QCOMPARE(QString::fromStdString(r.type()), type);
+        QCOMPARE(r.status, type.isEmpty() ? 200 : 400);
+    }
+
+    void codeTriesRunOut() {
+        const std::string email = freshEmail("tries");
+        QCOMPARE(h->signUp(email, password).status, 200);
+        const std::string code = h->latestCode(email);
+        const std::string wrong = code == "000000" ? "000001" : "000000";
+        for (int i = 0; i < 5; ++i) {
+            const Reply r = h->confirm(email, wrong);
+            QCOMPARE(r.type(), std::string("CodeMismatchException"));
+            QCOMPARE(r.message(), std::string("Invalid verification code provided, please try again."));
+        }
+        QCOMPARE(h->confirm(email, code).type(), std::string("ExpiredCodeException"));
+        // A new code replaces the spent one.
+        QCOMPARE(h->call("ResendConfirmationCode", Json{{"Username", email}}).status, 200);
+        const std::string fresh = h->latestCode(email);
+        QCOMPARE(h->confirm(email, fresh).status, 200);
+    }
+
+    void newCodeReplacesOld() {
+        const std::string email = freshEmail("resend");
+        QCOMPARE(h->signUp(email, password).status, 200);
+        const std::string first = h->latestCode(email);
+        std::string second = first;
+        while (second == first) { // one chance in a million that two codes match
+            QCOMPARE(h->call("ResendConfirmationCode", Json{{"Username", email}}).status, 200);
+            second = h->latestCode(email);
+        }
+        QCOMPARE(h->confirm(email, first).type(), std::string("CodeMismatchException"));
+        QCOMPARE(h->confirm(email, second).status, 200);
+    }
+
+    void outboxLatestFirst() {
+        const std::string email = freshEmail("outbox");
+        h->signUpConfirmed(email, password);
+        QCOMPARE(h->call("ForgotPassword", Json{{"Username", email}}).status, 200);
+        const Json all = h->getJson("/dev/outbox");
+        QVERIFY(all["items"].size() >= 2);
+        const Json mine = h->getJson("/dev/outbox?email=" + httplib::detail::encode_query_param(email));
+        QCOMPARE(mine["items"].size(), size_t(2));
+        const Json& latest = mine["items"][0];
+        QCOMPARE(js(latest["email"]), js(Json(email)));
+        QCOMPARE(js(latest["kind"]), js(Json("recovery")));
+        QCOMPARE(js(mine["items"][1]["kind"]), js(Json("signup")));
+        QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
+                    .match(QString::fromStdString(latest["createdAt"].get<std::string>()))
+                    .hasMatch());
+        QCOMPARE(js(all["items"][0]), js(latest));
+    }
+
+    void passwordRecovery() {
+        const std::string email = freshEmail("recover");
+        h->signUpConfirmed(email, password);
+        const Reply in = h->signIn(email, password);
+        const std::string oldRefresh = in.body["AuthenticationResult"]["RefreshToken"].get<std::string>();
+        const std::string saltBefore = h->initiate(email).salt;
+
+        const Reply forgot = h->call("ForgotPassword", Json{{"Username", email}});
+        QCOMPARE(forgot.status, 200);
+        QCOMPARE(js(forgot.body["CodeDeliveryDetails"]["DeliveryMedium"]), js(Json("EMAIL")));
+        const std::string code = h->latestCode(email);
+        QCOMPARE(
+            h->call("ConfirmForgotPassword",
+                    Json{{"Username", email}, {"ConfirmationCode", "999999x"}, {"Password", "Nueva2024"}})
+                .type(),
+            std::string("CodeMismatchException"));
+        const Reply done =
+            h->call("ConfirmForgotPassword",
+                    Json{{"Username", email}, {"ConfirmationCode", code}, {"Password", "Nueva2024"}});
+        QCOMPARE(done.status, 200);
+        QCOMPARE(js(done.body), js(Json::object()));
+
+        QCOMPARE(h->signIn(email, password).type(), std::string("NotAuthorizedException"));
+        QCOMPARE(h->signIn(email, "Nueva2024").status, 200);
+        QCOMPARE(h->initiate(email).salt, saltBefore);
+        // Sessions made with the old password end.
+        QCOMPARE(h->refresh(oldRefresh).type(), std::string("NotAuthorizedException"));
+        // The code is spent.
+        QCOMPARE(h->call("ConfirmForgotPassword",
+                         Json{{"Username", email}, {"ConfirmationCode", code}, {"Password", "Otra2024x"}})
+                     .type(),
+                 std::string("ExpiredCodeException"));
+    }
+
+    void refreshTokenExpires() {
+        const Reply in = h->signIn("confirmed@clinica.pe", password);
+        const std::string token = in.body["AuthenticationResult"]["RefreshToken"].get<std::string>();
+        idp::shiftClockForTesting(30 * 24 * 3600 - 60);
+        QCOMPARE(h->refresh(token).status, 200);
+        idp::shiftClockForTesting(61);
+        const Reply late = h->refresh(token);
+        QCOMPARE(late.type(), std::string("NotAuthorizedException"));
+        QCOMPARE(late.message(), std::string("Refresh Token has expired"));
+    }
+
+    void refreshTokenStoredHashed() {
+        const Reply in = h->signIn("confirmed@clinica.pe", password);
+        const std::string token = in.body["AuthenticationResult"]["RefreshToken"].get<std::string>();
+        const int plain = h->server.context().db->read([&](SQLite::Database& db) {
+            SQLite::Statement q(db, "SELECT COUNT(*) FROM idp_refresh_tokens WHERE token_hash = ?");
+            q.bind(1, token);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        });
+        QCOMPARE(plain, 0);
+    }
+
+    void noPasswordStored() {
+        const int hits = h->server.context().db->read([&](SQLite::Database& db) {
+            SQLite::Statement q(db,
+                                "SELECT COUNT(*) FROM idp_users WHERE instr(username || email || salt_hex || "
+                                "verifier_hex, ?) > 0");
+            q.bind(1, password);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        });
+        QCOMPARE(hits, 0);
+    }
+
+    void guessesAreSlowedDown() {
+        const std::string email = freshEmail("lockout");
+        h->signUpConfirmed(email, password);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(h->signIn(email, "Wrong1234").type(), std::string("NotAuthorizedException"));
+        // Locked: even the right password waits.
+        const Reply locked = h->signIn(email, password);
+        QCOMPARE(locked.type(), std::string("LimitExceededException"));
+        QCOMPARE(locked.message(), std::string("Password attempts exceeded"));
+        idp::shiftClockForTesting(6);
+        QCOMPARE(h->signIn(email, "Wrong1234").type(), std::string("NotAuthorizedException"));
+        // The sixth failure doubles the wait: 6 s later it still holds.
+        idp::shiftClockForTesting(6);
+        QCOMPARE(h->signIn(email, password).type(), std::string("LimitExceededException"));
+        idp::shiftClockForTesting(5);
+        QCOMPARE(h->signIn(email, password).status, 200);
+        // Success clears the count.
+        QCOMPARE(h->signIn(email, "Wrong1234").type(), std::string("NotAuthorizedException"));
+        QCOMPARE(h->signIn(email, password).status, 200);
+    }
+
+    void jwksServed() {
+        const std::string paths[] = {"/.well-known/jwks.json",
+                                     "/" + h->server.context().options.userPoolId + "/.well-known/jwks.json"};
+        for (const std::string& path : paths) {
+            const Json jwks = h->getJson(path);
+            QVERIFY2(jwks.is_object(), path.c_str());
+            QCOMPARE(jwks["keys"].size(), size_t(1));
+            QCOMPARE(js(jwks["keys"][0]["kid"]), js(Json(h->server.context().tokens->keyId())));
+            QCOMPARE(js(jwks["keys"][0]["kty"]), js(Json("RSA")));
+            QVERIFY(!jwks["keys"][0].contains("d"));
+        }
+    }
+
+    void signingKeyKeptAcrossRestarts() {
+        const QString dir =
+            QDir::tempPath() + "/sanvira-idp-" + QString::number(QCoreApplication::applicationPid());
+        QDir().mkpath(dir);
+        auto options = Harness::defaults();
+        options.dbPath = (dir + "/idp.db").toStdString();
+        Json first;
+        {
+            Harness one(options);
+            first = one.getJson("/.well-known/jwks.json");
+        }
+        Harness two(options);
+        QCOMPARE(js(two.getJson("/.well-known/jwks.json")), js(first));
+        QDir(dir).removeRecursively();
+    }
+
+    // Last: looks at everything logged so far.
+    void nothingSecretLogged() {
+        std::lock_guard lock(g_logMutex);
+        QVERIFY(!g_log.isEmpty()); // the outbox lines at least
+        const QRegularExpression sixDigits("\\b\\d{6}\\b");
+        const QRegularExpression jwtLike("eyJ[A-Za-z0-9_-]{10,}");
+        for (const QString& line : g_log) {
+            QVERIFY2(!sixDigits.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(!jwtLike.match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(!line.contains(QString::fromStdString(password)), qPrintable(line));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIdpEmulator)
+#include "tst_idp_emulator.moc"
