@@ -1,0 +1,48 @@
+#include "services/UserRoleService.h"
+#include "net/ApiClient.h"
+
+#include <QPointer>
+
+UserRole userRoleFromText(const QString& text) {
+    if (text == QLatin1String("owner"))
+        return UserRole::owner;
+    if (text == QLatin1String("admin"))
+        return UserRole::admin;
+    if (text == QLatin1String("recepcion"))
+        return UserRole::recepcion;
+    return UserRole::medico;
+}
+
+QString userRoleText(UserRole role) {
+    switch (role) {
+    case UserRole::owner:
+        return QStringLiteral("owner");
+    case UserRole::admin:
+        return QStringLiteral("admin");
+    case UserRole::recepcion:
+        return QStringLiteral("recepcion");
+    case UserRole::medico:
+        break;
+    }
+    return QStringLiteral("medico");
+}
+
+UserRoleService::UserRoleService(ApiClient* api, QObject* parent) : QObject(parent), m_api(api) {}
+
+QCoro::Task<> UserRoleService::refresh() {
+    QPointer<UserRoleService> self(this);
+    Json profile;
+    try {
+        profile = co_await m_api->get(QStringLiteral("/v1/profile"));
+    } catch (...) {
+        co_return;
+    }
+    if (self)
+        applyFromProfile(profile);
+}
+
+void UserRoleService::applyFromProfile(const Json& profile) {
+    m_role = userRoleFromText(json::text(profile, "role"));
+    m_known = true;
+    Q_EMIT changed();
+}
