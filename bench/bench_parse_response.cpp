@@ -16,11 +16,8 @@ private Q_SLOTS:
             p["nombre"] = "Paciente Núñez " + std::to_string(i);
             p["documentType"] = "DNI";
             p["documentNumber"] = std::to_string(40000000 + i);
-            p["telefono"] = "9" + std::to_string(87000000 + i);
-            p["email"] = "paciente" + std::to_string(i) + "@correo.pe";
+            p["telefono"] = std::to_string(987000000 + i);
             p["fechaNacimiento"] = "1985-04-12";
-            p["direccion"] = "Av. Arequipa " + std::to_string(i) + ", Miraflores, Lima";
-            p["alergias"] = i % 3 ? "Ninguna conocida" : "Penicilina";
             p["createdAt"] = "2024-06-03T14:30:00.000Z";
             items.push_back(std::move(p));
         }

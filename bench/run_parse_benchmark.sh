@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake --preset release -S "$root" -DSANVIRA_BUILD_APP=OFF >/dev/null
 cmake --build "$root/build/release" --target bench_parse_response
-out=$("$root/build/release/bench/bench_parse_response" -minimumtotal 2000 2>&1)
+out=$("$root/build/release/bench/bench_parse_response" -iterations 30 2>&1)
 echo "$out" | grep -E 'reply size|msecs per iteration|RESULT' -A1
 size=$(echo "$out" | sed -n 's/.*reply size: \([0-9.]*\) MB.*/\1/p')
 for fn in parseList parseOnly; do
