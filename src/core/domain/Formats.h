@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <optional>
+
+// Every date and number the screens show, in Spanish (Peru). Built by hand: Qt's es_PE number
+// format groups with commas and uses a decimal point, and the screens must not depend on the
+// locale data installed on the machine.
+
+// Amounts in soles: "S/. 1.234,50".
+struct MoneyFormat {
+    // "S/. " + the amount with a full stop between groups of three digits, a decimal comma and
+    // exactly two decimals, rounded half away from zero on the exact binary value
+    // (99.999 gives "S/. 100,00"). A negative amount keeps its "-" after the prefix; one that
+    // rounds to zero shows as zero ("S/. 0,00"). NaN and infinities, which no JSON reply can
+    // carry, show as zero.
+    static QString pen(double amount);
+    // The number alone, without the prefix: "1.234,50".
+    static QString number(double amount);
+};
+
+// A date or date-time read from ISO 8601 text, as written.
+struct IsoDateTime {
+    QDate date;
+    QTime time{0, 0}; // 00:00 for a date alone
+    bool hasTime = false;
+    bool hasZone = false; // Z or an offset: date and time are then in UTC
+};
+
+struct DateFormat {
+    // Month 1..12: "enero" … "diciembre" (Peru writes "setiembre"). Empty outside 1..12.
+    static QString monthName(int month);
+    // Day of week 1 (Monday) .. 7 (Sunday): "lunes" … "domingo". Empty outside 1..7.
+    static QString weekdayName(int dayOfWeek);
+    // "lun" … "dom", the abbreviation of the "EEE" pattern.
+    static QString weekdayAbbreviation(int dayOfWeek);
+
+    // "yyyy-MM-dd": how dates travel. Empty for an invalid date.
+    static QString isoDate(const QDate& date);
+    // "MMMM y": "abril 2025".
+    static QString monthYear(const QDate& date);
+    // "EEEE d MMMM y": "jueves 6 marzo 2025".
+    static QString longDate(const QDate& date);
+    // "EEE" in upper case, as the week strip shows it: "LUN", "MIÉ".
+    static QString weekdayCell(const QDate& date);
+    // "HH:mm" on the 24-hour clock, each part padded to two digits: 9:05 gives "09:05".
+    static QString hourMinute(int hour, int minute);
+    // "d/M/y HH:mm" of ISO 8601 text, as written (no conversion to local time); a text with Z or
+    // an offset is shown in UTC. Text that is not an ISO 8601 date is returned as it is.
+    static QString dayMonthYearTime(const QString& isoText);
+
+    // Reads "yyyy-MM-dd", optionally followed by "T" (or a blank) and "HH", "HH:mm", "HH:mm:ss"
+    // or "HH:mm:ss.fff", optionally followed by "Z" or an offset ("+05:00", "-0500", "+05").
+    // The basic forms without separators are read too. Out-of-range fields make the text
+    // unreadable rather than rolling over into the next day or month.
+    static std::optional<IsoDateTime> parseIso(const QString& text);
+};

@@ -1,0 +1,252 @@
+#include "domain/Patients.h"
+
+#include "domain/Formats.h"
+#include "net/Errors.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isAsciiAlnum(QChar c) {
+    return isDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+template <typename Keep> QString keepOnly(const QString& text, Keep keep) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (keep(c))
+            out += c;
+    return out;
+}
+
+// A text shown in place of an absent value; a present value is shown as it is, even if empty.
+QString orWhenAbsent(const Json& record, std::string_view key, const QString& fallback) {
+    return json::isAbsent(record, key) ? fallback : json::text(record, key);
+}
+
+} // namespace
+
+const QList<PatientDocumentType>& patientDocumentTypes() {
+    static const QList<PatientDocumentType> types{
+        {QStringLiteral("DNI"), QStringLiteral("DNI — Documento Nacional de Identidad"),
+         QStringLiteral("8 dígitos"), true, 8, 8},
+        {QStringLiteral("CE"), QStringLiteral("CE — Carné de Extranjería"),
+         QStringLiteral("Hasta 12 caracteres"), false, 9, 12},
+        {QStringLiteral("PAS"), QStringLiteral("Pasaporte"), QStringLiteral("Número de pasaporte"), false, 6,
+         12},
+        {QStringLiteral("PTP"), QStringLiteral("PTP — Permiso Temporal de Permanencia"),
+         QStringLiteral("Hasta 12 caracteres"), false, 9, 12},
+        {QStringLiteral("OTRO"), QStringLiteral("Otro documento"), QStringLiteral("Número de documento"),
+         false, 4, 20},
+    };
+    return types;
+}
+
+const PatientDocumentType& patientDocumentTypeByCode(const QString& code) {
+    const auto& types = patientDocumentTypes();
+    for (const auto& t : types)
+        if (t.code == code)
+            return t;
+    return types.first();
+}
+
+QString patientDocumentShortLabel(const QString& code) {
+    const auto& type = patientDocumentTypeByCode(code);
+    return type.code == QLatin1String("PAS") ? QStringLiteral("Pasaporte") : type.code;
+}
+
+std::optional<QString> validatePatientDocumentNumber(const QString& value, const QString& code) {
+    const auto& type = patientDocumentTypeByCode(code);
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return QStringLiteral("Ingrese el número de documento");
+    if (type.numericOnly && !std::all_of(v.begin(), v.end(), isDigit))
+        return QStringLiteral("Solo números");
+    if (v.size() < type.minLength)
+        return QStringLiteral("Mínimo %1 caracteres").arg(type.minLength);
+    if (v.size() > type.maxLength)
+        return QStringLiteral("Máximo %1 caracteres").arg(type.maxLength);
+    return std::nullopt;
+}
+
+QString filterPatientDocumentNumber(const QString& text, const QString& code) {
+    const auto& type = patientDocumentTypeByCode(code);
+    const QString cut = text.left(type.maxLength);
+    return type.numericOnly ? keepOnly(cut, isDigit) : keepOnly(cut, isAsciiAlnum);
+}
+
+QString filterPatientPhone(const QString& text) {
+    return keepOnly(text, isDigit).left(9);
+}
+
+std::optional<QString> validatePatientPhone(const QString& value) {
+    const QString digits = keepOnly(value, isDigit);
+    if (digits.isEmpty())
+        return std::nullopt;
+    if (digits.size() != 9)
+        return QStringLiteral("Celular peruano: 9 dígitos");
+    if (digits[0] != QLatin1Char('9'))
+        return QStringLiteral("Debe empezar con 9");
+    return std::nullopt;
+}
+
+std::optional<QString> validatePatientName(const QString& value) {
+    if (value.trimmed().isEmpty())
+        return QStringLiteral("Requerido");
+    return std::nullopt;
+}
+
+PatientFormFields::PatientFormFields(const std::optional<Json>& existing)
+    : documentType(QStringLiteral("DNI")), m_new(!existing) {
+    if (!existing)
+        return;
+    nombre = json::text(*existing, "nombre");
+    documentNumber = json::text(*existing, "documentNumber");
+    telefono = json::text(*existing, "telefono");
+    if (!json::isAbsent(*existing, "documentType"))
+        documentType = json::text(*existing, "documentType");
+}
+
+QString PatientFormFields::title() const {
+    return m_new ? QStringLiteral("Nuevo paciente") : QStringLiteral("Editar paciente");
+}
+
+QString PatientFormFields::submitLabel() const {
+    return m_new ? QStringLiteral("Guardar") : QStringLiteral("Actualizar");
+}
+
+QString PatientFormFields::numberLabel() const {
+    return QStringLiteral("Número de ") + patientDocumentShortLabel(documentType);
+}
+
+int PatientFormFields::typeIndex() const {
+    const auto& types = patientDocumentTypes();
+    for (int i = 0; i < types.size(); ++i)
+        if (types[i].code == documentType)
+            return i;
+    return -1;
+}
+
+QVariantList PatientFormFields::typeOptions() {
+    QVariantList out;
+    for (const auto& t : patientDocumentTypes())
+        out.push_back(QVariantMap{{QStringLiteral("code"), t.code}, {QStringLiteral("label"), t.label}});
+    return out;
+}
+
+QString PatientFormFields::editDocumentNumber(const QString& text) {
+    documentNumber = filterPatientDocumentNumber(text, documentType);
+    return documentNumber;
+}
+
+QString PatientFormFields::editTelefono(const QString& text) {
+    telefono = filterPatientPhone(text);
+    return telefono;
+}
+
+PatientFormErrors PatientFormFields::validate() const {
+    return {validatePatientName(nombre), validatePatientDocumentNumber(documentNumber, documentType),
+            validatePatientPhone(telefono)};
+}
+
+Json PatientFormFields::payload() const {
+    Json body = Json::object();
+    body["nombre"] = json::toStd(nombre.trimmed());
+    body["documentType"] = json::toStd(documentType.trimmed());
+    body["documentNumber"] = json::toStd(documentNumber.trimmed());
+    body["telefono"] = json::toStd(telefono.trimmed());
+    return body;
+}
+
+QString PatientDeleteDialog::title() {
+    return QStringLiteral("Eliminar paciente");
+}
+
+QString PatientDeleteDialog::message(const Json& patient) {
+    const QString name = json::text(patient, "nombre");
+    const QString who = name.isEmpty() ? QStringLiteral("este paciente") : QStringLiteral("a ") + name;
+    return QStringLiteral("¿Eliminar ") + who + QStringLiteral("? Esta acción no se puede deshacer.");
+}
+
+PatientRow PatientRow::from(const Json& patient) {
+    PatientRow row;
+    row.id = json::text(patient, "id");
+    row.title = orWhenAbsent(patient, "nombre", QStringLiteral("—"));
+    row.subtitle = patientDocumentShortLabel(json::text(patient, "documentType")) + QStringLiteral(": ") +
+                   json::text(patient, "documentNumber");
+    const QString phone = json::text(patient, "telefono");
+    if (!phone.isEmpty())
+        row.subtitle += QStringLiteral(" · ") + phone;
+    return row;
+}
+
+PatientSearchKey PatientSearchKey::from(const Json& patient) {
+    return {json::text(patient, "nombre").toLower(), json::text(patient, "documentNumber").toLower(),
+            patientDocumentShortLabel(json::text(patient, "documentType")).toLower()};
+}
+
+bool PatientSearchKey::matches(const QString& lowered) const {
+    return lowered.isEmpty() || nombre.contains(lowered) || documentNumber.contains(lowered) ||
+           shortLabel.contains(lowered);
+}
+
+QList<int> filterPatients(const JsonList& patients, const QString& search) {
+    QList<int> out;
+    const QString lowered = search.toLower();
+    for (int i = 0; i < int(patients.size()); ++i)
+        if (PatientSearchKey::from(patients[std::size_t(i)]).matches(lowered))
+            out.push_back(i);
+    return out;
+}
+
+namespace patientdetail {
+
+QString title(const Json& patient) {
+    return orWhenAbsent(patient, "nombre", QStringLiteral("Paciente"));
+}
+
+QString identityTitle(const Json& patient) {
+    return patientDocumentShortLabel(json::text(patient, "documentType")) + QStringLiteral(": ") +
+           json::text(patient, "documentNumber");
+}
+
+QString identitySubtitle(const Json& patient) {
+    return QStringLiteral("Tel: ") + orWhenAbsent(patient, "telefono", QStringLiteral("—"));
+}
+
+QString recordTitle(const Json& record) {
+    return orWhenAbsent(record, "diagnostico", QStringLiteral("Consulta"));
+}
+
+QString recordSubtitle(const Json& record) {
+    return DateFormat::dayMonthYearTime(json::text(record, "fecha")) + QStringLiteral(" · ") +
+           json::text(record, "sintomas");
+}
+
+Json portalTokenRequest(const Json& patient) {
+    Json body = Json::object();
+    const Json* id = json::member(patient, "id");
+    body["patientId"] = id ? *id : Json();
+    return body;
+}
+
+QString portalLinkFromReply(const Json& reply) {
+    const QString url = json::text(reply, "url");
+    if (url.isEmpty())
+        throw ClientException(QStringLiteral("No se generó enlace"));
+    return url;
+}
+
+QString portalLinkCopiedMessage(const QString& link) {
+    return QStringLiteral("Enlace copiado (válido 90 días):\n") + link;
+}
+
+} // namespace patientdetail

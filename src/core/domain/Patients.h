@@ -1,0 +1,139 @@
+#pragma once
+
+#include "json/Json.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+// A kind of Peruvian identity document and the limits of its number.
+struct PatientDocumentType {
+    QString code;
+    QString label;
+    QString hint;
+    bool numericOnly = false;
+    int minLength = 0;
+    int maxLength = 0;
+};
+
+// DNI, CE, PAS, PTP, OTRO: the order of the type list. DNI is the default and the fallback.
+const QList<PatientDocumentType>& patientDocumentTypes();
+// The type with exactly that code (case matters); DNI for an absent ("") or unlisted code.
+const PatientDocumentType& patientDocumentTypeByCode(const QString& code);
+// The code of patientDocumentTypeByCode, except "Pasaporte" for the passport.
+QString patientDocumentShortLabel(const QString& code);
+// Nothing when valid, otherwise the first failing check's message.
+std::optional<QString> validatePatientDocumentNumber(const QString& value, const QString& code);
+
+// Input filters, applied to the whole text after every edit.
+// Number field: first cut to the type's maxLength, then keep only digits (numeric types) or
+// ASCII letters and digits (the others), so a pasted text can end up shorter than the limit.
+QString filterPatientDocumentNumber(const QString& text, const QString& code);
+// Phone field: first keep only digits, then cut to nine.
+QString filterPatientPhone(const QString& text);
+// The phone rule: empty (after dropping non-digits) is valid; else nine digits starting with 9.
+std::optional<QString> validatePatientPhone(const QString& value);
+// "Requerido" when empty after trimming.
+std::optional<QString> validatePatientName(const QString& value);
+
+struct PatientFormErrors {
+    std::optional<QString> nombre;
+    std::optional<QString> documentNumber;
+    std::optional<QString> telefono;
+    bool ok() const { return !nombre && !documentNumber && !telefono; }
+};
+
+// The values of the patient form fields: name, document type and number, phone. The texts keep
+// what the user typed (after the input filters); changing the type leaves the number as it is.
+class PatientFormFields {
+public:
+    // Empty fields and DNI for a new patient; the record's texts otherwise (DNI when the record
+    // has no `documentType`; an unlisted stored code is kept and sent back unless changed).
+    explicit PatientFormFields(const std::optional<Json>& existing = std::nullopt);
+
+    QString nombre;
+    QString documentType;
+    QString documentNumber;
+    QString telefono;
+
+    // Dialog texts of the patients list: "Nuevo paciente"/"Editar paciente", "Guardar"/"Actualizar".
+    bool isNew() const { return m_new; }
+    QString title() const;
+    QString submitLabel() const;
+
+    const PatientDocumentType& type() const { return patientDocumentTypeByCode(documentType); }
+    // "Número de " + the short label of the chosen type.
+    QString numberLabel() const;
+    QString numberHint() const { return type().hint; }
+    bool numberNumericOnly() const { return type().numericOnly; }
+    // Position of the chosen code in the type list, -1 for an unlisted stored code.
+    int typeIndex() const;
+    // [{code, label}] for the type drop-down.
+    static QVariantList typeOptions();
+
+    void setDocumentType(const QString& code) { documentType = code; }
+    // Store an edit of the number or phone field through its input filters; answers the kept text.
+    QString editDocumentNumber(const QString& text);
+    QString editTelefono(const QString& text);
+
+    // The checks, run on save only.
+    PatientFormErrors validate() const;
+    // nombre, documentType, documentNumber, telefono: the texts trimmed, the chosen code.
+    Json payload() const;
+
+private:
+    bool m_new = true;
+};
+
+// The deletion confirmation of a patient.
+struct PatientDeleteDialog {
+    static QString title(); // "Eliminar paciente"
+    // "¿Eliminar a <nombre>? Esta acción no se puede deshacer."; "¿Eliminar este paciente? …"
+    // without a name.
+    static QString message(const Json& patient);
+};
+
+// A row of the patients list.
+struct PatientRow {
+    QString id;
+    QString title;    // `nombre`, "—" when absent
+    QString subtitle; // short label + ": " + number, then " · " + phone when there is one
+    static PatientRow from(const Json& patient);
+};
+
+// The patients search: lower-case (Unicode case mapping, accents kept) substring match on the
+// name, the document number and the type's short label; the phone is not searched.
+struct PatientSearchKey {
+    QString nombre;
+    QString documentNumber;
+    QString shortLabel;
+
+    static PatientSearchKey from(const Json& patient);
+    // `lowered` is the search text as typed (blanks kept), lower-cased; empty matches everything.
+    bool matches(const QString& lowered) const;
+};
+// Positions in `patients` that match the search text, in list order.
+QList<int> filterPatients(const JsonList& patients, const QString& search);
+
+// The patient page's texts.
+namespace patientdetail {
+
+QString title(const Json& patient);            // `nombre`, "Paciente" when absent
+QString identityTitle(const Json& patient);    // short label + ": " + number
+QString identitySubtitle(const Json& patient); // "Tel: " + phone, "Tel: —" when the key is absent
+QString recordTitle(const Json& record);       // `diagnostico`, "Consulta" when absent
+// "d/M/y HH:mm" of `fecha` (empty when absent, as written when unreadable) + " · " + `sintomas`.
+QString recordSubtitle(const Json& record);
+
+// The portal-link request: {"patientId": the patient's id as stored}.
+Json portalTokenRequest(const Json& patient);
+// The link of the reply's `url`; a reply without one fails with ClientException "No se generó
+// enlace" (shown as "Exception: No se generó enlace").
+QString portalLinkFromReply(const Json& reply);
+// "Enlace copiado (válido 90 días):\n" + link, shown for portalLinkMessageMs.
+QString portalLinkCopiedMessage(const QString& link);
+constexpr int portalLinkMessageMs = 5000;
+
+} // namespace patientdetail

@@ -1,0 +1,136 @@
+#include "domain/Formats.h"
+
+#include <QPoint>
+#include <QTest>
+
+#include <limits>
+
+// Every date and number rendering, in one table: what the screens show, character for character.
+class TestFormats : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formats_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QString>("expected");
+
+        auto money = [](const char* name, double amount, const char* expected) {
+            QTest::newRow(name) << "pen" << QVariant(amount) << QString::fromUtf8(expected);
+        };
+        money("pen zero", 0, "S/. 0,00");
+        money("pen 1234.5", 1234.5, "S/. 1.234,50");
+        money("pen million", 1000000, "S/. 1.000.000,00");
+        money("pen 99.999 rounds up", 99.999, "S/. 100,00");
+        money("pen 999.995 carries into a group", 999.995, "S/. 1.000,00");
+        money("pen small", 0.5, "S/. 0,50");
+        money("pen three digits", 100, "S/. 100,00");
+        money("pen four digits", 1000, "S/. 1.000,00");
+        money("pen exact tie rounds away", 0.125, "S/. 0,13");
+        money("pen 2.675 is below the tie in binary", 2.675, "S/. 2,67");
+        money("pen negative", -1234.5, "S/. -1.234,50");
+        money("pen negative rounding to zero", -0.001, "S/. 0,00");
+        money("pen negative zero", -0.0, "S/. 0,00");
+        money("pen NaN", std::numeric_limits<double>::quiet_NaN(), "S/. 0,00");
+        money("pen large", 1234567890.1, "S/. 1.234.567.890,10");
+
+        auto date = [](const char* name, const char* format, QDate d, const char* expected) {
+            QTest::newRow(name) << QString::fromLatin1(format) << QVariant(d) << QString::fromUtf8(expected);
+        };
+        date("iso", "isoDate", QDate(2025, 3, 7), "2025-03-07");
+        date("iso pads", "isoDate", QDate(987, 1, 2), "0987-01-02");
+        date("iso invalid", "isoDate", QDate(), "");
+        date("month year", "monthYear", QDate(2025, 4, 28), "abril 2025");
+        date("month year setiembre", "monthYear", QDate(2025, 9, 1), "setiembre 2025");
+        date("month year diciembre", "monthYear", QDate(2024, 12, 30), "diciembre 2024");
+        date("long date thursday", "longDate", QDate(2025, 3, 6), "jueves 6 marzo 2025");
+        date("long date wednesday", "longDate", QDate(2025, 1, 1), "miércoles 1 enero 2025");
+        date("long date saturday", "longDate", QDate(2025, 2, 15), "sábado 15 febrero 2025");
+        date("long date sunday", "longDate", QDate(2025, 8, 31), "domingo 31 agosto 2025");
+        date("cell monday", "weekdayCell", QDate(2025, 3, 3), "LUN");
+        date("cell tuesday", "weekdayCell", QDate(2025, 3, 4), "MAR");
+        date("cell wednesday", "weekdayCell", QDate(2025, 3, 5), "MIÉ");
+        date("cell thursday", "weekdayCell", QDate(2025, 3, 6), "JUE");
+        date("cell friday", "weekdayCell", QDate(2025, 3, 7), "VIE");
+        date("cell saturday", "weekdayCell", QDate(2025, 3, 8), "SÁB");
+        date("cell sunday", "weekdayCell", QDate(2025, 3, 9), "DOM");
+
+        auto time = [](const char* name, int h, int m, const char* expected) {
+            QTest::newRow(name) << "hourMinute" << QVariant(QPoint(h, m)) << QString::fromLatin1(expected);
+        };
+        time("time 9:05", 9, 5, "09:05");
+        time("time midnight", 0, 0, "00:00");
+        time("time 23:59", 23, 59, "23:59");
+
+        auto dt = [](const char* name, const char* text, const char* expected) {
+            QTest::newRow(name) << "dayMonthYearTime" << QVariant(QString::fromUtf8(text))
+                                << QString::fromUtf8(expected);
+        };
+        dt("dt local as written", "2025-03-07T09:05:00", "7/3/2025 09:05");
+        dt("dt Z in UTC", "2025-03-07T14:05:00Z", "7/3/2025 14:05");
+        dt("dt Z with millis", "2025-03-07T14:05:59.999Z", "7/3/2025 14:05");
+        dt("dt offset to UTC", "2025-03-07T09:05:00-05:00", "7/3/2025 14:05");
+        dt("dt offset crosses midnight", "2025-03-07T22:30:00-05:00", "8/3/2025 03:30");
+        dt("dt positive offset back a day", "2025-03-01T01:00:00+0200", "28/2/2025 23:00");
+        dt("dt space separator", "2025-12-31 23:59", "31/12/2025 23:59");
+        dt("dt date only", "2025-03-07", "7/3/2025 00:00");
+        dt("dt basic form", "20250307T0905", "7/3/2025 09:05");
+        dt("dt unreadable", "ayer", "ayer");
+        dt("dt empty", "", "");
+        dt("dt impossible day", "2025-02-30", "2025-02-30");
+        dt("dt hour 24", "2025-03-07T24:00:00", "2025-03-07T24:00:00");
+        dt("dt trailing text", "2025-03-07T09:05:00 hrs", "2025-03-07T09:05:00 hrs");
+        dt("dt one-digit month", "2025-3-7", "2025-3-7");
+    }
+
+    void formats() {
+        QFETCH(QString, format);
+        QFETCH(QVariant, input);
+        QFETCH(QString, expected);
+        QString actual;
+        if (format == "pen")
+            actual = MoneyFormat::pen(input.toDouble());
+        else if (format == "isoDate")
+            actual = DateFormat::isoDate(input.toDate());
+        else if (format == "monthYear")
+            actual = DateFormat::monthYear(input.toDate());
+        else if (format == "longDate")
+            actual = DateFormat::longDate(input.toDate());
+        else if (format == "weekdayCell")
+            actual = DateFormat::weekdayCell(input.toDate());
+        else if (format == "hourMinute")
+            actual = DateFormat::hourMinute(input.toPoint().x(), input.toPoint().y());
+        else if (format == "dayMonthYearTime")
+            actual = DateFormat::dayMonthYearTime(input.toString());
+        else
+            QFAIL("unknown format");
+        QCOMPARE(actual, expected);
+    }
+
+    // The names are complete and in calendar order (the table above samples them).
+    void names() {
+        const QStringList months{"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
+                                 "julio", "agosto",  "setiembre", "octubre", "noviembre", "diciembre"};
+        for (int m = 1; m <= 12; ++m)
+            QCOMPARE(DateFormat::monthName(m), months[m - 1]);
+        const QStringList days{"lunes", "martes", "miércoles", "jueves", "viernes", "sábado", "domingo"};
+        for (int d = 1; d <= 7; ++d)
+            QCOMPARE(DateFormat::weekdayName(d), days[d - 1]);
+        QCOMPARE(DateFormat::monthName(0), QString());
+        QCOMPARE(DateFormat::monthName(13), QString());
+        QCOMPARE(DateFormat::weekdayName(8), QString());
+    }
+
+    void parseIsoKeepsZoneFlag() {
+        const auto local = DateFormat::parseIso("2025-03-07T09:05:00");
+        QVERIFY(local && local->hasTime && !local->hasZone);
+        const auto utc = DateFormat::parseIso("2025-03-07T09:05:00Z");
+        QVERIFY(utc && utc->hasZone);
+        const auto dateOnly = DateFormat::parseIso("2025-03-07");
+        QVERIFY(dateOnly && !dateOnly->hasTime);
+        QCOMPARE(dateOnly->date, QDate(2025, 3, 7));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFormats)
+#include "tst_formats.moc"
