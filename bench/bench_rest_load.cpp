@@ -3,7 +3,10 @@
 // Bounded by time and by request count; prints requests per second and latency percentiles.
 //
 //   bench_rest_load [--clients 20] [--seconds 20] [--max-requests 20000] [--patients 1000]
-//                   [--read-share 50] [--db PATH]
+//                   [--read-share 50] [--rate 0] [--db PATH]
+//
+// --rate 0 runs every client flat out (the throughput); --rate R paces the clients to R requests
+// per second in all (the latency at a steady load).
 
 #include "http/SanviraServer.h"
 #include "idp/TokenService.h"
@@ -37,6 +40,7 @@ struct Options {
     long maxRequests = 20000;
     int patients = 1000;
     int readShare = 50; // percent of requests that read the patient list
+    double rate = 0;    // requests per second in all; 0: as fast as possible
     std::string db;
 };
 
@@ -81,6 +85,7 @@ int main(int argc, char** argv) {
         else if (k == "--max-requests") o.maxRequests = std::max(1L, std::atol(v));
         else if (k == "--patients") o.patients = std::max(1, std::atoi(v));
         else if (k == "--read-share") o.readShare = std::clamp(std::atoi(v), 0, 100);
+        else if (k == "--rate") o.rate = std::max(0.0, std::atof(v));
         else if (k == "--db") o.db = v;
         else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
@@ -128,8 +133,9 @@ int main(int argc, char** argv) {
         std::printf("seeded %d patients; the list is %zu bytes\n", o.patients, list ? list->body.size() : 0);
     }
 
-    std::printf("load: %d clients, %d%% list reads, at most %d s and %ld requests\n", o.clients, o.readShare, o.seconds,
-                o.maxRequests);
+    std::printf("load: %d clients, %d%% list reads, %s, at most %d s and %ld requests\n", o.clients, o.readShare,
+                o.rate > 0 ? ("paced to " + std::to_string(static_cast<int>(o.rate)) + " req/s").c_str() : "flat out",
+                o.seconds, o.maxRequests);
     std::atomic<long> issued{0};
     std::mutex samplesMutex;
     std::vector<Sample> samples;
@@ -148,7 +154,14 @@ int main(int argc, char** argv) {
             connected.arrive_and_wait();
             std::mt19937 rng(static_cast<unsigned>(t) * 7919u + 17u);
             std::vector<Sample> mine;
+            // Paced clients start spread over one interval and then keep their own schedule.
+            const auto interval = o.rate > 0 ? std::chrono::duration<double>(o.clients / o.rate) : std::chrono::duration<double>(0);
+            auto next = start + std::chrono::duration_cast<Clock::duration>(interval * (static_cast<double>(t) / o.clients));
             while (Clock::now() < deadline && issued.fetch_add(1) < o.maxRequests) {
+                if (o.rate > 0) {
+                    std::this_thread::sleep_until(next);
+                    next += std::chrono::duration_cast<Clock::duration>(interval);
+                }
                 const bool read = static_cast<int>(rng() % 100) < o.readShare;
                 const auto t0 = Clock::now();
                 bool ok = false;

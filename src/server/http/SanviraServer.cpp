@@ -33,6 +33,14 @@ SanviraServer::SanviraServer(ServerOptions options) {
     m_ctx.db = m_db.get();
     m_http = std::make_unique<httplib::Server>();
     m_http->set_payload_max_length(2 * 1024 * 1024);
+    // Small JSON replies go out at once instead of waiting on Nagle for the peer's delayed ACK.
+    m_http->set_tcp_nodelay(true);
+    // A worker stays with a keep-alive connection between its requests, so the pool is sized for
+    // a clinic's desktops and phones at once rather than for the cores.
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Reconnecting every few requests costs a handshake each time and, with the short listen
+    // backlog, a dropped SYN under load; keep connections for longer.
+    m_http->set_keep_alive_max_count(1000);
     m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             if (res.status == 404)

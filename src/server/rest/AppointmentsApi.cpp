@@ -1,0 +1,225 @@
+#include "rest/Clock.h"
+#include "rest/Errors.h"
+#include "rest/Module.h"
+#include "rest/Records.h"
+#include "rest/Validation.h"
+#include "store/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace sanvira::server::rest {
+
+namespace {
+
+struct AppointmentFields {
+    std::string patientId;
+    std::optional<std::string> pacienteNombre;
+    std::optional<std::string> pacienteTelefono;
+    std::string fecha;
+    std::string hora;
+    std::string motivo;
+    std::string estado = "pendiente";
+};
+
+AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool creating) {
+    validate::Fields f(body);
+    if (auto pid = f.id("pacienteId"))
+        base.patientId = *pid;
+    else if (creating)
+        badRequest("Seleccione el paciente de la cita");
+    if (auto v = f.text("pacienteNombre"))
+        base.pacienteNombre = *v;
+    if (auto v = f.text("pacienteTelefono")) {
+        if (auto error = validate::phoneError(*v))
+            badRequest(*error);
+        base.pacienteTelefono = validate::trim(*v);
+    }
+    if (auto v = f.text("fecha")) {
+        validate::requireDate(*v, "fecha");
+        base.fecha = *v;
+    } else if (creating) {
+        badRequest("La fecha de la cita es obligatoria");
+    }
+    if (auto v = f.text("hora")) {
+        validate::requireTime(*v, "hora");
+        base.hora = *v;
+    } else if (creating) {
+        badRequest("La hora de la cita es obligatoria");
+    }
+    if (auto v = f.text("motivo"))
+        base.motivo = *v;
+    if (auto v = f.text("estado")) {
+        if (!validate::isAppointmentStatus(*v))
+            badRequest("Estado de cita no válido: " + *v);
+        base.estado = *v;
+    }
+    return base;
+}
+
+// The patient the appointment belongs to; the copied name and phone default to the patient's.
+Json requirePatient(SQLite::Database& db, const std::string& clinicId, const std::string& patientId) {
+    auto p = records::findPatient(db, clinicId, patientId);
+    if (!p)
+        badRequest("El paciente de la cita no existe");
+    return *p;
+}
+
+void list(Call& call) {
+    const auto from = call.query("from");
+    const auto to = call.query("to");
+    if (from)
+        validate::requireDate(*from, "from");
+    if (to)
+        validate::requireDate(*to, "to");
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        SQLite::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
+                                    " FROM appointments WHERE clinic_id = ? AND fecha >= ? AND fecha <= ? "
+                                    "ORDER BY fecha, hora, created_at, id");
+        q.bind(1, who.clinicId);
+        q.bind(2, from.value_or("0000-00-00"));
+        q.bind(3, to.value_or("9999-99-99"));
+        Json out = Json::array();
+        while (q.executeStep())
+            out.push_back(records::appointment(q));
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+// Due for a reminder: from now to the end of tomorrow, with a phone, still expected to happen,
+// and not reminded yet.
+void remindersPending(Call& call) {
+    const QDateTime now = clock::now();
+    const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string tomorrow = now.date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string time = now.time().toString(QStringLiteral("HH:mm")).toStdString();
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        SQLite::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
+                                    " FROM appointments WHERE clinic_id = ? AND reminder_sent_at IS NULL "
+                                    "AND paciente_telefono <> '' "
+                                    "AND estado NOT IN ('cancelada', 'completada', 'no_asistio') "
+                                    "AND ((fecha = ? AND hora >= ?) OR fecha = ?) "
+                                    "ORDER BY fecha, hora, id");
+        q.bind(1, who.clinicId);
+        q.bind(2, today);
+        q.bind(3, time);
+        q.bind(4, tomorrow);
+        Json out = Json::array();
+        while (q.executeStep())
+            out.push_back(records::appointment(q));
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+void create(Call& call) {
+    const AppointmentFields a = readAppointment(call.body(), {}, true);
+    const Caller& who = call.caller();
+    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+        const Json patient = requirePatient(db, who.clinicId, a.patientId);
+        records::NewAppointment n;
+        n.patientId = a.patientId;
+        n.pacienteNombre = a.pacienteNombre.value_or(patient["nombre"].get<std::string>());
+        n.pacienteTelefono = a.pacienteTelefono.value_or(patient["telefono"].get<std::string>());
+        n.fecha = a.fecha;
+        n.hora = a.hora;
+        n.motivo = a.motivo;
+        n.estado = a.estado;
+        return records::insertAppointment(db, who.clinicId, n);
+    });
+    call.reply(created, 201);
+}
+
+void update(Call& call) {
+    const std::string id = call.param(1);
+    const Json& body = call.body();
+    const Caller& who = call.caller();
+    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+        auto stored = records::findAppointment(db, who.clinicId, id);
+        if (!stored)
+            notFound("Cita no encontrada");
+        AppointmentFields base;
+        base.patientId = (*stored)["pacienteId"].get<std::string>();
+        base.pacienteNombre = (*stored)["pacienteNombre"].get<std::string>();
+        base.pacienteTelefono = (*stored)["pacienteTelefono"].get<std::string>();
+        base.fecha = (*stored)["fecha"].get<std::string>();
+        base.hora = (*stored)["hora"].get<std::string>();
+        base.motivo = (*stored)["motivo"].get<std::string>();
+        base.estado = (*stored)["estado"].get<std::string>();
+        AppointmentFields a = readAppointment(body, base, false);
+        if (a.patientId != base.patientId) {
+            const Json patient = requirePatient(db, who.clinicId, a.patientId);
+            validate::Fields f(body);
+            if (!f.has("pacienteNombre"))
+                a.pacienteNombre = patient["nombre"].get<std::string>();
+            if (!f.has("pacienteTelefono"))
+                a.pacienteTelefono = patient["telefono"].get<std::string>();
+        }
+        // A moved appointment needs a new reminder.
+        const bool moved = a.fecha != base.fecha || a.hora != base.hora;
+        SQLite::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
+                                 "fecha = ?, hora = ?, motivo = ?, estado = ?, updated_at = ?, "
+                                 "reminder_sent_at = CASE WHEN ? THEN NULL ELSE reminder_sent_at END "
+                                 "WHERE clinic_id = ? AND id = ?");
+        up.bind(1, a.patientId);
+        up.bind(2, *a.pacienteNombre);
+        up.bind(3, *a.pacienteTelefono);
+        up.bind(4, a.fecha);
+        up.bind(5, a.hora);
+        up.bind(6, a.motivo);
+        up.bind(7, a.estado);
+        up.bind(8, static_cast<std::int64_t>(clock::epochSeconds()));
+        up.bind(9, moved ? 1 : 0);
+        up.bind(10, who.clinicId);
+        up.bind(11, id);
+        up.exec();
+        return *records::findAppointment(db, who.clinicId, id);
+    });
+    call.reply(updated);
+}
+
+void remove(Call& call) {
+    const std::string id = call.param(1);
+    const Caller& who = call.caller();
+    call.ctx.db->write([&](SQLite::Database& db) {
+        SQLite::Statement del(db, "DELETE FROM appointments WHERE clinic_id = ? AND id = ?");
+        del.bind(1, who.clinicId);
+        del.bind(2, id);
+        if (del.exec() == 0)
+            notFound("Cita no encontrada");
+    });
+    call.noContent();
+}
+
+void remind(Call& call) {
+    const std::string id = call.param(1);
+    call.body(); // an empty object is expected; anything but an object is refused
+    const Caller& who = call.caller();
+    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+        SQLite::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
+        up.bind(1, static_cast<std::int64_t>(clock::epochSeconds()));
+        up.bind(2, who.clinicId);
+        up.bind(3, id);
+        if (up.exec() == 0)
+            notFound("Cita no encontrada");
+        return *records::findAppointment(db, who.clinicId, id);
+    });
+    call.reply(updated);
+}
+
+} // namespace
+
+void installAppointments(Router& router, Module&) {
+    const std::string one = std::string("/v1/appointments/") + kId;
+    router.authed("GET", "/v1/appointments", Area::appointments, list);
+    router.authed("POST", "/v1/appointments", Area::appointments, create);
+    // Before the id routes, so this fixed path is never taken for an id.
+    router.authed("GET", "/v1/appointments/reminders-pending", Area::appointments, remindersPending);
+    router.authed("PUT", one, Area::appointments, update);
+    router.authed("DELETE", one, Area::appointments, remove);
+    router.authed("POST", one + "/remind", Area::appointments, remind);
+}
+
+} // namespace sanvira::server::rest

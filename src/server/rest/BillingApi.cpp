@@ -1,0 +1,471 @@
+#include "rest/Billing.h"
+#include "rest/Clock.h"
+#include "rest/Errors.h"
+#include "rest/Ids.h"
+#include "rest/InvoicePdf.h"
+#include "rest/Module.h"
+#include "rest/Records.h"
+#include "rest/Validation.h"
+#include "store/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace sanvira::server::rest {
+
+namespace {
+
+constexpr std::size_t kMaxCertificateBytes = 1024 * 1024;
+
+std::string sealContext(const std::string& clinicId, const char* field) { return clinicId + "/" + field; }
+
+std::optional<std::string> blob(SQLite::Statement& q, int col) {
+    if (q.getColumn(col).isNull())
+        return std::nullopt;
+    const auto& c = q.getColumn(col);
+    return std::string(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
+}
+
+struct StoredConfig {
+    bool exists = false;
+    std::string ruc, razonSocial, nombreComercial, direccion, ubigeo = "150101", environment = "beta", solUser;
+    std::optional<std::string> solPass, certificate, certificatePassword;
+    std::string serieBoleta = "B001", serieFactura = "F001";
+    bool ready = false;
+};
+
+StoredConfig loadConfig(SQLite::Database& db, const std::string& clinicId) {
+    SQLite::Statement q(db, "SELECT ruc, razon_social, nombre_comercial, direccion, ubigeo, environment, sol_user, "
+                            "sol_pass, certificate, certificate_password, serie_boleta, serie_factura, ready "
+                            "FROM billing_configs WHERE clinic_id = ?");
+    q.bind(1, clinicId);
+    StoredConfig c;
+    if (!q.executeStep())
+        return c;
+    c.exists = true;
+    c.ruc = str(q, 0);
+    c.razonSocial = str(q, 1);
+    c.nombreComercial = str(q, 2);
+    c.direccion = str(q, 3);
+    c.ubigeo = str(q, 4);
+    c.environment = str(q, 5);
+    c.solUser = str(q, 6);
+    c.solPass = blob(q, 7);
+    c.certificate = blob(q, 8);
+    c.certificatePassword = blob(q, 9);
+    c.serieBoleta = str(q, 10);
+    c.serieFactura = str(q, 11);
+    c.ready = q.getColumn(12).getInt() != 0;
+    return c;
+}
+
+Json configRecord(const StoredConfig& c) {
+    // Secrets never leave the server: only whether they are held.
+    return Json{{"ready", c.ready},
+                {"ruc", c.ruc},
+                {"razonSocial", c.razonSocial},
+                {"nombreComercial", c.nombreComercial},
+                {"direccion", c.direccion},
+                {"ubigeo", c.ubigeo},
+                {"environment", c.environment},
+                {"solUser", c.solUser},
+                {"series", Json{{"boleta", c.serieBoleta}, {"factura", c.serieFactura}}},
+                {"hasSolCredentials", !c.solUser.empty() && c.solPass.has_value()},
+                {"hasCertificate", c.certificate.has_value()}};
+}
+
+bool provisionable(const StoredConfig& c) {
+    return validate::isRuc(c.ruc) && !validate::trim(c.razonSocial).empty() && !validate::trim(c.direccion).empty();
+}
+
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+const char* tipoLabel(const std::string& tipoDoc) {
+    return tipoDoc == "01" ? "Factura electrónica" : "Boleta de venta electrónica";
+}
+
+constexpr const char* kInvoiceCols = "id, numero, tipo_doc, serie, correlativo, cliente_tipo_doc, cliente_num_doc, "
+                                     "cliente_nombre, descripcion, monto, valor_venta, igv, fecha_emision, environment, "
+                                     "sunat_accepted, income_id";
+
+Json invoiceRecord(SQLite::Statement& q) {
+    const std::string tipo = str(q, 2);
+    const std::string numero = str(q, 1);
+    const bool accepted = q.getColumn(14).getInt() != 0;
+    return Json{{"id", str(q, 0)},
+                {"numero", numero},
+                {"tipoDoc", tipo},
+                {"tipoLabel", tipoLabel(tipo)},
+                {"serie", str(q, 3)},
+                {"correlativo", i64(q, 4)},
+                {"clienteTipoDoc", str(q, 5)},
+                {"clienteNumDoc", str(q, 6)},
+                {"clienteNombre", str(q, 7)},
+                {"descripcion", str(q, 8)},
+                {"monto", q.getColumn(9).getDouble()},
+                {"valorVenta", q.getColumn(10).getDouble()},
+                {"igv", q.getColumn(11).getDouble()},
+                {"moneda", "PEN"},
+                {"fechaEmision", str(q, 12)},
+                {"environment", str(q, 13)},
+                {"sunatAccepted", accepted},
+                {"sunatDescripcion", std::string(tipo == "01" ? "La Factura numero " : "La Boleta numero ") + numero +
+                                         ", ha sido aceptada"},
+                {"incomeId", isNull(q, 15) ? Json(nullptr) : Json(str(q, 15))}};
+}
+
+std::optional<Json> findInvoice(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + kInvoiceCols + " FROM invoices WHERE clinic_id = ? AND id = ?");
+    q.bind(1, clinicId);
+    q.bind(2, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return invoiceRecord(q);
+}
+
+// Taxpayers the local server knows, standing in for SUNAT's register.
+struct KnownTaxpayer {
+    const char* ruc;
+    const char* razonSocial;
+    const char* nombreComercial;
+    const char* direccion;
+};
+constexpr std::array<KnownTaxpayer, 6> kTaxpayers{{
+    {"20601234567", "CLÍNICA SOL S.A.C.", "Clínica Sol", "Av. José Larco 345, Miraflores, Lima"},
+    {"20512345678", "INVERSIONES MÉDICAS ANDINAS S.A.C.", "Medandina", "Jr. Huallaga 410, Cercado de Lima, Lima"},
+    {"20487654321", "SEGUROS DEL PACÍFICO SUR S.A.", "Pacífico Sur", "Av. Javier Prado Este 1200, San Isidro, Lima"},
+    {"20123456789", "CONSTRUCTORA LOS ANDES E.I.R.L.", "-", "Calle Los Pinos 155, Surco, Lima"},
+    {"20556677889", "LABORATORIO CLÍNICO VIDA S.A.C.", "Lab Vida", "Av. Arequipa 2450, Lince, Lima"},
+    {"10456789012", "MENDOZA QUISPE LUCÍA", "-", "Calle Las Magnolias 220, Miraflores, Lima"},
+}};
+
+} // namespace
+
+Json billingConfig(SQLite::Database& db, const std::string& clinicId) { return configRecord(loadConfig(db, clinicId)); }
+
+Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body) {
+    validate::Fields f(body);
+    StoredConfig c = loadConfig(db, clinicId);
+
+    if (auto v = f.text("ruc")) {
+        const std::string ruc = validate::trim(*v);
+        if (!ruc.empty() && !validate::isRuc(ruc))
+            badRequest("El RUC debe tener 11 dígitos");
+        c.ruc = ruc;
+    }
+    if (auto v = f.text("razonSocial"))
+        c.razonSocial = validate::trim(*v);
+    if (auto v = f.text("nombreComercial"))
+        c.nombreComercial = validate::trim(*v);
+    if (auto v = f.text("direccion"))
+        c.direccion = validate::trim(*v);
+    if (auto v = f.text("ubigeo")) {
+        const std::string ubigeo = validate::trim(*v);
+        if (!ubigeo.empty() && !validate::isUbigeo(ubigeo))
+            badRequest("El ubigeo debe tener 6 dígitos");
+        c.ubigeo = ubigeo.empty() ? "150101" : ubigeo;
+    }
+    if (auto v = f.text("environment")) {
+        if (*v != "beta" && *v != "produccion")
+            badRequest("Ambiente SUNAT no válido: use beta o produccion");
+        c.environment = *v;
+    }
+    if (auto v = f.text("solUser"))
+        c.solUser = validate::trim(*v);
+    if (const Json* series = f.object("series")) {
+        validate::Fields s(*series);
+        if (auto b = s.text("boleta")) {
+            if (!validate::isSeries(validate::trim(*b), 'B'))
+                badRequest("La serie de boletas debe tener 4 caracteres y empezar con B (por ejemplo B001)");
+            c.serieBoleta = validate::trim(*b);
+        }
+        if (auto fa = s.text("factura")) {
+            if (!validate::isSeries(validate::trim(*fa), 'F'))
+                badRequest("La serie de facturas debe tener 4 caracteres y empezar con F (por ejemplo F001)");
+            c.serieFactura = validate::trim(*fa);
+        }
+    }
+
+    // Secrets: an absent or empty value keeps what is stored.
+    const auto solPass = f.text("solPass");
+    if (solPass && !solPass->empty())
+        c.solPass = secrets.seal(*solPass, sealContext(clinicId, "sol_pass"));
+
+    const auto certText = f.text("certificadoP12");
+    const auto certPassword = f.text("certificadoPassword");
+    const bool newCertificate = certText && !validate::trim(*certText).empty();
+    const bool newPassword = certPassword && !certPassword->empty();
+    if (newCertificate || newPassword) {
+        std::string certificate;
+        if (newCertificate) {
+            if (!base64Decode(*certText, certificate) || certificate.empty())
+                badRequest("El certificado no es un Base64 válido");
+            if (certificate.size() > kMaxCertificateBytes)
+                fail(413, "El certificado es demasiado grande (máximo 1 MB)");
+        } else if (c.certificate) {
+            auto stored = secrets.open(*c.certificate, sealContext(clinicId, "certificate"));
+            if (!stored)
+                fail(500, "No se pudo leer el certificado guardado");
+            certificate = *stored;
+        }
+        std::string password;
+        if (newPassword)
+            password = *certPassword;
+        else if (c.certificatePassword) {
+            auto stored = secrets.open(*c.certificatePassword, sealContext(clinicId, "certificate_password"));
+            if (!stored)
+                fail(500, "No se pudo leer la contraseña guardada del certificado");
+            password = *stored;
+        }
+        if (!certificate.empty() && !certificateOpens(certificate, password))
+            badRequest("El certificado digital no se pudo abrir con la contraseña indicada");
+        if (newCertificate)
+            c.certificate = secrets.seal(certificate, sealContext(clinicId, "certificate"));
+        if (newPassword)
+            c.certificatePassword = secrets.seal(password, sealContext(clinicId, "certificate_password"));
+    }
+
+    const auto provision = f.boolean("provision");
+    if (provision.value_or(false)) {
+        if (!provisionable(c))
+            badRequest("Para activar la facturación complete el RUC (11 dígitos), la razón social y la dirección fiscal");
+        c.ready = true;
+    } else if (!provisionable(c)) {
+        c.ready = false;
+    }
+
+    SQLite::Statement up(db, "INSERT INTO billing_configs(clinic_id, ruc, razon_social, nombre_comercial, direccion, ubigeo, "
+                             "environment, sol_user, sol_pass, certificate, certificate_password, serie_boleta, "
+                             "serie_factura, ready, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                             "ON CONFLICT(clinic_id) DO UPDATE SET ruc = excluded.ruc, razon_social = excluded.razon_social, "
+                             "nombre_comercial = excluded.nombre_comercial, direccion = excluded.direccion, "
+                             "ubigeo = excluded.ubigeo, environment = excluded.environment, sol_user = excluded.sol_user, "
+                             "sol_pass = excluded.sol_pass, certificate = excluded.certificate, "
+                             "certificate_password = excluded.certificate_password, serie_boleta = excluded.serie_boleta, "
+                             "serie_factura = excluded.serie_factura, ready = excluded.ready, updated_at = excluded.updated_at");
+    int i = 1;
+    up.bind(i++, clinicId);
+    for (const std::string* v : {&c.ruc, &c.razonSocial, &c.nombreComercial, &c.direccion, &c.ubigeo, &c.environment,
+                                 &c.solUser})
+        up.bind(i++, *v);
+    for (const auto* secret : {&c.solPass, &c.certificate, &c.certificatePassword}) {
+        if (*secret)
+            up.bind(i++, (*secret)->data(), static_cast<int>((*secret)->size()));
+        else
+            up.bind(i++);
+        }
+    up.bind(i++, c.serieBoleta);
+    up.bind(i++, c.serieFactura);
+    up.bind(i++, c.ready ? 1 : 0);
+    up.bind(i++, static_cast<std::int64_t>(clock::epochSeconds()));
+    up.exec();
+    return configRecord(loadConfig(db, clinicId));
+}
+
+Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json& body) {
+    validate::Fields f(body);
+    const std::string tipoDoc = f.text("tipoDoc").value_or("");
+    if (tipoDoc != "01" && tipoDoc != "03")
+        badRequest("Tipo de comprobante no válido: use 03 (boleta) o 01 (factura)");
+    const auto monto = f.number("monto");
+    if (!monto)
+        badRequest("El monto es obligatorio");
+    if (!std::isfinite(*monto) || round2(*monto) <= 0)
+        badRequest("Monto inválido: debe ser mayor que cero");
+    const std::string descripcion = validate::trim(f.text("descripcion").value_or(""));
+    const Json* cliente = f.object("cliente");
+    if (!cliente)
+        badRequest("Complete los datos del cliente");
+    validate::Fields cf(*cliente);
+    const std::string clienteTipo = cf.text("tipoDoc").value_or(tipoDoc == "01" ? "6" : "1");
+    const std::string numDoc = validate::trim(cf.text("numDoc").value_or(""));
+    const std::string nombre = validate::trim(cf.text("rznSocial").value_or(""));
+    if (numDoc.empty() || nombre.empty())
+        badRequest("Complete los datos del cliente");
+    if (tipoDoc == "01") {
+        if (clienteTipo != "6" || !validate::isRuc(numDoc))
+            badRequest("Para una factura indique el RUC del cliente (11 dígitos)");
+    } else {
+        if (clienteTipo != "1" && clienteTipo != "4" && clienteTipo != "7" && clienteTipo != "0")
+            badRequest("Documento del cliente no válido para una boleta");
+        if (clienteTipo == "1" && (numDoc.size() != 8 || !validate::isDigits(numDoc)))
+            badRequest("El DNI del cliente debe tener 8 dígitos");
+    }
+    const auto incomeId = f.id("incomeId");
+
+    const StoredConfig config = loadConfig(db, clinicId);
+    if (!config.ready)
+        fail(409, "La facturación electrónica no está activada. Configúrela en Clínica.");
+    if (config.environment == "produccion")
+        fail(503, "El servidor local no puede conectarse con SUNAT para emitir en producción. Use el ambiente beta.");
+
+    if (incomeId) {
+        SQLite::Statement inc(db, "SELECT invoice_numero FROM income WHERE clinic_id = ? AND id = ?");
+        inc.bind(1, clinicId);
+        inc.bind(2, *incomeId);
+        if (!inc.executeStep())
+            notFound("Ingreso no encontrado");
+        if (!inc.getColumn(0).isNull())
+            fail(409, "Este ingreso ya tiene el comprobante " + str(inc, 0));
+    }
+
+    const std::string serie = tipoDoc == "01" ? config.serieFactura : config.serieBoleta;
+    SQLite::Statement counter(db, "INSERT INTO invoice_counters(clinic_id, serie, last_number) VALUES (?, ?, 1) "
+                                  "ON CONFLICT(clinic_id, serie) DO UPDATE SET last_number = last_number + 1 "
+                                  "RETURNING last_number");
+    counter.bind(1, clinicId);
+    counter.bind(2, serie);
+    counter.executeStep();
+    const long long correlativo = counter.getColumn(0).getInt64();
+    counter.reset();
+    char numero[32];
+    std::snprintf(numero, sizeof numero, "%s-%08lld", serie.c_str(), correlativo);
+
+    // Prices are with IGV (18 %) included.
+    const double total = round2(*monto);
+    const double valorVenta = round2(total / 1.18);
+    const double igv = round2(total - valorVenta);
+    const std::string id = newId();
+    SQLite::Statement ins(db, "INSERT INTO invoices(id, clinic_id, income_id, tipo_doc, serie, correlativo, numero, "
+                              "cliente_tipo_doc, cliente_num_doc, cliente_nombre, descripcion, monto, valor_venta, igv, "
+                              "fecha_emision, environment, sunat_accepted, created_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    int i = 1;
+    ins.bind(i++, id);
+    ins.bind(i++, clinicId);
+    if (incomeId)
+        ins.bind(i++, *incomeId);
+    else
+        ins.bind(i++);
+    ins.bind(i++, tipoDoc);
+    ins.bind(i++, serie);
+    ins.bind(i++, static_cast<std::int64_t>(correlativo));
+    ins.bind(i++, std::string(numero));
+    ins.bind(i++, clienteTipo);
+    ins.bind(i++, numDoc);
+    ins.bind(i++, nombre);
+    ins.bind(i++, descripcion);
+    ins.bind(i++, total);
+    ins.bind(i++, valorVenta);
+    ins.bind(i++, igv);
+    ins.bind(i++, clock::offsetIso(clock::now()));
+    ins.bind(i++, config.environment);
+    ins.bind(i++, static_cast<std::int64_t>(clock::epochSeconds()));
+    ins.exec();
+
+    if (incomeId) {
+        SQLite::Statement link(db, "UPDATE income SET invoice_numero = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
+        link.bind(1, std::string(numero));
+        link.bind(2, static_cast<std::int64_t>(clock::epochSeconds()));
+        link.bind(3, clinicId);
+        link.bind(4, *incomeId);
+        link.exec();
+    }
+    return *findInvoice(db, clinicId, id);
+}
+
+namespace {
+
+void getConfig(Call& call) {
+    const Caller& who = call.caller();
+    call.reply(call.ctx.db->read([&](SQLite::Database& db) { return billingConfig(db, who.clinicId); }));
+}
+
+void listInvoices(Call& call) {
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        SQLite::Statement q(db, std::string("SELECT ") + kInvoiceCols +
+                                    " FROM invoices WHERE clinic_id = ? ORDER BY created_at DESC, rowid DESC");
+        q.bind(1, who.clinicId);
+        Json out = Json::array();
+        while (q.executeStep())
+            out.push_back(invoiceRecord(q));
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+void issue(Call& call) {
+    const Json& body = call.body();
+    const Caller& who = call.caller();
+    call.reply(call.ctx.db->write([&](SQLite::Database& db) { return issueInvoice(db, who.clinicId, body); }), 201);
+}
+
+void invoicePdf(Call& call) {
+    const std::string id = call.param(1);
+    call.body();
+    const Caller& who = call.caller();
+    InvoiceDocument doc = call.ctx.db->read([&](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT i.tipo_doc, i.numero, i.fecha_emision, i.cliente_tipo_doc, i.cliente_num_doc, "
+                                "i.cliente_nombre, i.descripcion, i.valor_venta, i.igv, i.monto, i.environment, "
+                                "b.razon_social, b.nombre_comercial, b.ruc, b.direccion, c.logo_data "
+                                "FROM invoices i JOIN clinics c ON c.id = i.clinic_id "
+                                "LEFT JOIN billing_configs b ON b.clinic_id = i.clinic_id "
+                                "WHERE i.clinic_id = ? AND i.id = ?");
+        q.bind(1, who.clinicId);
+        q.bind(2, id);
+        if (!q.executeStep())
+            notFound("Comprobante no encontrado");
+        InvoiceDocument d;
+        d.tipoDoc = str(q, 0);
+        d.numero = str(q, 1);
+        const QDateTime at = QDateTime::fromString(QString::fromStdString(str(q, 2)), Qt::ISODate);
+        d.fechaEmision = at.isValid() ? at.toTimeZone(clock::zone()).toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString()
+                                      : str(q, 2);
+        d.clienteTipoDoc = str(q, 3);
+        d.clienteNumDoc = str(q, 4);
+        d.clienteNombre = str(q, 5);
+        d.descripcion = str(q, 6);
+        d.valorVenta = q.getColumn(7).getDouble();
+        d.igv = q.getColumn(8).getDouble();
+        d.total = q.getColumn(9).getDouble();
+        d.beta = str(q, 10) != "produccion";
+        d.emisorRazonSocial = str(q, 11);
+        d.emisorNombreComercial = str(q, 12);
+        d.emisorRuc = str(q, 13);
+        d.emisorDireccion = str(q, 14);
+        d.logoDataUri = str(q, 15);
+        return d;
+    });
+    const std::string pdf = renderInvoicePdf(doc);
+    call.reply(Json{{"pdf", base64Encode(pdf)}, {"filename", doc.numero + ".pdf"}, {"contentType", "application/pdf"}});
+}
+
+void lookupRuc(Call& call) {
+    const std::string ruc = call.param(1);
+    if (!validate::isRuc(ruc))
+        badRequest("El RUC debe tener 11 dígitos");
+    for (const KnownTaxpayer& t : kTaxpayers) {
+        if (ruc == t.ruc) {
+            call.reply(Json{{"ruc", t.ruc},
+                            {"razonSocial", t.razonSocial},
+                            {"nombreComercial", t.nombreComercial},
+                            {"direccion", t.direccion},
+                            {"estado", "ACTIVO"},
+                            {"condicion", "HABIDO"}});
+            return;
+        }
+    }
+    notFound("RUC no encontrado");
+}
+
+} // namespace
+
+void installBilling(Router& router, Module& m) {
+    router.authed("GET", "/v1/billing/config", Area::billingConfig, getConfig);
+    router.authed("PUT", "/v1/billing/config", Area::billingConfig, [&m](Call& call) {
+        const Json& body = call.body();
+        const Caller& who = call.caller();
+        call.reply(call.ctx.db->write(
+            [&](SQLite::Database& db) { return saveBillingConfig(db, m.secrets, who.clinicId, body); }));
+    });
+    router.authed("GET", "/v1/invoices", Area::receipts, listInvoices);
+    router.authed("POST", "/v1/invoices", Area::receipts, issue);
+    router.authed("POST", std::string("/v1/invoices/") + kId + "/pdf", Area::receipts, invoicePdf);
+    router.authed("GET", std::string("/v1/ruc/") + kId, Area::receipts, lookupRuc);
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,181 @@
+#include "rest/Clock.h"
+#include "rest/Errors.h"
+#include "rest/Ids.h"
+#include "rest/Module.h"
+#include "rest/Records.h"
+#include "rest/Validation.h"
+#include "store/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <cmath>
+
+namespace sanvira::server::rest {
+
+namespace {
+
+// The text fields of a consultation, in the order they are stored and answered.
+constexpr std::array<const char*, 13> kTextKeys{"templateType", "antecedentes", "subjetivo",   "objetivo", "analisis",
+                                                "plan",         "sintomas",     "diagnostico", "tratamiento",
+                                                "prescripcion", "indicaciones", "cie10",       "cie10Descripcion"};
+constexpr std::array<const char*, 7> kVitalTextKeys{"pesoKg", "tallaCm", "presionArterial", "fc", "fr", "temperatura",
+                                                    "spo2"};
+
+Json readVitals(const Json& vitals) {
+    validate::Fields f(vitals);
+    Json out = Json::object();
+    for (const char* key : {"pesoKg", "tallaCm"})
+        if (auto v = f.text(key))
+            out[key] = *v;
+    if (auto imc = f.number("imc")) {
+        if (!std::isfinite(*imc))
+            badRequest("El campo \"imc\" debe ser un número");
+        out["imc"] = *imc;
+    }
+    for (std::size_t i = 2; i < kVitalTextKeys.size(); ++i)
+        if (auto v = f.text(kVitalTextKeys[i]))
+            out[kVitalTextKeys[i]] = *v;
+    return out;
+}
+
+// The stored content over `base`: known keys only, each of its own type; unknown keys are dropped.
+Json readContent(const Json& body, Json base) {
+    validate::Fields f(body);
+    for (const char* key : kTextKeys)
+        if (auto v = f.text(key))
+            base[key] = *v;
+    if (const Json* vitals = f.object("vitals"))
+        base["vitals"] = readVitals(*vitals);
+    else if (f.has("vitals"))
+        badRequest("El campo \"vitals\" debe ser un objeto");
+    if (!base.contains("templateType"))
+        base["templateType"] = "soap";
+    // Keep the documented order whatever order the body had.
+    Json ordered = Json::object();
+    for (const char* key : kTextKeys)
+        if (base.contains(key))
+            ordered[key] = base[key];
+    ordered["vitals"] = base.contains("vitals") ? base["vitals"] : Json::object();
+    return ordered;
+}
+
+std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + records::kClinicalRecordCols +
+                                " FROM clinical_records WHERE clinic_id = ? AND id = ?");
+    q.bind(1, clinicId);
+    q.bind(2, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return records::clinicalRecord(q);
+}
+
+void list(Call& call) {
+    const auto patientId = call.query("patientId");
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        // Records of archived patients stay stored but leave the lists with their patient.
+        std::string sql = "SELECT r.id, r.patient_id, r.fecha, r.content FROM clinical_records r "
+                          "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id "
+                          "WHERE r.clinic_id = ? AND p.archived_at IS NULL";
+        if (patientId)
+            sql += " AND r.patient_id = ?";
+        sql += " ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC";
+        SQLite::Statement q(db, sql);
+        q.bind(1, who.clinicId);
+        if (patientId)
+            q.bind(2, *patientId);
+        Json out = Json::array();
+        while (q.executeStep())
+            out.push_back(records::clinicalRecord(q));
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+void create(Call& call) {
+    const Json& body = call.body();
+    validate::Fields f(body);
+    const auto patientId = f.id("pacienteId");
+    if (!patientId)
+        badRequest("Seleccione el paciente de la consulta");
+    const Json content = readContent(body, Json::object());
+    const Caller& who = call.caller();
+    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+        if (!records::findPatient(db, who.clinicId, *patientId))
+            badRequest("El paciente de la consulta no existe");
+        const std::string id = newId();
+        const auto now = static_cast<std::int64_t>(clock::epochSeconds());
+        SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
+                                  "author_member_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        ins.bind(1, id);
+        ins.bind(2, who.clinicId);
+        ins.bind(3, *patientId);
+        ins.bind(4, clock::localIso(clock::now()));
+        ins.bind(5, content.dump());
+        ins.bind(6, who.memberId);
+        ins.bind(7, now);
+        ins.bind(8, now);
+        ins.exec();
+        return *find(db, who.clinicId, id);
+    });
+    call.reply(created, 201);
+}
+
+void update(Call& call) {
+    const std::string id = call.param(1);
+    const Json& body = call.body();
+    const Caller& who = call.caller();
+    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+        auto stored = find(db, who.clinicId, id);
+        if (!stored)
+            notFound("Registro clínico no encontrado");
+        std::string patientId = (*stored)["pacienteId"].get<std::string>();
+        validate::Fields f(body);
+        if (auto pid = f.id("pacienteId"); pid && *pid != patientId) {
+            if (!records::findPatient(db, who.clinicId, *pid))
+                badRequest("El paciente de la consulta no existe");
+            patientId = *pid;
+        }
+        Json base = *stored;
+        base.erase("id");
+        base.erase("pacienteId");
+        base.erase("fecha");
+        const Json content = readContent(body, base);
+        SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ? "
+                                 "WHERE clinic_id = ? AND id = ?");
+        up.bind(1, patientId);
+        up.bind(2, content.dump());
+        up.bind(3, static_cast<std::int64_t>(clock::epochSeconds()));
+        up.bind(4, who.clinicId);
+        up.bind(5, id);
+        up.exec();
+        return *find(db, who.clinicId, id);
+    });
+    call.reply(updated);
+}
+
+void remove(Call& call) {
+    const std::string id = call.param(1);
+    const Caller& who = call.caller();
+    call.ctx.db->write([&](SQLite::Database& db) {
+        SQLite::Statement del(db, "DELETE FROM clinical_records WHERE clinic_id = ? AND id = ?");
+        del.bind(1, who.clinicId);
+        del.bind(2, id);
+        if (del.exec() == 0)
+            notFound("Registro clínico no encontrado");
+    });
+    call.noContent();
+}
+
+} // namespace
+
+void installClinicalRecords(Router& router, Module&) {
+    const std::string one = std::string("/v1/clinical-records/") + kId;
+    router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list);
+    router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create);
+    router.authed("PUT", one, Area::clinicalRecords, update);
+    router.authed("DELETE", one, Area::clinicalRecords, remove);
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,192 @@
+#include "rest/Clock.h"
+#include "rest/Errors.h"
+#include "rest/Ids.h"
+#include "rest/Module.h"
+#include "rest/Records.h"
+#include "rest/Validation.h"
+#include "store/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <cmath>
+
+namespace sanvira::server::rest {
+
+namespace {
+
+struct IncomeFields {
+    double monto = 0;
+    std::string fecha;
+    std::string metodo = "efectivo";
+    std::string descripcion;
+};
+
+IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
+    validate::Fields f(body);
+    if (auto v = f.number("monto")) {
+        if (!std::isfinite(*v))
+            badRequest("El monto debe ser un número");
+        base.monto = *v;
+    } else if (creating) {
+        badRequest("El monto es obligatorio");
+    }
+    if (auto v = f.text("metodo")) {
+        if (!validate::isPaymentMethod(*v))
+            badRequest("Método de pago no válido: use efectivo, yape, plin, tarjeta o transferencia");
+        base.metodo = *v;
+    }
+    if (auto v = f.text("fecha")) {
+        validate::requireDate(*v, "fecha");
+        base.fecha = *v;
+    } else if (creating) {
+        badRequest("La fecha del ingreso es obligatoria");
+    }
+    if (auto v = f.text("descripcion"))
+        base.descripcion = *v;
+    return base;
+}
+
+std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + records::kIncomeCols + " FROM income WHERE clinic_id = ? AND id = ?");
+    q.bind(1, clinicId);
+    q.bind(2, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return records::income(q);
+}
+
+void list(Call& call) {
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        SQLite::Statement q(db, std::string("SELECT ") + records::kIncomeCols +
+                                    " FROM income WHERE clinic_id = ? ORDER BY fecha DESC, created_at DESC, rowid DESC");
+        q.bind(1, who.clinicId);
+        Json out = Json::array();
+        while (q.executeStep())
+            out.push_back(records::income(q));
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+void create(Call& call) {
+    const IncomeFields in = readIncome(call.body(), {}, true);
+    const Caller& who = call.caller();
+    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+        const std::string id = newId();
+        const auto now = static_cast<std::int64_t>(clock::epochSeconds());
+        SQLite::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, "
+                                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        ins.bind(1, id);
+        ins.bind(2, who.clinicId);
+        ins.bind(3, in.monto);
+        ins.bind(4, in.fecha);
+        ins.bind(5, in.metodo);
+        ins.bind(6, in.descripcion);
+        ins.bind(7, now);
+        ins.bind(8, now);
+        ins.exec();
+        return *find(db, who.clinicId, id);
+    });
+    call.reply(created, 201);
+}
+
+void update(Call& call) {
+    const std::string id = call.param(1);
+    const Json& body = call.body();
+    const Caller& who = call.caller();
+    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+        auto stored = find(db, who.clinicId, id);
+        if (!stored)
+            notFound("Ingreso no encontrado");
+        IncomeFields base{(*stored)["monto"].get<double>(), (*stored)["fecha"].get<std::string>(),
+                          (*stored)["metodo"].get<std::string>(), (*stored)["descripcion"].get<std::string>()};
+        const IncomeFields in = readIncome(body, base, false);
+        SQLite::Statement up(db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ? "
+                                 "WHERE clinic_id = ? AND id = ?");
+        up.bind(1, in.monto);
+        up.bind(2, in.fecha);
+        up.bind(3, in.metodo);
+        up.bind(4, in.descripcion);
+        up.bind(5, static_cast<std::int64_t>(clock::epochSeconds()));
+        up.bind(6, who.clinicId);
+        up.bind(7, id);
+        up.exec();
+        return *find(db, who.clinicId, id);
+    });
+    call.reply(updated);
+}
+
+void remove(Call& call) {
+    const std::string id = call.param(1);
+    const Caller& who = call.caller();
+    call.ctx.db->write([&](SQLite::Database& db) {
+        // An issued receipt stays in the receipts list; it only loses its link to the entry.
+        SQLite::Statement del(db, "DELETE FROM income WHERE clinic_id = ? AND id = ?");
+        del.bind(1, who.clinicId);
+        del.bind(2, id);
+        if (del.exec() == 0)
+            notFound("Ingreso no encontrado");
+    });
+    call.noContent();
+}
+
+void dashboard(Call& call) {
+    const QDateTime now = clock::now();
+    const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    const std::string month = today.substr(0, 7);
+    const std::string time = now.time().toString(QStringLiteral("HH:mm")).toStdString();
+    const Caller& who = call.caller();
+    // Reception does not see the cash register, so the month's income is left out for it.
+    const bool showIncome = mayUse(who.role, Area::income);
+    Json summary = call.ctx.db->read([&](SQLite::Database& db) {
+        Json out = Json::object();
+        SQLite::Statement citas(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND fecha = ? "
+                                    "AND estado <> 'cancelada'");
+        citas.bind(1, who.clinicId);
+        citas.bind(2, today);
+        citas.executeStep();
+        out["citasHoy"] = citas.getColumn(0).getInt64();
+
+        SQLite::Statement pacientes(db, "SELECT COUNT(*) FROM patients WHERE clinic_id = ? AND archived_at IS NULL");
+        pacientes.bind(1, who.clinicId);
+        pacientes.executeStep();
+        out["totalPacientes"] = pacientes.getColumn(0).getInt64();
+
+        if (showIncome) {
+            SQLite::Statement ingresos(db, "SELECT COALESCE(SUM(monto), 0) FROM income WHERE clinic_id = ? "
+                                           "AND substr(fecha, 1, 7) = ?");
+            ingresos.bind(1, who.clinicId);
+            ingresos.bind(2, month);
+            ingresos.executeStep();
+            out["ingresosMes"] = std::round(ingresos.getColumn(0).getDouble() * 100.0) / 100.0;
+        }
+
+        SQLite::Statement next(db, std::string("SELECT ") + records::kAppointmentCols +
+                                       " FROM appointments WHERE clinic_id = ? AND estado <> 'cancelada' "
+                                       "AND (fecha > ? OR (fecha = ? AND hora >= ?)) ORDER BY fecha, hora, id LIMIT 1");
+        next.bind(1, who.clinicId);
+        next.bind(2, today);
+        next.bind(3, today);
+        next.bind(4, time);
+        out["proximaCita"] = next.executeStep() ? records::appointment(next) : Json(nullptr);
+        return out;
+    });
+    call.reply(summary);
+}
+
+} // namespace
+
+void installIncome(Router& router, Module&) {
+    const std::string one = std::string("/v1/income/") + kId;
+    router.authed("GET", "/v1/income", Area::income, list);
+    router.authed("POST", "/v1/income", Area::income, create);
+    router.authed("PUT", one, Area::income, update);
+    router.authed("DELETE", one, Area::income, remove);
+}
+
+void installDashboard(Router& router, Module&) {
+    router.authed("GET", "/v1/dashboard/summary", Area::dashboard, dashboard);
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,378 @@
+#include "rest/InvoicePdf.h"
+#include "rest/Ids.h"
+
+#include <hpdf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace sanvira::server::rest {
+
+namespace {
+
+// Helvetica's WinAnsi encoding is Windows-1252: map what Spanish text needs, '?' for the rest.
+std::string toWinAnsi(const std::string& utf8) {
+    static const struct {
+        char32_t cp;
+        unsigned char byte;
+    } kExtra[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
+                  {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
+                  {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
+                  {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
+                  {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (c < 0x80)
+            cp = c;
+        else if ((c >> 5) == 0x6)
+            cp = c & 0x1F, len = 2;
+        else if ((c >> 4) == 0xE)
+            cp = c & 0x0F, len = 3;
+        else if ((c >> 3) == 0x1E)
+            cp = c & 0x07, len = 4;
+        else
+            cp = 0xFFFD;
+        if (i + len > utf8.size()) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        for (std::size_t k = 1; k < len && cp != 0xFFFD; ++k) {
+            const auto cc = static_cast<unsigned char>(utf8[i + k]);
+            if ((cc >> 6) != 0x2) {
+                cp = 0xFFFD;
+                len = k;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        i += len;
+        if (cp < 0x20)
+            out.push_back(' ');
+        else if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+            out.push_back(static_cast<char>(cp));
+        else {
+            char mapped = '?';
+            for (const auto& e : kExtra)
+                if (e.cp == cp)
+                    mapped = static_cast<char>(e.byte);
+            out.push_back(mapped);
+        }
+    }
+    return out;
+}
+
+std::string money(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    // Thousands with a comma and decimals with a point, as SUNAT's printed receipts show them.
+    std::string s(buf);
+    const auto dot = s.find('.');
+    std::string whole = s.substr(0, dot);
+    const bool negative = !whole.empty() && whole[0] == '-';
+    if (negative)
+        whole.erase(0, 1);
+    for (int pos = static_cast<int>(whole.size()) - 3; pos > 0; pos -= 3)
+        whole.insert(static_cast<std::size_t>(pos), ",");
+    return (negative ? "-" : "") + whole + s.substr(dot);
+}
+
+struct PdfError {
+    HPDF_STATUS status = 0;
+};
+
+void onError(HPDF_STATUS error, HPDF_STATUS, void* user) {
+    auto* e = static_cast<PdfError*>(user);
+    if (!e->status)
+        e->status = error;
+}
+
+class Writer {
+public:
+    Writer(HPDF_Doc pdf, HPDF_Page page) : m_page(page) {
+        m_regular = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        m_bold = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+    }
+    void text(float x, float y, const std::string& utf8, float size, bool bold = false) {
+        const std::string t = toWinAnsi(utf8);
+        HPDF_Page_BeginText(m_page);
+        HPDF_Page_SetFontAndSize(m_page, bold ? m_bold : m_regular, size);
+        HPDF_Page_TextOut(m_page, x, y, t.c_str());
+        HPDF_Page_EndText(m_page);
+    }
+    float width(const std::string& utf8, float size, bool bold = false) {
+        HPDF_Page_SetFontAndSize(m_page, bold ? m_bold : m_regular, size);
+        return HPDF_Page_TextWidth(m_page, toWinAnsi(utf8).c_str());
+    }
+    void right(float xRight, float y, const std::string& utf8, float size, bool bold = false) {
+        text(xRight - width(utf8, size, bold), y, utf8, size, bold);
+    }
+    void centre(float xMid, float y, const std::string& utf8, float size, bool bold = false) {
+        text(xMid - width(utf8, size, bold) / 2, y, utf8, size, bold);
+    }
+    // Word wrap into lines no wider than maxWidth.
+    std::vector<std::string> wrap(const std::string& utf8, float size, float maxWidth) {
+        std::vector<std::string> lines;
+        std::string line, word;
+        auto flushWord = [&] {
+            if (word.empty())
+                return;
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && width(candidate, size) > maxWidth) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            word.clear();
+        };
+        for (char c : utf8) {
+            if (c == ' ' || c == '\n' || c == '\t')
+                flushWord();
+            else
+                word.push_back(c);
+        }
+        flushWord();
+        if (!line.empty())
+            lines.push_back(line);
+        if (lines.empty())
+            lines.emplace_back();
+        return lines;
+    }
+    void line(float x1, float y1, float x2, float y2) {
+        HPDF_Page_MoveTo(m_page, x1, y1);
+        HPDF_Page_LineTo(m_page, x2, y2);
+        HPDF_Page_Stroke(m_page);
+    }
+    void box(float x, float y, float w, float h) {
+        HPDF_Page_Rectangle(m_page, x, y, w, h);
+        HPDF_Page_Stroke(m_page);
+    }
+
+private:
+    HPDF_Page m_page;
+    HPDF_Font m_regular;
+    HPDF_Font m_bold;
+};
+
+HPDF_Image loadLogo(HPDF_Doc pdf, PdfError& error, const std::string& dataUri) {
+    const auto comma = dataUri.find(";base64,");
+    if (comma == std::string::npos)
+        return nullptr;
+    std::string bytes;
+    if (!base64Decode(dataUri.substr(comma + 8), bytes) || bytes.empty())
+        return nullptr;
+    const auto* data = reinterpret_cast<const HPDF_BYTE*>(bytes.data());
+    const auto size = static_cast<HPDF_UINT>(bytes.size());
+    HPDF_Image image = nullptr;
+    if (dataUri.rfind("data:image/png", 0) == 0)
+        image = HPDF_LoadPngImageFromMem(pdf, data, size);
+    else if (dataUri.rfind("data:image/jpeg", 0) == 0)
+        image = HPDF_LoadJpegImageFromMem(pdf, data, size);
+    // A logo libharu cannot read is left out rather than failing the receipt.
+    if (!image) {
+        HPDF_ResetError(pdf);
+        error.status = 0;
+    }
+    return image;
+}
+
+const char* kindTitle(const std::string& tipoDoc) {
+    return tipoDoc == "01" ? "FACTURA ELECTRÓNICA" : "BOLETA DE VENTA ELECTRÓNICA";
+}
+
+const char* clientDocLabel(const std::string& code) {
+    if (code == "6")
+        return "RUC";
+    if (code == "1")
+        return "DNI";
+    if (code == "4")
+        return "CE";
+    if (code == "7")
+        return "Pasaporte";
+    return "Doc.";
+}
+
+} // namespace
+
+std::string amountInWords(double amount) {
+    static const char* units[] = {"",        "UNO",     "DOS",        "TRES",      "CUATRO",    "CINCO",
+                                  "SEIS",    "SIETE",   "OCHO",       "NUEVE",     "DIEZ",      "ONCE",
+                                  "DOCE",    "TRECE",   "CATORCE",    "QUINCE",    "DIECISÉIS", "DIECISIETE",
+                                  "DIECIOCHO", "DIECINUEVE", "VEINTE", "VEINTIUNO", "VEINTIDÓS", "VEINTITRÉS",
+                                  "VEINTICUATRO", "VEINTICINCO", "VEINTISÉIS", "VEINTISIETE", "VEINTIOCHO", "VEINTINUEVE"};
+    static const char* tens[] = {"", "", "", "TREINTA", "CUARENTA", "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
+    static const char* hundreds[] = {"",             "CIENTO",      "DOSCIENTOS", "TRESCIENTOS",
+                                     "CUATROCIENTOS", "QUINIENTOS", "SEISCIENTOS", "SETECIENTOS",
+                                     "OCHOCIENTOS",  "NOVECIENTOS"};
+    // Below a thousand.
+    auto small = [&](int n) -> std::string {
+        if (n == 100)
+            return "CIEN";
+        std::string out = hundreds[n / 100];
+        const int rest = n % 100;
+        if (rest == 0)
+            return out;
+        if (!out.empty())
+            out += " ";
+        if (rest < 30)
+            return out + units[rest];
+        out += tens[rest / 10];
+        if (rest % 10)
+            out += std::string(" Y ") + units[rest % 10];
+        return out;
+    };
+    // Before "MIL" and "MILLONES" a final "UNO" is shortened: VEINTIÚN MIL, TREINTA Y UN MIL.
+    auto beforeNoun = [](std::string w) {
+        const std::string veintiuno = "VEINTIUNO";
+        if (w.size() >= veintiuno.size() && w.compare(w.size() - veintiuno.size(), veintiuno.size(), veintiuno) == 0)
+            return w.substr(0, w.size() - veintiuno.size()) + "VEINTIÚN";
+        if (w.size() >= 3 && w.compare(w.size() - 3, 3, "UNO") == 0)
+            w.pop_back();
+        return w;
+    };
+    const long long cents = std::llround(std::fabs(amount) * 100.0);
+    long long whole = cents / 100;
+    std::string words;
+    if (whole == 0)
+        words = "CERO";
+    const long long millions = whole / 1000000;
+    const int thousands = static_cast<int>((whole / 1000) % 1000);
+    const int rest = static_cast<int>(whole % 1000);
+    if (millions > 0) {
+        words += millions == 1 ? std::string("UN MILLÓN")
+                               : (millions < 1000 ? beforeNoun(small(static_cast<int>(millions))) : std::to_string(millions)) +
+                                     " MILLONES";
+    }
+    if (thousands > 0) {
+        if (!words.empty())
+            words += " ";
+        words += thousands == 1 ? std::string("MIL") : beforeNoun(small(thousands)) + " MIL";
+    }
+    if (rest > 0) {
+        if (!words.empty())
+            words += " ";
+        words += small(rest);
+    }
+    char centsText[8];
+    std::snprintf(centsText, sizeof centsText, "%02lld", cents % 100);
+    return words + " Y " + centsText + "/100 SOLES";
+}
+
+std::string renderInvoicePdf(const InvoiceDocument& doc) {
+    PdfError error;
+    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)> pdfHolder(HPDF_New(onError, &error), &HPDF_Free);
+    HPDF_Doc pdf = pdfHolder.get();
+    if (!pdf)
+        throw std::runtime_error("cannot create the PDF");
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "Sanvira");
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, toWinAnsi(std::string(kindTitle(doc.tipoDoc)) + " " + doc.numero).c_str());
+
+    HPDF_Page page = HPDF_AddPage(pdf);
+    HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
+    HPDF_Page_SetLineWidth(page, 0.8f);
+    Writer w(pdf, page);
+
+    const float left = 40, right = 555;
+    float textLeft = left;
+    if (HPDF_Image logo = doc.logoDataUri.empty() ? nullptr : loadLogo(pdf, error, doc.logoDataUri)) {
+        const float iw = static_cast<float>(HPDF_Image_GetWidth(logo));
+        const float ih = static_cast<float>(HPDF_Image_GetHeight(logo));
+        const float scale = 64.0f / std::max(iw, ih);
+        HPDF_Page_DrawImage(page, logo, left, 748, iw * scale, ih * scale);
+        textLeft = left + 76;
+    }
+
+    // Issuer.
+    const std::string tradeName = doc.emisorNombreComercial.empty() ? doc.emisorRazonSocial : doc.emisorNombreComercial;
+    w.text(textLeft, 795, tradeName, 14, true);
+    w.text(textLeft, 779, doc.emisorRazonSocial, 9);
+    float y = 766;
+    for (const std::string& l : w.wrap(doc.emisorDireccion, 9, 330 - textLeft + left)) {
+        w.text(textLeft, y, l, 9);
+        y -= 12;
+    }
+
+    // The box every Peruvian receipt carries: RUC, kind and number.
+    w.box(370, 735, 185, 75);
+    w.centre(462.5f, 790, "R.U.C. N° " + doc.emisorRuc, 11, true);
+    w.centre(462.5f, 770, kindTitle(doc.tipoDoc), 10, true);
+    w.centre(462.5f, 748, doc.numero, 13, true);
+
+    // Customer.
+    y = 700;
+    w.text(left, y, "Fecha de emisión:", 10, true);
+    w.text(left + 110, y, doc.fechaEmision, 10);
+    y -= 16;
+    w.text(left, y, doc.clienteTipoDoc == "6" ? "Razón social:" : "Cliente:", 10, true);
+    w.text(left + 110, y, doc.clienteNombre, 10);
+    y -= 16;
+    w.text(left, y, std::string(clientDocLabel(doc.clienteTipoDoc)) + ":", 10, true);
+    w.text(left + 110, y, doc.clienteNumDoc, 10);
+    w.text(380, y + 32, "Moneda:", 10, true);
+    w.text(440, y + 32, "SOLES (PEN)", 10);
+
+    // Items: one line, the service charged.
+    y -= 30;
+    const float head = y;
+    w.line(left, head + 14, right, head + 14);
+    w.text(left + 4, head, "Cant.", 9, true);
+    w.text(left + 50, head, "Descripción", 9, true);
+    w.right(470, head, "P. unitario", 9, true);
+    w.right(right - 4, head, "Importe", 9, true);
+    w.line(left, head - 6, right, head - 6);
+    y = head - 22;
+    w.text(left + 4, y, "1", 9);
+    w.right(470, y, money(doc.total), 9);
+    w.right(right - 4, y, money(doc.total), 9);
+    const std::string description = doc.descripcion.empty() ? std::string("Servicio de atención médica") : doc.descripcion;
+    for (const std::string& l : w.wrap(description, 9, 330)) {
+        w.text(left + 50, y, l, 9);
+        y -= 12;
+    }
+    y -= 4;
+    w.line(left, y, right, y);
+
+    // Totals.
+    y -= 20;
+    auto totalLine = [&](const std::string& label, double value, bool bold) {
+        w.right(450, y, label, 10, bold);
+        w.right(right - 4, y, "S/ " + money(value), 10, bold);
+        y -= 16;
+    };
+    totalLine("Op. gravada:", doc.valorVenta, false);
+    totalLine("IGV (18%):", doc.igv, false);
+    totalLine("Importe total:", doc.total, true);
+
+    y -= 10;
+    for (const std::string& l : w.wrap("SON: " + amountInWords(doc.total), 9, right - left)) {
+        w.text(left, y, l, 9, true);
+        y -= 12;
+    }
+
+    const std::string kind = doc.tipoDoc == "01" ? "Factura Electrónica" : "Boleta de Venta Electrónica";
+    w.centre(297.5f, 80, "Representación impresa de la " + kind, 8);
+    if (doc.beta)
+        w.centre(297.5f, 68, "Emitido en el ambiente de pruebas (beta) de SUNAT: sin valor tributario.", 8);
+
+    if (error.status)
+        throw std::runtime_error("the receipt PDF could not be drawn");
+    if (HPDF_SaveToStream(pdf) != HPDF_OK)
+        throw std::runtime_error("the receipt PDF could not be written");
+    HPDF_ResetStream(pdf);
+    std::string bytes(HPDF_GetStreamSize(pdf), '\0');
+    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+    if (HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) != HPDF_OK && size == 0)
+        throw std::runtime_error("the receipt PDF could not be read back");
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,148 @@
+#include "rest/Records.h"
+#include "rest/Clock.h"
+#include "rest/Ids.h"
+#include "rest/Validation.h"
+
+namespace sanvira::server::rest::records {
+
+namespace {
+std::string s(SQLite::Statement& q, int col) { return q.getColumn(col).getString(); }
+} // namespace
+
+Json patient(SQLite::Statement& q) {
+    return Json{{"id", s(q, 0)},
+                {"nombre", s(q, 1)},
+                {"documentType", s(q, 2)},
+                {"documentNumber", s(q, 3)},
+                {"telefono", s(q, 4)}};
+}
+
+Json appointment(SQLite::Statement& q) {
+    return Json{{"id", s(q, 0)},
+                {"pacienteId", s(q, 1)},
+                {"pacienteNombre", s(q, 2)},
+                {"pacienteTelefono", s(q, 3)},
+                {"fecha", s(q, 4)},
+                {"hora", s(q, 5)},
+                {"motivo", s(q, 6)},
+                {"estado", s(q, 7)},
+                {"recordatorioEnviado", !q.getColumn(8).isNull()}};
+}
+
+Json clinicalRecord(SQLite::Statement& q) {
+    Json out = Json::object();
+    out["id"] = s(q, 0);
+    out["pacienteId"] = s(q, 1);
+    Json content = Json::parse(s(q, 3), nullptr, false);
+    if (content.is_object()) {
+        for (auto& [key, value] : content.items())
+            if (key != "id" && key != "pacienteId" && key != "fecha")
+                out[key] = value;
+    }
+    out["fecha"] = s(q, 2);
+    return out;
+}
+
+Json income(SQLite::Statement& q) {
+    Json out{{"id", s(q, 0)},
+             {"monto", q.getColumn(1).getDouble()},
+             {"fecha", s(q, 2)},
+             {"metodo", s(q, 3)},
+             {"descripcion", s(q, 4)}};
+    if (!q.getColumn(5).isNull())
+        out["invoiceNumero"] = s(q, 5);
+    return out;
+}
+
+std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + kPatientCols +
+                                " FROM patients WHERE clinic_id = ? AND id = ? AND archived_at IS NULL");
+    q.bind(1, clinicId);
+    q.bind(2, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return patient(q);
+}
+
+std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
+                          const std::string& documentType, const std::string& documentNumber,
+                          const std::string& telefono) {
+    const std::string id = newId();
+    const auto now = static_cast<std::int64_t>(clock::epochSeconds());
+    SQLite::Statement ins(db, "INSERT INTO patients(id, clinic_id, nombre, sort_key, document_type, document_number, "
+                              "telefono, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, id);
+    ins.bind(2, clinicId);
+    ins.bind(3, nombre);
+    ins.bind(4, validate::sortKey(nombre));
+    ins.bind(5, documentType);
+    ins.bind(6, documentNumber);
+    ins.bind(7, telefono);
+    ins.bind(8, now);
+    ins.bind(9, now);
+    ins.exec();
+    return id;
+}
+
+Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const NewAppointment& a) {
+    const std::string id = newId();
+    const auto now = static_cast<std::int64_t>(clock::epochSeconds());
+    SQLite::Statement ins(db, "INSERT INTO appointments(id, clinic_id, patient_id, paciente_nombre, paciente_telefono, "
+                              "fecha, hora, motivo, estado, origen, created_at, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    int i = 1;
+    for (const std::string* v : {&id, &clinicId, &a.patientId, &a.pacienteNombre, &a.pacienteTelefono, &a.fecha,
+                                 &a.hora, &a.motivo, &a.estado, &a.origen})
+        ins.bind(i++, *v);
+    ins.bind(i++, now);
+    ins.bind(i++, now);
+    ins.exec();
+    return *findAppointment(db, clinicId, id);
+}
+
+std::optional<Json> findAppointment(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
+    SQLite::Statement q(db, std::string("SELECT ") + kAppointmentCols +
+                                " FROM appointments WHERE clinic_id = ? AND id = ?");
+    q.bind(1, clinicId);
+    q.bind(2, id);
+    if (!q.executeStep())
+        return std::nullopt;
+    return appointment(q);
+}
+
+namespace {
+constexpr const char* kClinicCols = "id, name, slug, tagline, logo_data, logo_url, email, online_booking, "
+                                    "booking_start, booking_end";
+Clinic clinicFrom(SQLite::Statement& q) {
+    Clinic c;
+    c.id = s(q, 0);
+    c.name = s(q, 1);
+    c.slug = s(q, 2);
+    c.tagline = s(q, 3);
+    c.logoData = s(q, 4);
+    c.logoUrl = s(q, 5);
+    c.email = s(q, 6);
+    c.onlineBooking = q.getColumn(7).getInt() != 0;
+    c.bookingStart = s(q, 8);
+    c.bookingEnd = s(q, 9);
+    return c;
+}
+} // namespace
+
+std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId) {
+    SQLite::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE id = ?");
+    q.bind(1, clinicId);
+    if (!q.executeStep())
+        return std::nullopt;
+    return clinicFrom(q);
+}
+
+std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug) {
+    SQLite::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE slug = ?");
+    q.bind(1, slug);
+    if (!q.executeStep())
+        return std::nullopt;
+    return clinicFrom(q);
+}
+
+} // namespace sanvira::server::rest::records

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "http/ServerContext.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <optional>
+#include <string>
+
+// Stored rows as the JSON records the client reads, and the record operations that more than
+// one resource needs. Every query names the clinic: a record of another clinic does not exist here.
+namespace sanvira::server::rest::records {
+
+// Column lists to SELECT, in the order the converters read them.
+inline constexpr const char* kPatientCols = "id, nombre, document_type, document_number, telefono";
+inline constexpr const char* kAppointmentCols =
+    "id, patient_id, paciente_nombre, paciente_telefono, fecha, hora, motivo, estado, reminder_sent_at";
+inline constexpr const char* kClinicalRecordCols = "id, patient_id, fecha, content";
+inline constexpr const char* kIncomeCols = "id, monto, fecha, metodo, descripcion, invoice_numero";
+
+Json patient(SQLite::Statement& q);
+Json appointment(SQLite::Statement& q);
+Json clinicalRecord(SQLite::Statement& q);
+Json income(SQLite::Statement& q);
+
+// A patient of the clinic that is not archived.
+std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+
+// Registers a patient; answers its id.
+std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
+                          const std::string& documentType, const std::string& documentNumber,
+                          const std::string& telefono);
+
+struct NewAppointment {
+    std::string patientId;
+    std::string pacienteNombre;
+    std::string pacienteTelefono;
+    std::string fecha;
+    std::string hora;
+    std::string motivo;
+    std::string estado = "pendiente";
+    std::string origen = "agenda";
+};
+Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const NewAppointment& a);
+std::optional<Json> findAppointment(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+
+// The clinic's branding and booking settings.
+struct Clinic {
+    std::string id;
+    std::string name;
+    std::string slug;
+    std::string tagline;
+    std::string logoData;
+    std::string logoUrl;
+    std::string email;
+    bool onlineBooking = true;
+    std::string bookingStart;
+    std::string bookingEnd;
+};
+std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId);
+std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug);
+
+} // namespace sanvira::server::rest::records

@@ -1,0 +1,173 @@
+#include "rest/Schema.h"
+#include "store/Database.h"
+
+namespace sanvira::server::rest {
+
+// Every clinic-owned table carries clinic_id, and links between records go through
+// (clinic_id, id) pairs, so the schema itself refuses a link across clinics.
+void migrate(Database& db) {
+    db.migrate("rest-1", R"SQL(
+CREATE TABLE clinics (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  slug TEXT NOT NULL UNIQUE,
+  tagline TEXT NOT NULL DEFAULT '',
+  logo_data TEXT NOT NULL DEFAULT '',
+  logo_url TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  online_booking INTEGER NOT NULL DEFAULT 1,
+  booking_start TEXT NOT NULL DEFAULT '09:00',
+  booking_end TEXT NOT NULL DEFAULT '18:00',
+  created_at INTEGER NOT NULL
+);
+
+CREATE TABLE members (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  user_sub TEXT UNIQUE,
+  email TEXT NOT NULL,
+  role TEXT NOT NULL CHECK (role IN ('owner', 'admin', 'medico', 'recepcion')),
+  nombre TEXT NOT NULL DEFAULT '',
+  especialidad TEXT NOT NULL DEFAULT '',
+  cmp TEXT NOT NULL DEFAULT '',
+  firma_medico TEXT,
+  created_at INTEGER NOT NULL,
+  joined_at INTEGER,
+  UNIQUE (clinic_id, email)
+);
+CREATE INDEX members_pending ON members(email) WHERE user_sub IS NULL;
+
+CREATE TABLE locations (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  nombre TEXT NOT NULL,
+  direccion TEXT NOT NULL DEFAULT '',
+  is_default INTEGER NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL
+);
+CREATE INDEX locations_clinic ON locations(clinic_id, created_at);
+
+CREATE TABLE patients (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  nombre TEXT NOT NULL,
+  sort_key TEXT NOT NULL,
+  document_type TEXT NOT NULL DEFAULT 'DNI',
+  document_number TEXT NOT NULL DEFAULT '',
+  telefono TEXT NOT NULL DEFAULT '',
+  archived_at INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  UNIQUE (clinic_id, id)
+);
+CREATE INDEX patients_list ON patients(clinic_id, archived_at, sort_key);
+CREATE INDEX patients_document ON patients(clinic_id, document_number);
+CREATE INDEX patients_phone ON patients(clinic_id, telefono);
+
+CREATE TABLE appointments (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  patient_id TEXT NOT NULL,
+  paciente_nombre TEXT NOT NULL DEFAULT '',
+  paciente_telefono TEXT NOT NULL DEFAULT '',
+  fecha TEXT NOT NULL,
+  hora TEXT NOT NULL,
+  motivo TEXT NOT NULL DEFAULT '',
+  estado TEXT NOT NULL DEFAULT 'pendiente',
+  origen TEXT NOT NULL DEFAULT 'agenda',
+  reminder_sent_at INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  FOREIGN KEY (clinic_id, patient_id) REFERENCES patients(clinic_id, id)
+);
+CREATE INDEX appointments_day ON appointments(clinic_id, fecha, hora);
+CREATE INDEX appointments_patient ON appointments(clinic_id, patient_id);
+
+CREATE TABLE clinical_records (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  patient_id TEXT NOT NULL,
+  fecha TEXT NOT NULL,
+  content TEXT NOT NULL,
+  author_member_id TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  FOREIGN KEY (clinic_id, patient_id) REFERENCES patients(clinic_id, id)
+);
+CREATE INDEX clinical_records_list ON clinical_records(clinic_id, fecha);
+CREATE INDEX clinical_records_patient ON clinical_records(clinic_id, patient_id, fecha);
+
+CREATE TABLE income (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  monto REAL NOT NULL,
+  fecha TEXT NOT NULL,
+  metodo TEXT NOT NULL,
+  descripcion TEXT NOT NULL DEFAULT '',
+  invoice_numero TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE INDEX income_list ON income(clinic_id, fecha);
+
+CREATE TABLE billing_configs (
+  clinic_id TEXT PRIMARY KEY REFERENCES clinics(id) ON DELETE CASCADE,
+  ruc TEXT NOT NULL DEFAULT '',
+  razon_social TEXT NOT NULL DEFAULT '',
+  nombre_comercial TEXT NOT NULL DEFAULT '',
+  direccion TEXT NOT NULL DEFAULT '',
+  ubigeo TEXT NOT NULL DEFAULT '150101',
+  environment TEXT NOT NULL DEFAULT 'beta',
+  sol_user TEXT NOT NULL DEFAULT '',
+  sol_pass BLOB,
+  certificate BLOB,
+  certificate_password BLOB,
+  serie_boleta TEXT NOT NULL DEFAULT 'B001',
+  serie_factura TEXT NOT NULL DEFAULT 'F001',
+  ready INTEGER NOT NULL DEFAULT 0,
+  updated_at INTEGER NOT NULL
+);
+
+CREATE TABLE invoice_counters (
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  serie TEXT NOT NULL,
+  last_number INTEGER NOT NULL,
+  PRIMARY KEY (clinic_id, serie)
+);
+
+CREATE TABLE invoices (
+  id TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL REFERENCES clinics(id) ON DELETE CASCADE,
+  income_id TEXT REFERENCES income(id) ON DELETE SET NULL,
+  tipo_doc TEXT NOT NULL,
+  serie TEXT NOT NULL,
+  correlativo INTEGER NOT NULL,
+  numero TEXT NOT NULL,
+  cliente_tipo_doc TEXT NOT NULL,
+  cliente_num_doc TEXT NOT NULL,
+  cliente_nombre TEXT NOT NULL,
+  descripcion TEXT NOT NULL DEFAULT '',
+  monto REAL NOT NULL,
+  valor_venta REAL NOT NULL,
+  igv REAL NOT NULL,
+  fecha_emision TEXT NOT NULL,
+  environment TEXT NOT NULL,
+  sunat_accepted INTEGER NOT NULL,
+  created_at INTEGER NOT NULL,
+  UNIQUE (clinic_id, numero)
+);
+CREATE INDEX invoices_list ON invoices(clinic_id, created_at);
+
+CREATE TABLE portal_tokens (
+  token_hash TEXT PRIMARY KEY,
+  clinic_id TEXT NOT NULL,
+  patient_id TEXT NOT NULL,
+  issuer_member_id TEXT,
+  created_at INTEGER NOT NULL,
+  expires_at INTEGER NOT NULL,
+  FOREIGN KEY (clinic_id, patient_id) REFERENCES patients(clinic_id, id) ON DELETE CASCADE
+);
+)SQL");
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,169 @@
+#include "rest/Secrets.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/provider.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace sanvira::server::rest {
+
+namespace {
+constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kNonceSize = 12;
+constexpr std::size_t kTagSize = 16;
+
+std::string randomKey() {
+    std::string key(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(kKeySize)) != 1)
+        throw std::runtime_error("random source unavailable");
+    return key;
+}
+
+bool readAll(int fd, std::string& out) {
+    char buf[64];
+    out.clear();
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<std::size_t>(n));
+        if (out.size() > kKeySize)
+            return true;
+    }
+}
+
+// Loads the key, or creates it with owner-only permissions when the file does not exist yet.
+std::string loadOrCreateKey(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string key = randomKey();
+        const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok)
+            throw std::runtime_error("cannot write the secrets key file");
+        return key;
+    }
+    if (errno != EEXIST)
+        throw std::runtime_error("cannot create the secrets key file");
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot read the secrets key file");
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600); // someone loosened it: tighten it again
+    std::string key;
+    const bool ok = readAll(fd, key);
+    ::close(fd);
+    if (!ok || key.size() != kKeySize)
+        throw std::runtime_error("the secrets key file is damaged");
+    return key;
+}
+
+struct CipherCtx {
+    EVP_CIPHER_CTX* p = EVP_CIPHER_CTX_new();
+    ~CipherCtx() { EVP_CIPHER_CTX_free(p); }
+};
+
+const unsigned char* u(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+} // namespace
+
+Secrets::Secrets(const std::string& keyFile) : m_key(keyFile.empty() ? randomKey() : loadOrCreateKey(keyFile)) {}
+
+std::string Secrets::defaultKeyFile(const std::string& dbPath) {
+    if (dbPath.empty() || dbPath == ":memory:" || dbPath.rfind("file:", 0) == 0)
+        return {};
+    return dbPath + ".secrets.key";
+}
+
+std::string Secrets::seal(const std::string& plaintext, const std::string& context) const {
+    std::string out(kNonceSize + plaintext.size() + kTagSize, '\0');
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    if (RAND_bytes(o, static_cast<int>(kNonceSize)) != 1)
+        throw std::runtime_error("random source unavailable");
+    CipherCtx c;
+    int len = 0;
+    if (!c.p || EVP_EncryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, u(m_key), o) != 1 ||
+        EVP_EncryptUpdate(c.p, nullptr, &len, u(context), static_cast<int>(context.size())) != 1 ||
+        EVP_EncryptUpdate(c.p, o + kNonceSize, &len, u(plaintext), static_cast<int>(plaintext.size())) != 1 ||
+        EVP_EncryptFinal_ex(c.p, o + kNonceSize + len, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagSize),
+                            o + kNonceSize + plaintext.size()) != 1)
+        throw std::runtime_error("encryption failed");
+    return out;
+}
+
+std::optional<std::string> Secrets::open(const std::string& sealed, const std::string& context) const {
+    if (sealed.size() < kNonceSize + kTagSize)
+        return std::nullopt;
+    const std::size_t n = sealed.size() - kNonceSize - kTagSize;
+    std::string plain(n, '\0');
+    std::string tag = sealed.substr(kNonceSize + n);
+    CipherCtx c;
+    int len = 0;
+    auto* p = reinterpret_cast<unsigned char*>(plain.data());
+    if (!c.p || EVP_DecryptInit_ex(c.p, EVP_aes_256_gcm(), nullptr, u(m_key), u(sealed)) != 1 ||
+        EVP_DecryptUpdate(c.p, nullptr, &len, u(context), static_cast<int>(context.size())) != 1 ||
+        EVP_DecryptUpdate(c.p, p, &len, u(sealed) + kNonceSize, static_cast<int>(n)) != 1 ||
+        EVP_CIPHER_CTX_ctrl(c.p, EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagSize), tag.data()) != 1 ||
+        EVP_DecryptFinal_ex(c.p, p + len, &len) != 1)
+        return std::nullopt;
+    return plain;
+}
+
+bool certificateOpens(const std::string& bytes, const std::string& password) {
+    // Certificates handed out in Peru are often sealed with older ciphers (RC2, 3DES) that
+    // OpenSSL 3 keeps in its legacy provider.
+    static const bool providers = [] {
+        OSSL_PROVIDER_load(nullptr, "legacy");
+        OSSL_PROVIDER_load(nullptr, "default");
+        ERR_clear_error();
+        return true;
+    }();
+    (void)providers;
+    if (bytes.empty())
+        return false;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
+                                                  &BIO_free);
+    if (!bio)
+        return false;
+    bool ok = false;
+    if (bytes.rfind("-----BEGIN", 0) == 0 || bytes.find("-----BEGIN") != std::string::npos) {
+        std::string pass = password;
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pass.data());
+        std::unique_ptr<BIO, decltype(&BIO_free)> again(
+            BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free);
+        X509* cert = again ? PEM_read_bio_X509(again.get(), nullptr, nullptr, nullptr) : nullptr;
+        ok = key && cert;
+        EVP_PKEY_free(key);
+        X509_free(cert);
+    } else {
+        PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr);
+        if (p12) {
+            EVP_PKEY* key = nullptr;
+            X509* cert = nullptr;
+            STACK_OF(X509)* chain = nullptr;
+            ok = PKCS12_parse(p12, password.c_str(), &key, &cert, &chain) == 1 && key && cert;
+            EVP_PKEY_free(key);
+            X509_free(cert);
+            sk_X509_pop_free(chain, X509_free);
+            PKCS12_free(p12);
+        }
+    }
+    ERR_clear_error();
+    return ok;
+}
+
+} // namespace sanvira::server::rest

@@ -1,0 +1,107 @@
+#include "rest/Slots.h"
+#include "rest/Clock.h"
+#include "rest/Errors.h"
+#include "rest/Validation.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDate>
+
+#include <cstdlib>
+
+namespace sanvira::server::rest::slots {
+
+namespace {
+QDate parse(const std::string& date) { return QDate::fromString(QString::fromStdString(date), QStringLiteral("yyyy-MM-dd")); }
+
+// The grid of start times within the hours; an appointment takes its 30 minutes.
+std::vector<int> grid(const records::Clinic& clinic) {
+    std::vector<int> out;
+    if (!validate::isTime(clinic.bookingStart) || !validate::isTime(clinic.bookingEnd))
+        return out;
+    const int start = validate::minutesOf(clinic.bookingStart);
+    const int end = validate::minutesOf(clinic.bookingEnd);
+    for (int t = start; t + kStepMinutes <= end; t += kStepMinutes)
+        out.push_back(t);
+    return out;
+}
+
+std::vector<int> takenTimes(SQLite::Database& db, const std::string& clinicId, const std::string& date) {
+    SQLite::Statement q(db, "SELECT hora FROM appointments WHERE clinic_id = ? AND fecha = ? AND estado <> 'cancelada'");
+    q.bind(1, clinicId);
+    q.bind(2, date);
+    std::vector<int> out;
+    while (q.executeStep()) {
+        const std::string hora = q.getColumn(0).getString();
+        if (validate::isTime(hora))
+            out.push_back(validate::minutesOf(hora));
+    }
+    return out;
+}
+
+bool overlaps(int slot, const std::vector<int>& taken) {
+    for (int t : taken)
+        if (std::abs(t - slot) < kStepMinutes)
+            return true;
+    return false;
+}
+
+// Minutes of the day before which no time is offered (past times today; none on later days).
+int earliest(const std::string& date) {
+    const QDateTime now = clock::now();
+    const QDate day = parse(date);
+    if (day > now.date())
+        return -1;
+    return now.time().hour() * 60 + now.time().minute();
+}
+} // namespace
+
+void requireBookableDate(const std::string& date) {
+    validate::requireDate(date, "date");
+    const QDate day = parse(date);
+    const QDate today = clock::now().date();
+    if (day < today || day > today.addDays(kDaysAhead))
+        badRequest("Elija una fecha entre hoy y los próximos 60 días");
+}
+
+std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date) {
+    const std::vector<int> taken = takenTimes(db, clinic.id, date);
+    const int notBefore = earliest(date);
+    std::vector<std::string> out;
+    for (int t : grid(clinic))
+        if (t > notBefore && !overlaps(t, taken))
+            out.push_back(validate::hhmm(t));
+    return out;
+}
+
+Json book(SQLite::Database& db, const records::Clinic& clinic, const std::string& patientId,
+          const std::string& pacienteNombre, const std::string& pacienteTelefono, const std::string& fecha,
+          const std::string& hora, const std::string& motivo, const std::string& origen) {
+    validate::requireDate(fecha, "fecha");
+    validate::requireTime(hora, "hora");
+    const QDate day = parse(fecha);
+    const QDate today = clock::now().date();
+    if (day < today || day > today.addDays(kDaysAhead))
+        badRequest("Elija una fecha entre hoy y los próximos 60 días");
+    const int t = validate::minutesOf(hora);
+    const auto g = grid(clinic);
+    if (std::find(g.begin(), g.end(), t) == g.end())
+        badRequest("La hora " + hora + " no está dentro del horario de atención");
+    if (t <= earliest(fecha))
+        badRequest("Ese horario ya pasó. Elija otro.");
+    // Checked and written in the same transaction, so two visitors cannot take one time.
+    if (overlaps(t, takenTimes(db, clinic.id, fecha)))
+        fail(409, "Ese horario ya fue tomado. Elija otro.");
+    records::NewAppointment a;
+    a.patientId = patientId;
+    a.pacienteNombre = pacienteNombre;
+    a.pacienteTelefono = pacienteTelefono;
+    a.fecha = fecha;
+    a.hora = hora;
+    a.motivo = motivo;
+    a.estado = "pendiente";
+    a.origen = origen;
+    return records::insertAppointment(db, clinic.id, a);
+}
+
+} // namespace sanvira::server::rest::slots

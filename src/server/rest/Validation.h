@@ -1,0 +1,75 @@
+#pragma once
+
+#include "http/ServerContext.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every input rule of the REST interface, in one place. Readers throw ApiError(400) with a
+// Spanish message naming the field; rules answer the message of the first broken check.
+namespace sanvira::server::rest::validate {
+
+// The body as a JSON object: empty body → {}; not JSON or not an object → 400.
+Json parseObject(const std::string& body);
+
+// Typed readers of one member of a JSON object. Absent and null read as nullopt;
+// any other type than the expected one is a 400.
+class Fields {
+public:
+    explicit Fields(const Json& object) : m_object(object) {}
+
+    bool has(const char* key) const;
+    std::optional<std::string> text(const char* key) const;
+    // Present, a string, and not blank.
+    std::string requiredText(const char* key, const std::string& missingMessage) const;
+    std::optional<double> number(const char* key) const;
+    std::optional<bool> boolean(const char* key) const;
+    // A nested object (nullptr when absent or null).
+    const Json* object(const char* key) const;
+    // An identifier: a string, or an integer as the client may echo it.
+    std::optional<std::string> id(const char* key) const;
+
+private:
+    const Json& m_object;
+};
+
+std::string trim(std::string_view s);
+bool isDigits(std::string_view s);
+bool isAlnumAscii(std::string_view s);
+// Case-folded, accent-free form used to sort names as a person reads them.
+std::string sortKey(const std::string& name);
+
+// Calendar day "yyyy-MM-dd" that exists.
+bool isDate(std::string_view s);
+// Clock time "HH:mm", 00:00 to 23:59.
+bool isTime(std::string_view s);
+void requireDate(std::string_view s, const char* key);
+void requireTime(std::string_view s, const char* key);
+int minutesOf(std::string_view hhmm);
+std::string hhmm(int minutes);
+
+// Identity documents: "DNI", "CE", "PAS", "PTP", "OTRO".
+bool isDocumentType(std::string_view code);
+// The message for a number that breaks its type's rule; nullopt when it is valid.
+std::optional<std::string> documentNumberError(std::string_view number, std::string_view type);
+// Mobile phone: empty, or nine digits starting with 9.
+std::optional<std::string> phoneError(std::string_view phone);
+
+bool isAppointmentStatus(std::string_view code);
+bool isPaymentMethod(std::string_view code);
+bool isRole(std::string_view role);
+bool isEmail(std::string_view email);
+std::string lower(std::string_view s);
+
+// A logo as "data:image/<png|jpeg|webp|gif>;base64,…" of at most 280 KB, or empty for none.
+std::optional<std::string> logoError(const std::string& dataUri);
+inline constexpr std::size_t kMaxLogoBytes = 280 * 1024;
+
+// SUNAT numbers: RUC of 11 digits; six-digit ubigeo; a series of four characters starting with
+// the receipt's letter (B boleta, F factura).
+bool isRuc(std::string_view s);
+bool isUbigeo(std::string_view s);
+bool isSeries(std::string_view s, char letter);
+
+} // namespace sanvira::server::rest::validate

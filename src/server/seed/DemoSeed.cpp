@@ -1,0 +1,375 @@
+#include "seed/DemoSeed.h"
+#include "rest/Billing.h"
+#include "rest/Clock.h"
+#include "rest/Ids.h"
+#include "rest/Records.h"
+#include "rest/Secrets.h"
+#include "rest/Tenancy.h"
+#include "seed/DemoAccounts.h"
+#include "seed/DemoLogo.h"
+#include "store/Database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDate>
+#include <QLoggingCategory>
+
+#include <cmath>
+#include <vector>
+
+namespace sanvira::server::seed {
+
+Q_LOGGING_CATEGORY(lcSeed, "sanvira.server.seed")
+
+namespace {
+
+using rest::records::NewAppointment;
+
+struct DemoPatient {
+    const char* nombre;
+    const char* documentType;
+    const char* documentNumber;
+    const char* telefono;
+};
+
+constexpr DemoPatient kPatients[] = {
+    {"María Elena Quispe Huamán", "DNI", "45872136", "987654321"},
+    {"José Luis Ramírez Torres", "DNI", "41235678", "912345678"},
+    {"Ana Lucía Flores Castillo", "DNI", "70123456", "956789123"},
+    {"Carlos Alberto Mendoza Rojas", "DNI", "09876543", "934567812"},
+    {"Rosa María Chávez Paredes", "DNI", "10293847", "945612378"},
+    {"Jorge Enrique Salazar Vega", "DNI", "43218765", "976543210"},
+    {"Lucía Fernanda Gutiérrez Díaz", "DNI", "72345618", "923456781"},
+    {"Pedro Pablo Huamán Ccori", "DNI", "46578912", "965432187"},
+    {"Valentina Sofía Rivas Morales", "CE", "001234567", "998877665"},
+    {"Miguel Ángel Torres Núñez", "DNI", "40987612", ""},
+    {"Carmen Rosa Villanueva Prado", "DNI", "08765432", "987123456"},
+    {"John Michael Smith", "PAS", "X1234567", "955667788"},
+};
+
+struct DemoRecord {
+    int patient;
+    int daysAgo;
+    const char* time;
+    const char* antecedentes;
+    const char* subjetivo;
+    const char* objetivo;
+    const char* analisis;
+    const char* plan;
+    const char* prescripcion;
+    const char* indicaciones;
+    const char* cie10;
+    const char* cie10Descripcion;
+    double pesoKg;
+    double tallaCm;
+    const char* presion;
+    const char* fc;
+    const char* fr;
+    const char* temperatura;
+    const char* spo2;
+};
+
+const DemoRecord kRecords[] = {
+    {0, 2, "09:20", "Niega alergias.", "Dolor de garganta y congestión nasal desde hace 3 días; fiebre no cuantificada.",
+     "Faringe congestiva sin exudado. Pulmones limpios.", "Resfriado común", "Hidratación y reposo relativo por 2 días.",
+     "Paracetamol 500 mg VO cada 8 horas por 3 días\nLoratadina 10 mg VO cada 24 horas por 5 días",
+     "Tomar abundante líquido. Volver si la fiebre dura más de 48 horas.", "J06.9",
+     "Infección aguda de las vías respiratorias superiores, no especificada", 62, 158, "110/70", "88", "18", "37.8", "98"},
+    {1, 5, "10:05", "Hipertensión arterial diagnosticada hace 4 años. Padre hipertenso.",
+     "Control de presión arterial. Cefalea occipital ocasional.", "PA elevada en dos tomas. Ruidos cardiacos rítmicos.",
+     "Hipertensión esencial no controlada", "Ajuste de medicación y dieta hiposódica. Control en 2 semanas.",
+     "Losartán 50 mg VO cada 12 horas\nAmlodipino 5 mg VO cada 24 horas", "Reducir la sal. Caminar 30 minutos al día.",
+     "I10", "Hipertensión esencial (primaria)", 84, 170, "150/95", "76", "16", "36.6", "97"},
+    {3, 9, "11:40", "Diabetes tipo 2 desde 2019.", "Control de glucosa. Refiere sed frecuente.",
+     "Glucosa capilar 182 mg/dL. Pies sin lesiones.", "Diabetes mellitus tipo 2 con control irregular",
+     "Reforzar adherencia; hemoglobina glicosilada en 1 mes.", "Metformina 850 mg VO cada 12 horas con las comidas",
+     "Evitar bebidas azucaradas. Revisar los pies cada día.", "E11.9",
+     "Diabetes mellitus no insulinodependiente, sin mención de complicación", 91, 168, "130/85", "80", "17", "36.5", "98"},
+    {4, 14, "15:10", "", "Ardor epigástrico después de las comidas desde hace 2 semanas.",
+     "Dolor a la palpación en epigastrio, sin signos de alarma.", "Gastritis aguda",
+     "Dieta blanda y fraccionada; evitar AINES.", "Omeprazol 20 mg VO en ayunas por 14 días",
+     "Evitar café, alcohol y comidas picantes.", "K29.7", "Gastritis, no especificada", 58, 155, "115/75", "72", "16",
+     "36.4", "99"},
+    {5, 20, "16:30", "Trabajo de oficina.", "Dolor lumbar tras cargar peso hace 4 días.",
+     "Contractura paravertebral lumbar. Lasègue negativo.", "Lumbago mecánico", "Calor local y pausas activas.",
+     "Naproxeno 550 mg VO cada 12 horas por 5 días\nOrfenadrina 100 mg VO cada 12 horas por 5 días",
+     "No cargar peso por una semana.", "M54.5", "Lumbago no especificado", 78, 175, "120/80", "70", "16", "36.5", "98"},
+    {6, 27, "09:45", "", "Ardor al orinar y aumento de la frecuencia urinaria.", "Puño percusión lumbar negativa.",
+     "Infección urinaria baja", "Urocultivo y tratamiento empírico.", "Nitrofurantoína 100 mg VO cada 6 horas por 7 días",
+     "Tomar 2 litros de agua al día.", "N39.0", "Infección de vías urinarias, sitio no especificado", 55, 160, "105/70",
+     "84", "18", "37.2", "98"},
+    {7, 35, "12:15", "Asma desde la infancia.", "Sibilancias y tos nocturna en la última semana.",
+     "Sibilantes espiratorios difusos.", "Asma parcialmente controlada", "Inhalador de rescate y control en 1 mes.",
+     "Salbutamol 100 mcg 2 inhalaciones cada 6 horas si hay falta de aire\nBeclometasona 250 mcg 2 inhalaciones cada 12 horas",
+     "Evitar el humo y el polvo.", "J45.9", "Asma, no especificada", 70, 172, "118/76", "92", "22", "36.7", "95"},
+    {1, 41, "10:30", "Hipertensión arterial.", "Control mensual sin molestias.", "PA dentro de metas.",
+     "Hipertensión esencial controlada", "Continuar tratamiento.", "Losartán 50 mg VO cada 12 horas",
+     "Controlar la presión en casa dos veces por semana.", "I10", "Hipertensión esencial (primaria)", 85, 170,
+     "128/82", "74", "16", "36.5", "98"},
+    {10, 50, "17:00", "", "Desea bajar de peso; cansancio al subir escaleras.", "Perímetro abdominal 102 cm.",
+     "Obesidad grado I", "Plan de alimentación y actividad física progresiva.", "",
+     "Consulta con nutrición. Caminar 150 minutos por semana.", "E66.9", "Obesidad, no especificada", 88, 157,
+     "125/80", "78", "17", "36.6", "98"},
+};
+
+Json recordContent(const DemoRecord& r) {
+    Json vitals = Json::object();
+    vitals["pesoKg"] = QString::number(r.pesoKg).toStdString();
+    vitals["tallaCm"] = QString::number(r.tallaCm).toStdString();
+    const double h = r.tallaCm / 100.0;
+    vitals["imc"] = std::round(r.pesoKg / (h * h) * 10.0) / 10.0;
+    vitals["presionArterial"] = r.presion;
+    vitals["fc"] = r.fc;
+    vitals["fr"] = r.fr;
+    vitals["temperatura"] = r.temperatura;
+    vitals["spo2"] = r.spo2;
+    Json c = Json::object();
+    c["templateType"] = "soap";
+    c["antecedentes"] = r.antecedentes;
+    c["subjetivo"] = r.subjetivo;
+    c["objetivo"] = r.objetivo;
+    c["analisis"] = r.analisis;
+    c["plan"] = r.plan;
+    c["sintomas"] = r.subjetivo;
+    c["diagnostico"] = r.analisis;
+    c["tratamiento"] = r.plan;
+    c["prescripcion"] = *r.prescripcion ? r.prescripcion : r.plan;
+    c["indicaciones"] = r.indicaciones;
+    c["cie10"] = r.cie10;
+    c["cie10Descripcion"] = r.cie10Descripcion;
+    c["vitals"] = std::move(vitals);
+    return c;
+}
+
+std::string day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
+
+void addMember(SQLite::Database& db, const std::string& clinicId, const char* email, const char* role,
+               const char* nombre, const char* especialidad, const char* cmp, const char* firma) {
+    SQLite::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, especialidad, cmp, firma_medico, "
+                              "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, rest::newId());
+    ins.bind(2, clinicId);
+    ins.bind(3, email);
+    ins.bind(4, role);
+    ins.bind(5, nombre);
+    ins.bind(6, especialidad);
+    ins.bind(7, cmp);
+    if (firma)
+        ins.bind(8, firma);
+    else
+        ins.bind(8);
+    ins.bind(9, static_cast<std::int64_t>(rest::clock::epochSeconds()));
+    ins.exec();
+}
+
+void addLocation(SQLite::Database& db, const std::string& clinicId, const char* nombre, const char* direccion,
+                 bool isDefault, std::int64_t at) {
+    SQLite::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?)");
+    ins.bind(1, rest::newId());
+    ins.bind(2, clinicId);
+    ins.bind(3, nombre);
+    ins.bind(4, direccion);
+    ins.bind(5, isDefault ? 1 : 0);
+    ins.bind(6, at);
+    ins.exec();
+}
+
+std::string addIncome(SQLite::Database& db, const std::string& clinicId, double monto, const QDate& fecha,
+                      const char* metodo, const char* descripcion) {
+    const std::string id = rest::newId();
+    const auto now = static_cast<std::int64_t>(rest::clock::epochSeconds());
+    SQLite::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, updated_at) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, id);
+    ins.bind(2, clinicId);
+    ins.bind(3, monto);
+    ins.bind(4, day(fecha));
+    ins.bind(5, metodo);
+    ins.bind(6, descripcion);
+    ins.bind(7, now);
+    ins.bind(8, now);
+    ins.exec();
+    return id;
+}
+
+// This week's agenda (Monday to Saturday) plus today and tomorrow whatever the weekday, so the
+// demo always has a day in progress and reminders due.
+void seedAppointments(SQLite::Database& db, const std::string& clinicId, const std::vector<Json>& patients) {
+    const QDateTime now = rest::clock::now();
+    const QDate today = now.date();
+    const QString nowTime = now.time().toString(QStringLiteral("HH:mm"));
+    std::vector<QDate> days;
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    for (int i = 0; i < 6; ++i)
+        days.push_back(monday.addDays(i));
+    for (const QDate& d : {today, today.addDays(1)})
+        if (std::find(days.begin(), days.end(), d) == days.end())
+            days.push_back(d);
+
+    static const char* kTimes[] = {"09:00", "10:30", "11:30", "15:00", "16:30", "17:30"};
+    static const char* kReasons[] = {"Control de presión arterial", "Dolor de garganta", "Control de diabetes",
+                                     "Chequeo general",            "Dolor lumbar",      "Resultados de laboratorio",
+                                     "Control prenatal",           "Vacunación",        "Consulta por alergia"};
+    int n = 0;
+    for (const QDate& d : days) {
+        const int perDay = d == today ? 5 : (d.dayOfWeek() == 6 ? 2 : 3);
+        for (int k = 0; k < perDay; ++k, ++n) {
+            const Json& p = patients[static_cast<std::size_t>((n * 5 + 3) % patients.size())];
+            const char* time = kTimes[(k * 2 + n) % 6];
+            const bool past = d < today || (d == today && QString::fromLatin1(time) < nowTime);
+            std::string estado;
+            if (past)
+                estado = n % 7 == 3 ? "no_asistio" : (n % 9 == 4 ? "cancelada" : "completada");
+            else if (d == today && k == 0)
+                estado = "en_sala";
+            else
+                estado = n % 3 == 0 ? "confirmada" : "pendiente";
+            NewAppointment a;
+            a.patientId = p["id"].get<std::string>();
+            a.pacienteNombre = p["nombre"].get<std::string>();
+            a.pacienteTelefono = p["telefono"].get<std::string>();
+            a.fecha = day(d);
+            a.hora = time;
+            a.motivo = kReasons[n % 9];
+            a.estado = estado;
+            const Json created = rest::records::insertAppointment(db, clinicId, a);
+            // Some of today's reminders already went out; tomorrow's are all still due.
+            if (past || (d == today && n % 2 == 0)) {
+                SQLite::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
+                up.bind(1, static_cast<std::int64_t>(rest::clock::epochSeconds()));
+                up.bind(2, clinicId);
+                up.bind(3, created["id"].get<std::string>());
+                up.exec();
+            }
+        }
+    }
+}
+
+void seedRecords(SQLite::Database& db, const std::string& clinicId, const std::vector<Json>& patients,
+                 const std::string& authorId) {
+    const QDateTime now = rest::clock::now();
+    for (const DemoRecord& r : kRecords) {
+        const QDate d = now.date().addDays(-r.daysAgo);
+        const std::string fecha = day(d) + "T" + r.time + ":00";
+        SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
+                                  "author_member_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        const auto at = static_cast<std::int64_t>(rest::clock::epochSeconds() - r.daysAgo * 86400LL);
+        ins.bind(1, rest::newId());
+        ins.bind(2, clinicId);
+        ins.bind(3, patients[static_cast<std::size_t>(r.patient)]["id"].get<std::string>());
+        ins.bind(4, fecha);
+        ins.bind(5, recordContent(r).dump());
+        ins.bind(6, authorId);
+        ins.bind(7, at);
+        ins.bind(8, at);
+        ins.exec();
+    }
+}
+
+void seedMoney(SQLite::Database& db, const rest::Secrets& secrets, const std::string& clinicId) {
+    const QDate today = rest::clock::now().date();
+    const QDate monthStart(today.year(), today.month(), 1);
+    auto thisMonth = [&](int dayOfMonth) {
+        const QDate d = monthStart.addDays(dayOfMonth - 1);
+        return d > today ? today : d;
+    };
+    std::vector<std::string> forReceipts;
+    forReceipts.push_back(addIncome(db, clinicId, 120, thisMonth(1), "efectivo", "Consulta médica general"));
+    forReceipts.push_back(addIncome(db, clinicId, 150, thisMonth(2), "yape", "Consulta y control de presión"));
+    addIncome(db, clinicId, 80, thisMonth(3), "plin", "Control de glucosa");
+    forReceipts.push_back(addIncome(db, clinicId, 350, thisMonth(5), "transferencia", "Chequeo preventivo empresarial"));
+    addIncome(db, clinicId, 120, thisMonth(6), "tarjeta", "Consulta médica general");
+    addIncome(db, clinicId, 45.5, thisMonth(8), "efectivo", "Nebulización");
+    addIncome(db, clinicId, 200, thisMonth(10), "yape", "Consulta y electrocardiograma");
+    addIncome(db, clinicId, 120, thisMonth(12), "efectivo", "Consulta médica general");
+
+    const QDate last = monthStart.addMonths(-1);
+    addIncome(db, clinicId, 120, last.addDays(2), "efectivo", "Consulta médica general");
+    addIncome(db, clinicId, 150, last.addDays(6), "tarjeta", "Consulta y control de presión");
+    addIncome(db, clinicId, 90, last.addDays(11), "yape", "Curación");
+    addIncome(db, clinicId, 300, last.addDays(15), "transferencia", "Certificado médico y chequeo");
+    addIncome(db, clinicId, 120, last.addDays(20), "plin", "Consulta médica general");
+    addIncome(db, clinicId, 60, last.addDays(26), "efectivo", "Inyectable");
+
+    Json config{{"ruc", "20601234567"},
+                {"razonSocial", "CLÍNICA SOL S.A.C."},
+                {"nombreComercial", "Clínica Sol"},
+                {"direccion", "Av. José Larco 345, Miraflores, Lima"},
+                {"ubigeo", "150122"},
+                {"environment", "beta"},
+                {"solUser", "SOLDEMO1"},
+                {"solPass", "SolDemo2026"},
+                {"series", Json{{"boleta", "B001"}, {"factura", "F001"}}},
+                {"provision", true}};
+    rest::saveBillingConfig(db, secrets, clinicId, config);
+
+    const Json receipts[] = {
+        Json{{"tipoDoc", "03"}, {"monto", 120.0}, {"descripcion", "Consulta médica general"}, {"incomeId", forReceipts[0]},
+             {"patientId", nullptr}, {"cliente", Json{{"tipoDoc", "1"}, {"numDoc", "45872136"}, {"rznSocial", "María Elena Quispe Huamán"}}}},
+        Json{{"tipoDoc", "03"}, {"monto", 150.0}, {"descripcion", "Consulta y control de presión"}, {"incomeId", forReceipts[1]},
+             {"patientId", nullptr}, {"cliente", Json{{"tipoDoc", "1"}, {"numDoc", "41235678"}, {"rznSocial", "José Luis Ramírez Torres"}}}},
+        Json{{"tipoDoc", "01"}, {"monto", 350.0}, {"descripcion", "Chequeo preventivo empresarial"}, {"incomeId", forReceipts[2]},
+             {"patientId", nullptr}, {"cliente", Json{{"tipoDoc", "6"}, {"numDoc", "20512345678"}, {"rznSocial", "INVERSIONES MÉDICAS ANDINAS S.A.C."}}}},
+    };
+    for (const Json& r : receipts)
+        rest::issueInvoice(db, clinicId, r);
+}
+
+} // namespace
+
+void seedDemo(ServerContext& ctx, const rest::Secrets& secrets) {
+    // Accounts first, each in its own transaction of the identity emulator.
+    const bool owner = ensureAccount(ctx, kDemoOwnerEmail, kDemoPassword);
+    const bool reception = ensureAccount(ctx, kDemoReceptionEmail, kDemoPassword);
+    if (!owner || !reception)
+        qCWarning(lcSeed) << "demo: the demo accounts could not be created";
+
+    const bool created = ctx.db->write([&](SQLite::Database& db) {
+        if (rest::records::findClinicBySlug(db, kDemoSlug))
+            return false;
+        const std::string clinicId = rest::createClinic(db, "Clínica Sol", "contacto@clinicasol.pe", kDemoSlug);
+        SQLite::Statement brand(db, "UPDATE clinics SET tagline = ?, logo_data = ?, booking_start = '08:00', "
+                                    "booking_end = '18:00', online_booking = 1 WHERE id = ?");
+        brand.bind(1, "Medicina integral en Miraflores");
+        brand.bind(2, kDemoLogoDataUri);
+        brand.bind(3, clinicId);
+        brand.exec();
+
+        // The team joins on first sign-in, matched by e-mail.
+        addMember(db, clinicId, kDemoOwnerEmail, "owner", "Dra. Lucía Mendoza Quispe", "Medicina general", "045872",
+                  "Dra. Lucía Mendoza Q.");
+        addMember(db, clinicId, kDemoReceptionEmail, "recepcion", "Rosa Huamán Ríos", "", "", nullptr);
+        addMember(db, clinicId, "carlos.paredes@sanvira.pe", "medico", "Dr. Carlos Paredes Soto", "Pediatría", "061234",
+                  nullptr);
+        SQLite::Statement ownerId(db, "SELECT id FROM members WHERE clinic_id = ? AND role = 'owner'");
+        ownerId.bind(1, clinicId);
+        ownerId.executeStep();
+        const std::string authorId = ownerId.getColumn(0).getString();
+
+        const auto at = static_cast<std::int64_t>(rest::clock::epochSeconds());
+        addLocation(db, clinicId, "Sede Miraflores", "Av. José Larco 345, Miraflores, Lima", true, at);
+        addLocation(db, clinicId, "Sede San Isidro", "Calle Las Begonias 475, San Isidro, Lima", false, at + 1);
+
+        std::vector<Json> patients;
+        for (const DemoPatient& p : kPatients) {
+            const std::string id =
+                rest::records::insertPatient(db, clinicId, p.nombre, p.documentType, p.documentNumber, p.telefono);
+            patients.push_back(*rest::records::findPatient(db, clinicId, id));
+        }
+        seedAppointments(db, clinicId, patients);
+        seedRecords(db, clinicId, patients, authorId);
+        seedMoney(db, secrets, clinicId);
+        return true;
+    });
+
+    if (!ctx.options.quiet) {
+        // The demo password is public (the README prints it); no other credential is ever logged.
+        qCInfo(lcSeed).noquote() << (created ? "demo: seeded" : "demo: already seeded") << "\"Clínica Sol\" at"
+                                 << QString::fromStdString(ctx.publicUrl() + "/reservar/" + kDemoSlug);
+        qCInfo(lcSeed).noquote() << "demo: owner" << kDemoOwnerEmail << "password" << kDemoPassword;
+        qCInfo(lcSeed).noquote() << "demo: reception" << kDemoReceptionEmail << "password" << kDemoPassword;
+    }
+}
+
+} // namespace sanvira::server::seed

@@ -1,0 +1,329 @@
+// Billing configuration with encrypted secrets, receipts issued against the local SUNAT
+// simulation, their PDF (read back with poppler) and the RUC look-up.
+
+#include "RestHarness.h"
+#include "rest/Ids.h"
+#include "rest/InvoicePdf.h"
+#include "seed/DemoLogo.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pkcs12.h>
+#include <openssl/x509.h>
+
+using namespace resttest;
+using sanvira::server::rest::clock::setFixedNow;
+
+namespace {
+
+// A self-signed certificate with its key in a PKCS#12 bundle sealed by `password`.
+std::string makePkcs12(const std::string& password) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("CLINICA PRUEBA"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    PKCS12* p12 = PKCS12_create(password.c_str(), "firma", key, cert, nullptr, 0, 0, 0, 0, 0);
+    unsigned char* der = nullptr;
+    const int n = i2d_PKCS12(p12, &der);
+    std::string out(reinterpret_cast<char*>(der), static_cast<std::size_t>(n));
+    OPENSSL_free(der);
+    PKCS12_free(p12);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return out;
+}
+
+Json readyConfig() {
+    return Json{{"ruc", "20601234567"},
+                {"razonSocial", "CLÍNICA PRUEBA S.A.C."},
+                {"nombreComercial", "Clínica Prueba"},
+                {"direccion", "Av. Larco 100, Miraflores"},
+                {"ubigeo", "150122"},
+                {"environment", "beta"},
+                {"solUser", "USUARIO1"},
+                {"series", Json{{"boleta", "B001"}, {"factura", "F001"}}},
+                {"provision", true}};
+}
+
+Json boleta(const Json& incomeId, double monto) {
+    return Json{{"tipoDoc", "03"},
+                {"monto", monto},
+                {"descripcion", "Consulta médica"},
+                {"incomeId", incomeId},
+                {"patientId", nullptr},
+                {"cliente", Json{{"tipoDoc", "1"}, {"numDoc", "45872136"}, {"rznSocial", "María Quispe Ñahui"}}}};
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestRestBilling : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Server> s;
+    QTemporaryDir dir;
+    User owner{"sub-owner", "owner@example.pe"};
+
+    std::string dbPath() const { return dir.filePath(QStringLiteral("billing.db")).toStdString(); }
+
+private Q_SLOTS:
+    void init() {
+        setFixedNow(kFixedNow);
+        auto options = Server::memory();
+        options.dbPath = dbPath();
+        QFile::remove(QString::fromStdString(dbPath()));
+        QFile::remove(QString::fromStdString(dbPath() + ".secrets.key"));
+        s = std::make_unique<Server>(options);
+    }
+    void cleanup() {
+        s.reset();
+        setFixedNow(std::nullopt);
+    }
+
+    void newClinicHasDefaults() {
+        const Reply r = s->get("/v1/billing/config", owner);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(js(r.body["ready"]), js(Json(false)));
+        QCOMPARE(qs(r.body["ubigeo"]), QStringLiteral("150101"));
+        QCOMPARE(qs(r.body["environment"]), QStringLiteral("beta"));
+        QCOMPARE(js(r.body["series"]), js(Json{{"boleta", "B001"}, {"factura", "F001"}}));
+        QCOMPARE(js(r.body["hasSolCredentials"]), js(Json(false)));
+    }
+
+    void secretsAreEncryptedAtRestAndNeverReturned() {
+        Json cfg = readyConfig();
+        cfg["solPass"] = "ClaveSolSecreta123";
+        const std::string p12 = makePkcs12("cert-pass-456");
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(p12);
+        cfg["certificadoPassword"] = "cert-pass-456";
+        const Reply r = s->put("/v1/billing/config", owner, cfg);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(js(r.body["ready"]), js(Json(true)));
+        QCOMPARE(js(r.body["hasSolCredentials"]), js(Json(true)));
+        for (const char* key : {"solPass", "certificadoP12", "certificadoPassword"})
+            QVERIFY(!r.body.contains(key));
+        QVERIFY(r.raw.find("ClaveSolSecreta123") == std::string::npos);
+        QVERIFY(s->get("/v1/billing/config", owner).raw.find("cert-pass") == std::string::npos);
+        QCOMPARE(qs(s->get("/v1/clinic", owner).body["meta"]["ruc"]), QStringLiteral("20601234567"));
+
+        // Nothing of the secrets in the database files; the key file sits beside, owner-only.
+        s.reset();
+        for (const std::string& suffix : {std::string(), std::string("-wal")}) {
+            QFile f(QString::fromStdString(dbPath() + suffix));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = f.readAll();
+            QVERIFY(!bytes.contains("ClaveSolSecreta123"));
+            QVERIFY(!bytes.contains("cert-pass-456"));
+            QVERIFY(!bytes.contains(QByteArray::fromStdString(p12.substr(0, 64))));
+        }
+        const QFileInfo key(QString::fromStdString(dbPath() + ".secrets.key"));
+        QVERIFY(key.exists());
+        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFileDevice::Permissions());
+
+        // After a restart the stored certificate still opens: a new password is checked against it.
+        auto options = Server::memory();
+        options.dbPath = dbPath();
+        s = std::make_unique<Server>(options);
+        QCOMPARE(s->put("/v1/billing/config", owner, Json{{"certificadoPassword", "wrong"}}).status, 400);
+        QCOMPARE(s->put("/v1/billing/config", owner, Json{{"certificadoPassword", "cert-pass-456"}}).status, 200);
+        QCOMPARE(js(s->get("/v1/billing/config", owner).body["hasSolCredentials"]), js(Json(true)));
+    }
+
+    void configValidation_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("ruc 10") << R"({"ruc":"2060123456"})" << "El RUC debe tener 11 dígitos";
+        QTest::newRow("ruc letters") << R"({"ruc":"2060123456A"})" << "El RUC debe tener 11 dígitos";
+        QTest::newRow("environment") << R"({"environment":"prod"})" << "Ambiente SUNAT no válido: use beta o produccion";
+        QTest::newRow("series") << R"({"series":{"boleta":"F001"}})"
+                                << "La serie de boletas debe tener 4 caracteres y empezar con B (por ejemplo B001)";
+        QTest::newRow("ubigeo") << R"({"ubigeo":"1501"})" << "El ubigeo debe tener 6 dígitos";
+        QTest::newRow("provision incomplete") << R"({"ruc":"20601234567","provision":true})"
+                                              << "Para activar la facturación complete el RUC (11 dígitos), la razón social y la dirección fiscal";
+        QTest::newRow("cert not base64") << R"({"certificadoP12":"@@@","certificadoPassword":"x"})"
+                                         << "El certificado no es un Base64 válido";
+        QTest::newRow("cert garbage") << R"({"certificadoP12":"aGVsbG8gd29ybGQ=","certificadoPassword":"x"})"
+                                      << "El certificado digital no se pudo abrir con la contraseña indicada";
+        QTest::newRow("provision type") << R"({"provision":"true"})" << "El campo \"provision\" debe ser verdadero o falso";
+    }
+    void configValidation() {
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        const Reply r = s->send("PUT", "/v1/billing/config", owner, body.toStdString());
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), error);
+        QCOMPARE(js(s->get("/v1/billing/config", owner).body["ready"]), js(Json(false)));
+    }
+
+    void wrongCertificatePasswordIsRefused() {
+        Json cfg = readyConfig();
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("right"));
+        cfg["certificadoPassword"] = "wrong";
+        const Reply r = s->put("/v1/billing/config", owner, cfg);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), QStringLiteral("El certificado digital no se pudo abrir con la contraseña indicada"));
+    }
+
+    void issuingNeedsAReadyConfiguration() {
+        const Reply r = s->post("/v1/invoices", owner, boleta(nullptr, 100));
+        QCOMPARE(r.status, 409);
+        QVERIFY(!r.error().empty());
+    }
+
+    void receiptsAreNumberedPerSeriesWithIgvIncluded() {
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        const Reply income = s->post("/v1/income", owner, Json{{"monto", 118.0}, {"metodo", "yape"}, {"fecha", "2025-03-05"}});
+        const Json incomeId = income.body["id"];
+
+        const Reply b1 = s->post("/v1/invoices", owner, boleta(incomeId, 118));
+        QCOMPARE(b1.status, 201);
+        QCOMPARE(qs(b1.body["numero"]), QStringLiteral("B001-00000001"));
+        QCOMPARE(js(b1.body["sunatAccepted"]), js(Json(true)));
+        QCOMPARE(b1.body["valorVenta"].get<double>(), 100.0);
+        QCOMPARE(b1.body["igv"].get<double>(), 18.0);
+        QCOMPARE(b1.body["monto"].get<double>(), 118.0);
+        QCOMPARE(qs(s->get("/v1/income", owner).items()[0]["invoiceNumero"]), QStringLiteral("B001-00000001"));
+
+        // The same income is not billed twice.
+        const Reply again = s->post("/v1/invoices", owner, boleta(incomeId, 118));
+        QCOMPARE(again.status, 409);
+        QCOMPARE(qs(again.error()), QStringLiteral("Este ingreso ya tiene el comprobante B001-00000001"));
+
+        QCOMPARE(qs(s->post("/v1/invoices", owner, boleta(nullptr, 50)).body["numero"]), QStringLiteral("B001-00000002"));
+        Json factura{{"tipoDoc", "01"},
+                     {"monto", 12.5},
+                     {"descripcion", "Chequeo"},
+                     {"incomeId", nullptr},
+                     {"patientId", nullptr},
+                     {"cliente", Json{{"tipoDoc", "6"}, {"numDoc", "20512345678"}, {"rznSocial", "INVERSIONES"}}}};
+        const Reply f1 = s->post("/v1/invoices", owner, factura);
+        QCOMPARE(f1.status, 201);
+        QCOMPARE(qs(f1.body["numero"]), QStringLiteral("F001-00000001"));
+        QCOMPARE(f1.body["valorVenta"].get<double>() + f1.body["igv"].get<double>(), 12.5);
+
+        const Reply list = s->get("/v1/invoices", owner);
+        QCOMPARE(list.items().size(), 3u);
+        QCOMPARE(qs(list.items()[0]["numero"]), QStringLiteral("F001-00000001"));
+        for (const char* key : {"id", "numero", "tipoLabel", "clienteNombre", "monto", "fechaEmision", "sunatAccepted"})
+            QVERIFY2(list.items()[0].contains(key), key);
+    }
+
+    void issueValidation_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("kind") << R"({"tipoDoc":"07","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("zero") << R"({"tipoDoc":"03","monto":0,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("text amount") << R"({"tipoDoc":"03","monto":"10","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("no client") << R"({"tipoDoc":"03","monto":10})" << 400;
+        QTest::newRow("client blank") << R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":" ","rznSocial":"A"}})" << 400;
+        QTest::newRow("factura dni") << R"({"tipoDoc":"01","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("boleta bad dni") << R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"1234","rznSocial":"A"}})" << 400;
+        QTest::newRow("unknown income") << R"({"tipoDoc":"03","monto":10,"incomeId":"nope","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 404;
+    }
+    void issueValidation() {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        const Reply r = s->send("POST", "/v1/invoices", owner, body.toStdString());
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.error().empty());
+        QCOMPARE(s->get("/v1/invoices", owner).items().size(), 0u);
+    }
+
+    void productionIsOutOfReachLocally() {
+        Json cfg = readyConfig();
+        cfg["environment"] = "produccion";
+        QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 200);
+        const Reply r = s->post("/v1/invoices", owner, boleta(nullptr, 10));
+        QCOMPARE(r.status, 503);
+        QVERIFY(r.error().find("SUNAT") != std::string::npos);
+    }
+
+    void receiptPdfReadsBack() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        // With the clinic's logo drawn at the top.
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", sanvira::server::seed::kDemoLogoDataUri}}).status, 200);
+        const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 1234.5)).body["id"].get<std::string>();
+        const Reply r = s->post("/v1/invoices/" + id + "/pdf", owner, Json::object());
+        QCOMPARE(r.status, 200);
+        std::string pdf;
+        QVERIFY(sanvira::server::rest::base64Decode(r.body["pdf"].get<std::string>(), pdf));
+        QVERIFY(pdf.rfind("%PDF-", 0) == 0);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("boleta.pdf"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pdf.data(), static_cast<qint64>(pdf.size()));
+        f.close();
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        for (const char* expected : {"BOLETA DE VENTA ELECTRÓNICA", "B001-00000001", "R.U.C. N° 20601234567",
+                                     "María Quispe Ñahui", "45872136", "1,234.50", "MIL DOSCIENTOS TREINTA Y CUATRO Y 50/100 SOLES",
+                                     "IGV (18%)", "Representación impresa"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+        const QString fonts = run(QStringLiteral("pdffonts"), {path});
+        QVERIFY(fonts.contains(QStringLiteral("Helvetica")));
+        QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("A4")));
+
+        QCOMPARE(s->post("/v1/invoices/unknown/pdf", owner, Json::object()).status, 404);
+    }
+
+    void rucLookup_data() {
+        QTest::addColumn<QString>("ruc");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("known") << "20512345678" << 200 << "INVERSIONES MÉDICAS ANDINAS S.A.C.";
+        QTest::newRow("unknown") << "20999999999" << 404 << "RUC no encontrado";
+        QTest::newRow("short") << "2051234567" << 400 << "El RUC debe tener 11 dígitos";
+    }
+    void rucLookup() {
+        QFETCH(QString, ruc);
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        const Reply r = s->get("/v1/ruc/" + ruc.toStdString(), owner);
+        QCOMPARE(r.status, status);
+        QCOMPARE(qs(status == 200 ? r.body["razonSocial"].get<std::string>() : r.error()), text);
+    }
+
+    void amountsInWords_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("0") << 0.0 << "CERO Y 00/100 SOLES";
+        QTest::newRow("1") << 1.0 << "UNO Y 00/100 SOLES";
+        QTest::newRow("100") << 100.0 << "CIEN Y 00/100 SOLES";
+        QTest::newRow("150.5") << 150.5 << "CIENTO CINCUENTA Y 50/100 SOLES";
+        QTest::newRow("21000") << 21000.0 << "VEINTIÚN MIL Y 00/100 SOLES";
+        QTest::newRow("1001000") << 1001000.0 << "UN MILLÓN MIL Y 00/100 SOLES";
+        QTest::newRow("2345678.99") << 2345678.99 << "DOS MILLONES TRESCIENTOS CUARENTA Y CINCO MIL SEISCIENTOS SETENTA Y OCHO Y 99/100 SOLES";
+    }
+    void amountsInWords() {
+        QFETCH(double, amount);
+        QFETCH(QString, words);
+        QCOMPARE(qs(sanvira::server::rest::amountInWords(amount)), words);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestBilling)
+#include "tst_rest_billing.moc"

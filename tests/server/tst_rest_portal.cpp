@@ -1,0 +1,290 @@
+// The pages that need no account: the patient portal behind its link and the public booking by
+// slug, with free times, booking rules and the per-address rate limit.
+
+#include "RestHarness.h"
+#include "rest/Ids.h"
+
+#include <QTest>
+#include <QTime>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace resttest;
+using sanvira::server::rest::clock::setFixedNow;
+
+class TestRestPortal : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Server> s;
+    User owner{"sub-owner", "owner@example.pe"};
+    std::string slug;
+
+    Reply book(const std::string& fecha, const std::string& hora, const std::string& nombre = "Visitante",
+               const std::string& telefono = "987654321", const std::string& dni = "") {
+        return s->post("/v1/public/booking/" + slug + "/appointments", std::nullopt,
+                       Json{{"fecha", fecha}, {"hora", hora}, {"nombre", nombre}, {"telefono", telefono},
+                            {"documentNumber", dni}, {"documentType", "DNI"}, {"motivo", ""}});
+    }
+
+    std::string portalToken(const std::string& patientId) {
+        const Reply r = s->post("/v1/portal/tokens", owner, Json{{"patientId", patientId}});
+        return r.status == 201 ? r.body["token"].get<std::string>() : std::string();
+    }
+
+private Q_SLOTS:
+    void init() {
+        setFixedNow(kFixedNow); // Wednesday 2025-03-05 10:00 in Lima
+        s = std::make_unique<Server>();
+        slug = s->get("/v1/clinic", owner).body["meta"]["slug"].get<std::string>();
+    }
+    void cleanup() {
+        s.reset();
+        setFixedNow(std::nullopt);
+    }
+
+    void portalTokenIsALongRandomLinkStoredHashed() {
+        const std::string p = s->createPatient(owner, "Lucía");
+        const Reply r = s->post("/v1/portal/tokens", owner, Json{{"patientId", p}});
+        QCOMPARE(r.status, 201);
+        const std::string token = r.body["token"].get<std::string>();
+        QCOMPARE(token.size(), 43u); // 256 bits in base64url
+        QCOMPARE(qs(r.body["url"]), qs(s->server.context().publicUrl() + "/patient/view?token=" + token));
+        QCOMPARE(qs(r.body["expiresAt"]), QStringLiteral("2025-06-03T15:00:00Z")); // 90 days
+        QVERIFY(portalToken(p) != token);
+        const int plain = s->server.context().db->read([&](SQLite::Database& db) {
+            SQLite::Statement q(db, "SELECT COUNT(*) FROM portal_tokens WHERE token_hash = ?");
+            q.bind(1, token);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        });
+        QCOMPARE(plain, 0);
+        QCOMPARE(s->post("/v1/portal/tokens", owner, Json{{"patientId", "other"}}).status, 404);
+        QCOMPARE(s->post("/v1/portal/tokens", owner, Json::object()).status, 400);
+    }
+
+    void portalViewShowsThePatientsPage() {
+        s->put("/v1/profile", owner,
+               Json{{"nombre", "Dra. Ana Ruiz"}, {"especialidad", "Medicina general"}, {"cmp", "045872"}, {"clinicName", "Clínica Sol"},
+                    {"clinicTagline", "Salud cerca"}});
+        const std::string p = s->createPatient(owner, "Lucía Paz", "12345678", "987654321");
+        const std::string other = s->createPatient(owner, "Otro");
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Primera"}});
+        setFixedNow(kFixedNow + 60);
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Segunda"}});
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", other}, {"diagnostico", "Ajena"}});
+        s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-10"}, {"hora", "09:00"}, {"motivo", "Control"}});
+
+        const Reply v = s->get("/v1/portal/view?token=" + portalToken(p), std::nullopt);
+        QCOMPARE(v.status, 200);
+        QCOMPARE(qs(v.body["patientName"]), QStringLiteral("Lucía Paz"));
+        QCOMPARE(qs(v.body["doctorName"]), QStringLiteral("Dra. Ana Ruiz"));
+        QCOMPARE(qs(v.body["doctorCmp"]), QStringLiteral("045872"));
+        QCOMPARE(qs(v.body["doctorSpecialty"]), QStringLiteral("Medicina general"));
+        QCOMPARE(qs(v.body["clinicName"]), QStringLiteral("Clínica Sol"));
+        QCOMPARE(qs(v.body["clinicTagline"]), QStringLiteral("Salud cerca"));
+        QCOMPARE(js(v.body["onlineBookingEnabled"]), js(Json(true)));
+        QCOMPARE(v.body["records"].size(), 2u);
+        QCOMPARE(qs(v.body["records"][0]["diagnostico"]), QStringLiteral("Segunda"));
+        QCOMPARE(v.body["appointments"].size(), 1u);
+        QCOMPARE(qs(v.body["appointments"][0]["motivo"]), QStringLiteral("Control"));
+    }
+
+    void portalRefusals() {
+        const std::string p = s->createPatient(owner, "Lucía");
+        const std::string token = portalToken(p);
+        QCOMPARE(s->get("/v1/portal/view", std::nullopt).status, 400);
+        const Reply unknown = s->get("/v1/portal/view?token=abc", std::nullopt);
+        QCOMPARE(unknown.status, 404);
+        QCOMPARE(qs(unknown.error()), QStringLiteral("Enlace no válido. Solicite un nuevo enlace a su médico."));
+
+        setFixedNow(kFixedNow + 91LL * 86400);
+        QCOMPARE(s->get("/v1/portal/view?token=" + token, std::nullopt).status, 410);
+        setFixedNow(kFixedNow);
+
+        // A patient removed from the register takes the link along.
+        QCOMPARE(s->get("/v1/portal/view?token=" + token, std::nullopt).status, 200);
+        QCOMPARE(s->del("/v1/patients/" + p, owner).status, 200);
+        QCOMPARE(s->get("/v1/portal/view?token=" + token, std::nullopt).status, 404);
+    }
+
+    void portalBookingRequest() {
+        const std::string p = s->createPatient(owner, "Lucía", "", "912345678");
+        const std::string token = portalToken(p);
+        const Reply slots = s->get("/v1/portal/slots?token=" + token + "&date=2025-03-06", std::nullopt);
+        QCOMPARE(slots.status, 200);
+        QCOMPARE(slots.body["available"].size(), 18u); // 09:00 to 17:30
+
+        const Reply r = s->post("/v1/portal/appointments", std::nullopt,
+                                Json{{"fecha", "2025-03-06"}, {"hora", "09:30"}, {"motivo", " "}, {"token", token}});
+        QCOMPARE(r.status, 201);
+        const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
+        QCOMPARE(agenda.items().size(), 1u);
+        QCOMPARE(qs(agenda.items()[0]["estado"]), QStringLiteral("pendiente"));
+        QCOMPARE(qs(agenda.items()[0]["motivo"]), QStringLiteral("Consulta"));
+        QCOMPARE(qs(agenda.items()[0]["pacienteTelefono"]), QStringLiteral("912345678"));
+
+        const Reply taken = s->post("/v1/portal/appointments", std::nullopt,
+                                    Json{{"fecha", "2025-03-06"}, {"hora", "09:30"}, {"motivo", "x"}, {"token", token}});
+        QCOMPARE(taken.status, 409);
+        QCOMPARE(s->post("/v1/portal/appointments", std::nullopt, Json{{"fecha", "2025-03-06"}, {"hora", "09:30"}, {"token", "bad"}}).status,
+                 404);
+
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"onlineBookingEnabled", false}}).status, 200);
+        QCOMPARE(s->get("/v1/portal/slots?token=" + token + "&date=2025-03-06", std::nullopt).status, 403);
+        QCOMPARE(s->post("/v1/portal/appointments", std::nullopt,
+                         Json{{"fecha", "2025-03-06"}, {"hora", "10:30"}, {"token", token}})
+                     .status,
+                 403);
+        QCOMPARE(js(s->get("/v1/portal/view?token=" + token, std::nullopt).body["onlineBookingEnabled"]), js(Json(false)));
+    }
+
+    void publicClinicInfo() {
+        const Reply info = s->get("/v1/public/booking/" + slug, std::nullopt);
+        QCOMPARE(info.status, 200);
+        QCOMPARE(qs(info.body["clinicName"]), QStringLiteral("Mi consultorio"));
+        QCOMPARE(js(info.body["bookingHours"]), js(Json{{"start", "09:00"}, {"end", "18:00"}}));
+        const Reply missing = s->get("/v1/public/booking/no-existe", std::nullopt);
+        QCOMPARE(missing.status, 404);
+        QCOMPARE(qs(missing.error()), QStringLiteral("Clínica no encontrada"));
+        QCOMPARE(s->get("/v1/public/booking/" + seg("../v1/patients"), std::nullopt).status, 404);
+        s->put("/v1/clinic", owner, Json{{"onlineBookingEnabled", false}});
+        QCOMPARE(s->get("/v1/public/booking/" + slug, std::nullopt).status, 403);
+        QCOMPARE(book("2025-03-06", "09:00").status, 403);
+    }
+
+    void freeTimes_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("count");
+        // Today at 10:00: past times and the booked 11:00 are gone, the cancelled 12:00 is free.
+        QTest::newRow("today") << "2025-03-05" << 200 << "10:30" << 14;
+        QTest::newRow("tomorrow") << "2025-03-06" << 200 << "09:00" << 18;
+        QTest::newRow("60 days") << "2025-05-04" << 200 << "09:00" << 18;
+        QTest::newRow("61 days") << "2025-05-05" << 400 << "" << 0;
+        QTest::newRow("yesterday") << "2025-03-04" << 400 << "" << 0;
+        QTest::newRow("bad format") << "2025-3-6" << 400 << "" << 0;
+        QTest::newRow("missing") << "" << 400 << "" << 0;
+    }
+    void freeTimes() {
+        QFETCH(QString, date);
+        QFETCH(int, status);
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        const std::string p = s->createPatient(owner, "Ocupado", "", "912345678");
+        s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-05"}, {"hora", "11:00"}});
+        s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-05"}, {"hora", "12:00"}, {"estado", "cancelada"}});
+        const Reply r = s->get("/v1/public/booking/" + slug + "/slots?date=" + date.toStdString(), std::nullopt);
+        QCOMPARE(r.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(static_cast<int>(r.body["available"].size()), count);
+        QCOMPARE(qs(r.body["available"][0]), first);
+        const std::string all = r.body["available"].dump();
+        QCOMPARE(all.find("\"11:00\"") == std::string::npos, date == QStringLiteral("2025-03-05"));
+    }
+
+    void bookingFindsOrRegistersThePatient() {
+        const std::string known = s->createPatient(owner, "Ya Registrada", "45872136", "955555555");
+        const Reply a = book("2025-03-06", "09:00", "Otro nombre", "912 345 678", "45872136");
+        QCOMPARE(a.status, 201);
+        QVERIFY(a.body["message"].get<std::string>().find("09:00") != std::string::npos);
+        const Reply b = book("2025-03-06", "10:00", "Nuevo Paciente", "+51 987 654 321");
+        QCOMPARE(b.status, 201);
+        const Reply c = book("2025-03-06", "11:00", "Mismo Celular", "987654321");
+        QCOMPARE(c.status, 201);
+
+        const Reply patients = s->get("/v1/patients", owner);
+        QCOMPARE(patients.items().size(), 2u); // the DNI and the phone found their patients
+        const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
+        QCOMPARE(agenda.items().size(), 3u);
+        QCOMPARE(qs(agenda.items()[0]["pacienteId"]), qs(known));
+        QCOMPARE(qs(agenda.items()[0]["motivo"]), QStringLiteral("Consulta online"));
+        QCOMPARE(qs(agenda.items()[1]["pacienteTelefono"]), QStringLiteral("987654321"));
+        QCOMPARE(qs(agenda.items()[1]["pacienteId"]), qs(agenda.items()[2]["pacienteId"]));
+    }
+
+    void bookingRefusals_data() {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<int>("status");
+        QTest::newRow("taken") << "2025-03-06" << "09:00" << "B" << "912345678" << 409;
+        QTest::newRow("near a taken time") << "2025-03-06" << "09:30" << "B" << "912345678" << 201;
+        QTest::newRow("off the grid") << "2025-03-06" << "09:15" << "B" << "912345678" << 400;
+        QTest::newRow("after hours") << "2025-03-06" << "18:00" << "B" << "912345678" << 400;
+        QTest::newRow("past today") << "2025-03-05" << "09:30" << "B" << "912345678" << 400;
+        QTest::newRow("beyond 60 days") << "2025-05-06" << "09:00" << "B" << "912345678" << 400;
+        QTest::newRow("no name") << "2025-03-06" << "10:00" << " " << "912345678" << 400;
+        QTest::newRow("no phone") << "2025-03-06" << "10:00" << "B" << "" << 400;
+        QTest::newRow("landline") << "2025-03-06" << "10:00" << "B" << "014445555" << 400;
+    }
+    void bookingRefusals() {
+        QFETCH(QString, fecha);
+        QFETCH(QString, hora);
+        QFETCH(QString, nombre);
+        QFETCH(QString, telefono);
+        QFETCH(int, status);
+        QCOMPARE(book("2025-03-06", "09:00", "A", "987654321").status, 201);
+        const Reply r = book(fecha.toStdString(), hora.toStdString(), nombre.toStdString(), telefono.toStdString());
+        QCOMPARE(r.status, status);
+        if (status != 201)
+            QVERIFY(!r.error().empty());
+    }
+
+    void oneTimeCannotBeBookedTwiceConcurrently() {
+        std::atomic<int> created{0}, conflicts{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i) {
+            threads.emplace_back([&, i] {
+                httplib::Client c("127.0.0.1", s->port);
+                const Json body{{"fecha", "2025-03-07"}, {"hora", "15:00"}, {"nombre", "Concurrente " + std::to_string(i)},
+                                {"telefono", "9" + std::string(7, '0') + std::to_string(i)}};
+                auto res = c.Post(("/v1/public/booking/" + slug + "/appointments").c_str(), body.dump(), "application/json");
+                if (res && res->status == 201)
+                    ++created;
+                else if (res && res->status == 409)
+                    ++conflicts;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        QCOMPARE(created.load(), 1);
+        QCOMPARE(conflicts.load(), 7);
+    }
+
+    void publicEndpointsAreRateLimited() {
+        int limitedAt = 0;
+        for (int i = 1; i <= 80 && !limitedAt; ++i)
+            if (s->get("/v1/public/booking/" + slug, std::nullopt).status == 429)
+                limitedAt = i;
+        QVERIFY2(limitedAt > 50 && limitedAt <= 62, qPrintable(QString::number(limitedAt)));
+        const Reply r = s->get("/v1/public/booking/" + slug, std::nullopt);
+        QCOMPARE(r.status, 429);
+        QCOMPARE(qs(r.error()), QStringLiteral("Demasiadas solicitudes. Intente de nuevo en unos minutos."));
+        // Signed-in work is not slowed by it.
+        QCOMPARE(s->get("/v1/patients", owner).status, 200);
+    }
+
+    void bookingsHaveATighterBudget() {
+        int created = 0, limited = 0;
+        for (int i = 0; i < 14; ++i) {
+            const int status = book("2025-03-08", validate_hhmm(9 * 60 + 30 * i), "V", "98765432" + std::to_string(i % 10)).status;
+            created += status == 201;
+            limited += status == 429;
+        }
+        QCOMPARE(created, 10);
+        QCOMPARE(limited, 4);
+    }
+
+private:
+    static std::string validate_hhmm(int minutes) {
+        return QTime(0, 0).addSecs(minutes * 60).toString(QStringLiteral("HH:mm")).toStdString();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestPortal)
+#include "tst_rest_portal.moc"

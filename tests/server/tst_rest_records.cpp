@@ -1,0 +1,403 @@
+// The signed-in records of the REST interface against the real server: patients, appointments,
+// reminders, income, dashboard, clinical records, clinic, profile.
+
+#include "RestHarness.h"
+
+#include <QTest>
+
+using namespace resttest;
+using sanvira::server::rest::clock::setFixedNow;
+
+class TestRestRecords : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Server> s;
+    User owner{"sub-owner", "Ana.Owner@example.pe"};
+
+private Q_SLOTS:
+    void init() {
+        setFixedNow(kFixedNow);
+        s = std::make_unique<Server>();
+    }
+    void cleanup() {
+        s.reset();
+        setFixedNow(std::nullopt);
+    }
+
+    void firstUseMakesTheCallerOwnerOfANewClinic() {
+        const Reply p = s->get("/v1/profile", owner);
+        QCOMPARE(p.status, 200);
+        QCOMPARE(qs(p.body["role"]), QStringLiteral("owner"));
+        QCOMPARE(qs(p.body["email"]), QStringLiteral("Ana.Owner@example.pe"));
+        QVERIFY(!p.body.contains("firmaMedico")); // absent until set, so screens propose the name
+        const Reply c = s->get("/v1/clinic", owner);
+        QCOMPARE(c.status, 200);
+        QCOMPARE(qs(c.body["meta"]["slug"]), QStringLiteral("ana-owner"));
+        QCOMPARE(js(c.body["meta"]["onlineBookingEnabled"]), js(Json(true)));
+        QCOMPARE(c.body["members"].size(), 1u);
+        QCOMPARE(qs(c.body["bookingUrl"]), qs(s->server.context().publicUrl() + "/reservar/ana-owner"));
+
+        // A second user with the same mailbox name gets a slug of its own.
+        const User other{"sub-other", "ana.owner@otra.pe"};
+        QCOMPARE(qs(s->get("/v1/clinic", other).body["meta"]["slug"]), QStringLiteral("ana-owner-2"));
+    }
+
+    void invitedUserJoinsTheInvitingClinic() {
+        const User rec = s->member(owner, "rosa", "recepcion");
+        const Reply before = s->get("/v1/clinic", owner);
+        QCOMPARE(qs(before.body["members"][1]["estado"]), QStringLiteral("invitado"));
+        const Reply p = s->get("/v1/profile", rec);
+        QCOMPARE(qs(p.body["role"]), QStringLiteral("recepcion"));
+        QCOMPARE(qs(p.body["nombre"]), QStringLiteral("rosa"));
+        const Reply after = s->get("/v1/clinic", owner);
+        QCOMPARE(qs(after.body["members"][1]["estado"]), QStringLiteral("activo"));
+        QCOMPARE(s->post("/v1/clinic/members", owner, Json{{"email", "ROSA@example.pe"}, {"role", "medico"}}).status, 409);
+    }
+
+    void patientsAreListedByNameAndEdited() {
+        QVERIFY(!s->createPatient(owner, "Zoila Pérez", "12345678", "987654321").empty());
+        const std::string id = s->createPatient(owner, "Álvaro Quispe");
+        QVERIFY(!s->createPatient(owner, "beatriz Lima").empty());
+        const Reply list = s->get("/v1/patients", owner);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(list.items().size(), 3u);
+        // Accents and case do not push a name out of its place.
+        QCOMPARE(qs(list.items()[0]["nombre"]), QStringLiteral("Álvaro Quispe"));
+        QCOMPARE(qs(list.items()[1]["nombre"]), QStringLiteral("beatriz Lima"));
+        QCOMPARE(qs(list.items()[2]["documentType"]), QStringLiteral("DNI"));
+
+        const Reply up = s->put("/v1/patients/" + id, owner,
+                                Json{{"nombre", "Álvaro Quispe Ramos"}, {"documentType", "CE"}, {"documentNumber", "AB1234567"},
+                                     {"telefono", "912345678"}});
+        QCOMPARE(up.status, 200);
+        QCOMPARE(js(up.body), js(Json{{"id", id},
+                                      {"nombre", "Álvaro Quispe Ramos"},
+                                      {"documentType", "CE"},
+                                      {"documentNumber", "AB1234567"},
+                                      {"telefono", "912345678"}}));
+        QCOMPARE(s->put("/v1/patients/nope", owner, Json{{"nombre", "x"}}).status, 404);
+    }
+
+    void patientValidation_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no name") << R"({"documentNumber":"12345678"})" << "El nombre del paciente es obligatorio";
+        QTest::newRow("blank name") << R"({"nombre":"   "})" << "El nombre del paciente es obligatorio";
+        QTest::newRow("dni short") << R"({"nombre":"A","documentNumber":"1234567"})" << "Número de DNI: mínimo 8 caracteres";
+        QTest::newRow("dni letters") << R"({"nombre":"A","documentNumber":"1234567A"})" << "Número de DNI: solo números";
+        QTest::newRow("ce short") << R"({"nombre":"A","documentType":"CE","documentNumber":"12345678"})"
+                                  << "Número de CE: mínimo 9 caracteres";
+        QTest::newRow("pas long") << R"({"nombre":"A","documentType":"PAS","documentNumber":"1234567890123"})"
+                                  << "Número de pasaporte: máximo 12 caracteres";
+        QTest::newRow("otro hyphen") << R"({"nombre":"A","documentType":"OTRO","documentNumber":"12-34"})"
+                                     << "Número de documento: solo letras y números, sin espacios ni guiones";
+        QTest::newRow("unknown type") << R"({"nombre":"A","documentType":"dni","documentNumber":"12345678"})"
+                                      << "Tipo de documento no válido: use DNI, CE, PAS, PTP u OTRO";
+        QTest::newRow("phone 8 digits") << R"({"nombre":"A","telefono":"98765432"})" << "Teléfono: celular peruano de 9 dígitos";
+        QTest::newRow("phone not 9") << R"({"nombre":"A","telefono":"887654321"})" << "Teléfono: debe empezar con 9";
+        QTest::newRow("name number") << R"({"nombre":42})" << "El campo \"nombre\" debe ser texto";
+    }
+    void patientValidation() {
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        const Reply r = s->send("POST", "/v1/patients", owner, body.toStdString());
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), error);
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), 0u);
+    }
+
+    void patientWithHistoryIsArchivedNotErased() {
+        const std::string plain = s->createPatient(owner, "Sin historia");
+        const std::string withRecord = s->createPatient(owner, "Con historia");
+        QCOMPARE(s->post("/v1/clinical-records", owner,
+                         Json{{"pacienteId", withRecord}, {"subjetivo", "tos"}, {"analisis", "resfrío"}})
+                     .status,
+                 201);
+        const Reply a = s->del("/v1/patients/" + plain, owner);
+        QCOMPARE(a.status, 200);
+        QCOMPARE(js(a.body["archived"]), js(Json(false)));
+        const Reply b = s->del("/v1/patients/" + withRecord, owner);
+        QCOMPARE(js(b.body["archived"]), js(Json(true)));
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), 0u);
+        QCOMPARE(js(s->get("/v1/dashboard/summary", owner).body["totalPacientes"]), js(Json(0)));
+        QCOMPARE(s->del("/v1/patients/" + withRecord, owner).status, 404);
+        // Kept in storage: the record is still there, just out of the lists.
+        const int stored = s->server.context().db->read([&](SQLite::Database& db) {
+            SQLite::Statement q(db, "SELECT COUNT(*) FROM clinical_records WHERE patient_id = ?");
+            q.bind(1, withRecord);
+            q.executeStep();
+            return q.getColumn(0).getInt();
+        });
+        QCOMPARE(stored, 1);
+    }
+
+    void appointmentsByRangeInDateAndTimeOrder() {
+        const std::string p = s->createPatient(owner, "Rosa Díaz", "", "987654321");
+        for (const auto& [fecha, hora] : {std::pair{"2025-03-06", "11:00"}, {"2025-03-05", "16:00"}, {"2025-03-05", "09:30"},
+                                          {"2025-03-12", "10:00"}}) {
+            const Reply r = s->post("/v1/appointments", owner,
+                                    Json{{"pacienteId", p}, {"pacienteNombre", "Rosa Díaz"}, {"pacienteTelefono", "987654321"},
+                                         {"fecha", fecha}, {"hora", hora}, {"motivo", "Control"}, {"estado", "pendiente"}});
+            QCOMPARE(r.status, 201);
+        }
+        const Reply week = s->get("/v1/appointments?from=2025-03-03&to=2025-03-09", owner);
+        QCOMPARE(week.status, 200);
+        QCOMPARE(week.items().size(), 3u);
+        QCOMPARE(qs(week.items()[0]["hora"]), QStringLiteral("09:30"));
+        QCOMPARE(qs(week.items()[1]["hora"]), QStringLiteral("16:00"));
+        QCOMPARE(qs(week.items()[2]["fecha"]), QStringLiteral("2025-03-06"));
+        const Json& first = week.items()[0];
+        for (const char* key : {"id", "pacienteId", "pacienteNombre", "pacienteTelefono", "fecha", "hora", "motivo", "estado"})
+            QVERIFY2(first.contains(key), key);
+        QCOMPARE(s->get("/v1/appointments?from=2025-03-05&to=2025-03-05", owner).items().size(), 2u);
+        QCOMPARE(s->get("/v1/appointments?from=5/3/2025&to=2025-03-05", owner).status, 400);
+    }
+
+    void appointmentValidation_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("bad date") << R"({"pacienteId":"P","fecha":"2025-02-30","hora":"10:00"})" << 400;
+        QTest::newRow("date with time") << R"({"pacienteId":"P","fecha":"2025-03-07T10:00:00","hora":"10:00"})" << 400;
+        QTest::newRow("bad time") << R"({"pacienteId":"P","fecha":"2025-03-07","hora":"9:30"})" << 400;
+        QTest::newRow("time 24") << R"({"pacienteId":"P","fecha":"2025-03-07","hora":"24:00"})" << 400;
+        QTest::newRow("unknown status") << R"({"pacienteId":"P","fecha":"2025-03-07","hora":"10:00","estado":"reprogramada"})" << 400;
+        QTest::newRow("no patient") << R"({"fecha":"2025-03-07","hora":"10:00"})" << 400;
+        QTest::newRow("unknown patient") << R"({"pacienteId":"nobody","fecha":"2025-03-07","hora":"10:00"})" << 400;
+        QTest::newRow("ok") << R"({"pacienteId":"P","fecha":"2025-03-07","hora":"10:00"})" << 201;
+    }
+    void appointmentValidation() {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        const std::string p = s->createPatient(owner, "Paciente", "", "912345678");
+        const std::string b = body.toStdString();
+        const std::string withId = QString::fromStdString(b).replace("\"P\"", qs("\"" + p + "\"")).toStdString();
+        const Reply r = s->send("POST", "/v1/appointments", owner, withId);
+        QCOMPARE(r.status, status);
+        if (status == 201) {
+            // Name, phone and status default from the patient and the agenda.
+            QCOMPARE(qs(r.body["pacienteNombre"]), QStringLiteral("Paciente"));
+            QCOMPARE(qs(r.body["pacienteTelefono"]), QStringLiteral("912345678"));
+            QCOMPARE(qs(r.body["estado"]), QStringLiteral("pendiente"));
+        } else {
+            QVERIFY(!r.error().empty());
+        }
+    }
+
+    void remindersPendingAndRecorded() {
+        const std::string p = s->createPatient(owner, "Con celular", "", "987654321");
+        const std::string q = s->createPatient(owner, "Sin celular");
+        auto make = [&](const std::string& pid, const char* fecha, const char* hora, const char* estado) {
+            return s->post("/v1/appointments", owner,
+                           Json{{"pacienteId", pid}, {"fecha", fecha}, {"hora", hora}, {"estado", estado}})
+                .body["id"]
+                .get<std::string>();
+        };
+        make(p, "2025-03-05", "09:00", "pendiente");                  // already past (now is 10:00)
+        const std::string later = make(p, "2025-03-05", "15:00", "confirmada");
+        const std::string tomorrow = make(p, "2025-03-06", "18:30", "pendiente");
+        make(p, "2025-03-07", "09:00", "pendiente");                  // after tomorrow
+        make(p, "2025-03-06", "10:00", "cancelada");
+        make(p, "2025-03-06", "11:00", "completada");
+        make(q, "2025-03-06", "12:00", "pendiente");                  // no phone
+
+        Reply pending = s->get("/v1/appointments/reminders-pending", owner);
+        QCOMPARE(pending.status, 200);
+        QCOMPARE(pending.items().size(), 2u);
+        QCOMPARE(qs(pending.items()[0]["id"]), qs(later));
+        QCOMPARE(qs(pending.items()[1]["id"]), qs(tomorrow));
+
+        const Reply r = s->post("/v1/appointments/" + later + "/remind", owner, Json::object());
+        QCOMPARE(r.status, 200);
+        QCOMPARE(js(r.body["recordatorioEnviado"]), js(Json(true)));
+        pending = s->get("/v1/appointments/reminders-pending", owner);
+        QCOMPARE(pending.items().size(), 1u);
+        QCOMPARE(s->post("/v1/appointments/unknown/remind", owner, Json::object()).status, 404);
+
+        // Moving a reminded appointment makes it due again.
+        QCOMPARE(s->put("/v1/appointments/" + later, owner, Json{{"hora", "16:00"}}).status, 200);
+        QCOMPARE(s->get("/v1/appointments/reminders-pending", owner).items().size(), 2u);
+    }
+
+    void appointmentUpdateAndDelete() {
+        const std::string p = s->createPatient(owner, "Uno", "", "987654321");
+        const std::string p2 = s->createPatient(owner, "Dos", "", "912345678");
+        const std::string id = s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-07"}, {"hora", "10:00"}})
+                                   .body["id"]
+                                   .get<std::string>();
+        const Reply up = s->put("/v1/appointments/" + id, owner, Json{{"pacienteId", p2}, {"estado", "en_sala"}});
+        QCOMPARE(up.status, 200);
+        QCOMPARE(qs(up.body["pacienteNombre"]), QStringLiteral("Dos"));
+        QCOMPARE(qs(up.body["estado"]), QStringLiteral("en_sala"));
+        QCOMPARE(s->put("/v1/appointments/" + id, owner, Json{{"estado", "Pendiente"}}).status, 400);
+        const Reply d = s->del("/v1/appointments/" + id, owner);
+        QCOMPARE(d.status, 204);
+        QVERIFY(d.raw.empty());
+        QCOMPARE(s->del("/v1/appointments/" + id, owner).status, 404);
+    }
+
+    void incomeNewestFirstAndValidated() {
+        auto add = [&](Json body) { return s->post("/v1/income", owner, body); };
+        QCOMPARE(add(Json{{"monto", 150.0}, {"metodo", "yape"}, {"descripcion", "Consulta"}, {"fecha", "2025-03-01"}}).status, 201);
+        QCOMPARE(add(Json{{"monto", 80}, {"metodo", "efectivo"}, {"descripcion", ""}, {"fecha", "2025-03-04"}}).status, 201);
+        const Reply old = add(Json{{"monto", 99.5}, {"metodo", "plin"}, {"fecha", "2025-02-27"}});
+        QCOMPARE(old.status, 201);
+        QVERIFY(!old.body.contains("invoiceNumero"));
+        const Reply list = s->get("/v1/income", owner);
+        QCOMPARE(list.items().size(), 3u);
+        QCOMPARE(qs(list.items()[0]["fecha"]), QStringLiteral("2025-03-04"));
+        QCOMPARE(qs(list.items()[2]["fecha"]), QStringLiteral("2025-02-27"));
+
+        QCOMPARE(add(Json{{"monto", "150"}, {"metodo", "yape"}, {"fecha", "2025-03-01"}}).status, 400);
+        QCOMPARE(qs(add(Json{{"monto", 10}, {"metodo", "bitcoin"}, {"fecha", "2025-03-01"}}).error()),
+                 QStringLiteral("Método de pago no válido: use efectivo, yape, plin, tarjeta o transferencia"));
+        QCOMPARE(add(Json{{"monto", 10}, {"metodo", "yape"}, {"fecha", "01/03/2025"}}).status, 400);
+        QCOMPARE(add(Json{{"metodo", "yape"}, {"fecha", "2025-03-01"}}).status, 400);
+
+        const std::string id = old.body["id"].get<std::string>();
+        const Reply up = s->put("/v1/income/" + id, owner, Json{{"monto", 100}, {"metodo", "tarjeta"}, {"descripcion", "x"}, {"fecha", "2025-03-02"}});
+        QCOMPARE(up.status, 200);
+        QCOMPARE(up.body["monto"].get<double>(), 100.0);
+        QCOMPARE(s->del("/v1/income/" + id, owner).status, 204);
+        QCOMPARE(s->get("/v1/income", owner).items().size(), 2u);
+    }
+
+    void dashboardSummary() {
+        const std::string p = s->createPatient(owner, "Paciente", "", "987654321");
+        s->createPatient(owner, "Otro");
+        for (const auto& [fecha, hora, estado] :
+             {std::tuple{"2025-03-05", "08:00", "completada"}, {"2025-03-05", "09:00", "cancelada"},
+              {"2025-03-05", "11:00", "cancelada"}, {"2025-03-05", "12:30", "pendiente"}, {"2025-03-06", "09:00", "pendiente"}})
+            s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", fecha}, {"hora", hora}, {"estado", estado}});
+        s->post("/v1/income", owner, Json{{"monto", 100.25}, {"metodo", "yape"}, {"fecha", "2025-03-01"}});
+        s->post("/v1/income", owner, Json{{"monto", 50}, {"metodo", "yape"}, {"fecha", "2025-03-05"}});
+        s->post("/v1/income", owner, Json{{"monto", 999}, {"metodo", "yape"}, {"fecha", "2025-02-28"}});
+
+        const Reply d = s->get("/v1/dashboard/summary", owner);
+        QCOMPARE(d.status, 200);
+        QCOMPARE(js(d.body["citasHoy"]), js(Json(2)));
+        QCOMPARE(js(d.body["totalPacientes"]), js(Json(2)));
+        QCOMPARE(d.body["ingresosMes"].get<double>(), 150.25);
+        QCOMPARE(qs(d.body["proximaCita"]["hora"]), QStringLiteral("12:30")); // the cancelled 11:00 is skipped
+
+        // Reception sees the day but not the cash register.
+        const User rec = s->member(owner, "rec", "recepcion");
+        const Reply r = s->get("/v1/dashboard/summary", rec);
+        QCOMPARE(r.status, 200);
+        QVERIFY(!r.body.contains("ingresosMes"));
+
+        const User fresh{"sub-fresh", "fresh@example.pe"};
+        const Reply empty = s->get("/v1/dashboard/summary", fresh);
+        QCOMPARE(js(empty.body), js(Json{{"citasHoy", 0}, {"totalPacientes", 0}, {"ingresosMes", 0.0}, {"proximaCita", nullptr}}));
+    }
+
+    void clinicalRecordsRoundTrip() {
+        const std::string p = s->createPatient(owner, "María");
+        const std::string other = s->createPatient(owner, "Otra");
+        const Json record{{"pacienteId", p},
+                          {"templateType", "soap"},
+                          {"antecedentes", ""},
+                          {"subjetivo", "Tos"},
+                          {"objetivo", ""},
+                          {"analisis", "Resfrío"},
+                          {"plan", "reposo"},
+                          {"sintomas", "Tos"},
+                          {"diagnostico", "Resfrío"},
+                          {"tratamiento", "reposo"},
+                          {"prescripcion", "reposo"},
+                          {"indicaciones", ""},
+                          {"cie10", "J00"},
+                          {"cie10Descripcion", "Rinofaringitis aguda"},
+                          {"vitals", Json{{"pesoKg", "70,5"}, {"tallaCm", "170"}, {"imc", 24.4}}},
+                          {"extra", "ignored"}};
+        const Reply c = s->post("/v1/clinical-records", owner, record);
+        QCOMPARE(c.status, 201);
+        QCOMPARE(qs(c.body["fecha"]), QStringLiteral("2025-03-05T10:00:00"));
+        QVERIFY(!c.body.contains("extra"));
+        QCOMPARE(c.body["vitals"]["imc"].get<double>(), 24.4);
+        QCOMPARE(qs(c.body["vitals"]["pesoKg"]), QStringLiteral("70,5"));
+        Json expected = record;
+        expected.erase("extra");
+        for (auto& [k, v] : expected.items())
+            QCOMPARE(js(c.body[k]), js(v));
+
+        setFixedNow(kFixedNow + 3600);
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"pacienteId", other}, {"diagnostico", "Legacy"}}).status, 201);
+        const Reply all = s->get("/v1/clinical-records", owner);
+        QCOMPARE(all.items().size(), 2u);
+        QCOMPARE(qs(all.items()[0]["diagnostico"]), QStringLiteral("Legacy")); // newest first
+        QCOMPARE(js(all.items()[0]["vitals"]), QStringLiteral("{}"));
+        const Reply mine = s->get("/v1/clinical-records?patientId=" + p, owner);
+        QCOMPARE(mine.items().size(), 1u);
+
+        const std::string id = c.body["id"].get<std::string>();
+        const Reply up = s->put("/v1/clinical-records/" + id, owner, Json{{"analisis", "Faringitis"}, {"vitals", Json::object()}});
+        QCOMPARE(up.status, 200);
+        QCOMPARE(qs(up.body["analisis"]), QStringLiteral("Faringitis"));
+        QCOMPARE(qs(up.body["subjetivo"]), QStringLiteral("Tos"));
+        QCOMPARE(qs(up.body["fecha"]), QStringLiteral("2025-03-05T10:00:00")); // kept from creation
+
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"vitals", "alto"}}).status, 400);
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"vitals", Json{{"imc", "24"}}}}).status, 400);
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"subjetivo", "x"}}).status, 400);
+        QCOMPARE(s->del("/v1/clinical-records/" + id, owner).status, 204);
+        QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json::object()).status, 404);
+    }
+
+    void clinicSettingsMembersAndLocations() {
+        const Reply sw = s->put("/v1/clinic", owner, Json{{"onlineBookingEnabled", false}});
+        QCOMPARE(sw.status, 200);
+        QCOMPARE(js(sw.body["meta"]["onlineBookingEnabled"]), js(Json(false)));
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"onlineBookingEnabled", "no"}}).status, 400);
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"bookingHours", Json{{"start", "18:00"}, {"end", "09:00"}}}}).status, 400);
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"bookingHours", Json{{"start", "08:00"}, {"end", "13:00"}}}}).status, 200);
+
+        const Reply l1 = s->post("/v1/clinic/locations", owner, Json{{"nombre", "Sede Centro"}, {"direccion", "Jr. Lima 1"}});
+        QCOMPARE(l1.status, 201);
+        QCOMPARE(js(l1.body["isDefault"]), js(Json(true)));
+        const Reply l2 = s->post("/v1/clinic/locations", owner, Json{{"nombre", "Sede Norte"}, {"direccion", ""}});
+        QCOMPARE(js(l2.body["isDefault"]), js(Json(false)));
+        QCOMPARE(s->post("/v1/clinic/locations", owner, Json{{"direccion", "x"}}).status, 400);
+
+        const Reply m = s->post("/v1/clinic/members", owner, Json{{"email", " Nuevo@Example.pe "}, {"nombre", "Nuevo"}, {"role", "medico"}});
+        QCOMPARE(m.status, 201);
+        QCOMPARE(qs(m.body["email"]), QStringLiteral("nuevo@example.pe"));
+        QCOMPARE(s->post("/v1/clinic/members", owner, Json{{"email", "sin-arroba"}, {"role", "medico"}}).status, 400);
+        QCOMPARE(s->post("/v1/clinic/members", owner, Json{{"email", "x@y.pe"}, {"role", "owner"}}).status, 400);
+
+        const Reply c = s->get("/v1/clinic", owner);
+        QCOMPARE(c.body["locations"].size(), 2u);
+        QCOMPARE(c.body["members"].size(), 2u);
+        QCOMPARE(js(c.body["meta"]["bookingHours"]), js(Json{{"start", "08:00"}, {"end", "13:00"}}));
+    }
+
+    void profileBrandingBelongsToOwnerAndAdmin() {
+        const std::string logo = "data:image/png;base64,iVBORw0KGgo=";
+        const Reply o = s->put("/v1/profile", owner,
+                               Json{{"nombre", "Dra. Ana"}, {"especialidad", "Pediatría"}, {"clinicName", "Clínica Ana"},
+                                    {"clinicTagline", "Salud"}, {"cmp", "12345"}, {"firmaMedico", ""}, {"logoData", logo},
+                                    {"email", "ignored@x.pe"}});
+        QCOMPARE(o.status, 200);
+        QCOMPARE(qs(o.body["clinicName"]), QStringLiteral("Clínica Ana"));
+        QCOMPARE(qs(o.body["logoData"]), qs(logo));
+        QCOMPARE(qs(o.body["firmaMedico"]), QString()); // set, even if empty
+        QCOMPARE(qs(o.body["email"]), QStringLiteral("Ana.Owner@example.pe"));
+
+        const User doc = s->member(owner, "doc", "medico");
+        const Reply d = s->put("/v1/profile", doc, Json{{"nombre", "Dr. Doc"}, {"clinicName", "Hackeada"}, {"logoData", ""}});
+        QCOMPARE(d.status, 200);
+        QCOMPARE(qs(d.body["nombre"]), QStringLiteral("Dr. Doc"));
+        QCOMPARE(qs(d.body["clinicName"]), QStringLiteral("Clínica Ana")); // stored branding, unchanged
+        QCOMPARE(qs(d.body["logoData"]), qs(logo));
+        QCOMPARE(qs(d.body["role"]), QStringLiteral("medico"));
+
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", "https://example.com/logo.png"}}).status, 400);
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", "data:image/png;base64,@@@"}}).status, 400);
+        const std::string big = "data:image/png;base64," + std::string(382300, 'A') /* 286,725 bytes */;
+        QCOMPARE(qs(s->put("/v1/profile", owner, Json{{"logoData", big}}).error()),
+                 QStringLiteral("El logo es muy grande. Use una imagen menor a 280 KB."));
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"cmp", 123}}).status, 400);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRestRecords)
+#include "tst_rest_records.moc"
