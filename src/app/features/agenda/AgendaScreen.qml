@@ -1,0 +1,251 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The workspace section "Agenda": header with "Nueva cita", the pending-reminders card, the week
+// strip and the selected day's appointments in time order.
+Item {
+    id: screen
+
+    readonly property int margin: width < 600 ? 16 : 24
+
+    AgendaScreenState {
+        id: agenda
+    }
+
+    // The white button of the reminders card: a spinner takes the label's place while it works.
+    component ReminderButton: Button {
+        id: reminderButton
+        property bool busy: false
+        enabled: !busy
+        leftPadding: 18
+        rightPadding: 18
+        topPadding: 10
+        bottomPadding: 10
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        contentItem: BusyLabel {
+            text: reminderButton.text
+            busy: reminderButton.busy
+        }
+        background: Rectangle {
+            radius: Theme.buttonRadius
+            color: reminderButton.down ? "#E6F4F1" : reminderButton.hovered ? "#F3FBF9" : "white"
+            border.width: reminderButton.visualFocus ? 2 : 0
+            border.color: Theme.primaryDark
+        }
+    }
+
+    // The label or, while busy, the spinner, in a box that keeps the label's width.
+    component BusyLabel: Item {
+        id: busyLabel
+        property string text
+        property bool busy: false
+        implicitWidth: Math.max(label.implicitWidth, 20)
+        implicitHeight: 20
+        Text {
+            id: label
+            anchors.centerIn: parent
+            visible: !busyLabel.busy
+            text: busyLabel.text
+            font: Theme.labelLarge
+            color: Theme.primary
+        }
+        Ring {
+            anchors.centerIn: parent
+            size: 18
+            color: Theme.primary
+            visible: busyLabel.busy
+        }
+    }
+
+    LoadingIndicator {
+        anchors.fill: parent
+        visible: agenda.loading
+    }
+
+    // Title, reminders, week and the day's note stay in place; the day's appointments scroll
+    // below them.
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !agenda.loading
+        spacing: 0
+
+        ModernPageHeader {
+            Layout.fillWidth: true
+            // Its own side padding is 24: line it up with the cards below.
+            Layout.leftMargin: screen.margin - 24
+            Layout.rightMargin: screen.margin - 24
+            title: agenda.title
+            subtitle: agenda.subtitle
+            action: FilledButton {
+                objectName: "newAppointmentButton"
+                text: agenda.newText
+                leftPadding: 16
+                contentItem: RowLayout {
+                    spacing: 8
+                    AppIcon {
+                        name: "add"
+                        size: 18
+                        color: "white"
+                    }
+                    Text {
+                        text: agenda.newText
+                        font: Theme.labelLarge
+                        color: "white"
+                    }
+                }
+                onClicked: agenda.openNew()
+            }
+        }
+
+        GradientCard {
+            objectName: "pendingRemindersCard"
+            Layout.fillWidth: true
+            Layout.leftMargin: screen.margin
+            Layout.rightMargin: screen.margin
+            Layout.topMargin: 12
+            visible: agenda.hasPendingReminders
+            Accessible.name: agenda.pendingTitle
+
+            contentItem: RowLayout {
+                spacing: 14
+                Rectangle {
+                    Layout.alignment: Qt.AlignVCenter
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    radius: 12
+                    color: Qt.rgba(1, 1, 1, 0.16)
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "chat"
+                        size: 24
+                        color: "white"
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        Layout.fillWidth: true
+                        text: agenda.pendingTitle
+                        wrapMode: Text.Wrap
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: "white"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: agenda.pendingSubtitle
+                        wrapMode: Text.Wrap
+                        font: Theme.bodyMedium
+                        color: Qt.rgba(1, 1, 1, 0.88)
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+                ReminderButton {
+                    objectName: "sendAllReminders"
+                    Layout.alignment: Qt.AlignVCenter
+                    text: agenda.sendAllText
+                    busy: agenda.sendingReminders
+                    onClicked: agenda.sendAllReminders()
+                }
+            }
+        }
+
+        WeekCalendarView {
+            objectName: "weekStrip"
+            Layout.fillWidth: true
+            Layout.leftMargin: screen.margin
+            Layout.rightMargin: screen.margin
+            Layout.topMargin: 16
+            Layout.bottomMargin: 16
+            title: agenda.weekTitle
+            days: agenda.days
+            todayText: agenda.todayText
+            previousText: agenda.previousWeekText
+            nextText: agenda.nextWeekText
+            onDayChosen: (index) => agenda.selectDay(index)
+            onPreviousWeek: agenda.previousWeek()
+            onNextWeek: agenda.nextWeek()
+            onToday: agenda.goToday()
+        }
+
+        ModernCard {
+            objectName: "emptyDayCard"
+            Layout.fillWidth: true
+            Layout.leftMargin: screen.margin
+            Layout.rightMargin: screen.margin
+            Layout.bottomMargin: 16
+            visible: list.count === 0
+            Accessible.name: agenda.emptyDayText
+
+            contentItem: RowLayout {
+                spacing: 14
+                AppIcon {
+                    name: "calendar_check"
+                    size: 28
+                    color: Theme.accent
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: agenda.emptyDayText
+                    font: Theme.titleLarge
+                    color: Theme.text
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "agendaList"
+                anchors.fill: parent
+                model: agenda.dayModel
+                spacing: 10
+                bottomMargin: 32
+                clip: true
+                Accessible.role: Accessible.List
+                Accessible.name: agenda.selectedDayText
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: AppointmentRow {
+                    required property int index
+                    required property string hora
+                    required property string pacienteNombre
+                    required property string motivo
+                    required property string estado
+                    required property bool hasPhone
+                    x: screen.margin
+                    width: list.width - 2 * screen.margin
+                    timeText: hora
+                    patientText: pacienteNombre
+                    reasonText: motivo
+                    statusCode: estado
+                    showReminder: hasPhone
+                    reminderText: agenda.reminderText
+                    onClicked: agenda.showActions(index)
+                    onReminder: agenda.sendWhatsApp(index)
+                }
+            }
+
+            PullToRefresh {
+                flickable: list
+                onRefresh: agenda.refresh()
+            }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// "Nueva cita" / "Editar cita": patient, date, time, status and reason in a column 420 wide that
+// scrolls when the window is short. It only collects the values: the agenda sends them.
+AppDialog {
+    id: dialog
+
+    readonly property AppointmentFormState form: dialogState as AppointmentFormState
+
+    title: form ? form.title : ""
+    // A click outside dismisses it: nothing is answered.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
+
+    // The dialog's only child, so the dialog takes its size. A child rather than the contentItem:
+    // ids inside a contentItem would keep it from being created lazily.
+    Flickable {
+        anchors.fill: parent
+        implicitWidth: Math.min(420, (dialog.parent ? dialog.parent.width : 480) - 80)
+        implicitHeight: column.implicitHeight + 4
+        contentHeight: column.implicitHeight + 4
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            y: 2
+            width: parent.width
+            spacing: 14
+
+            SelectField {
+                objectName: "appointmentPatientField"
+                Layout.fillWidth: true
+                focus: true
+                label: dialog.form ? dialog.form.patientLabel : ""
+                leadingIcon: "person"
+                options: dialog.form ? dialog.form.patientOptions : []
+                currentIndex: dialog.form ? dialog.form.patientIndex : -1
+                fallbackText: dialog.form ? dialog.form.patientText : ""
+                errorText: dialog.form ? dialog.form.patientError : ""
+                onActivated: (index) => dialog.form.choosePatient(index)
+            }
+            PickerField {
+                objectName: "appointmentDateField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.dateLabel : ""
+                value: dialog.form ? dialog.form.dateText : ""
+                leadingIcon: "calendar"
+                onClicked: dialog.form.pickDate()
+            }
+            PickerField {
+                objectName: "appointmentTimeField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.timeLabel : ""
+                value: dialog.form ? dialog.form.timeText : ""
+                leadingIcon: "schedule"
+                onClicked: dialog.form.pickTime()
+            }
+            SelectField {
+                objectName: "appointmentStatusField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.statusLabel : ""
+                leadingIcon: "check"
+                options: dialog.form ? dialog.form.statusOptions : []
+                currentIndex: dialog.form ? dialog.form.statusIndex : -1
+                fallbackText: dialog.form ? dialog.form.statusText : ""
+                onActivated: (index) => dialog.form.chooseStatus(index)
+            }
+            MultilineField {
+                objectName: "appointmentReasonField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.motivoLabel : ""
+                lines: 2
+                Component.onCompleted: text = dialog.form ? dialog.form.motivo : ""
+                onEdited: dialog.form.motivo = text
+            }
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "appointmentFormCancel"
+            text: dialog.form ? dialog.form.cancelText : ""
+            onClicked: dialog.form.cancel()
+        }
+        FilledButton {
+            objectName: "appointmentFormSubmit"
+            text: dialog.form ? dialog.form.submitText : ""
+            onClicked: dialog.form.submit()
+        }
+    }
+}

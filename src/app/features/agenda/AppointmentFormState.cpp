@@ -1,0 +1,95 @@
+#include "features/agenda/AppointmentFormState.h"
+
+#include "di/AppProviders.h"
+#include "domain/Appointments.h"
+#include "ui/Ui.h"
+
+#include <QPointer>
+
+AppointmentFormState::AppointmentFormState(std::optional<Json> existing, QDate initialDate, JsonList patients,
+                                           QObject* parent)
+    : DialogState(parent), m_form(std::move(existing), initialDate), m_patients(std::move(patients)),
+      m_patientOptions(AppointmentForm::patientOptions(m_patients)) {}
+
+QVariantList AppointmentFormState::statusOptions() const {
+    return AppointmentStatuses::options();
+}
+
+QString AppointmentFormState::patientText() const {
+    const int index = patientIndex();
+    if (index >= 0)
+        return m_patientOptions.at(index).toMap().value(QStringLiteral("label")).toString();
+    return m_form.pacienteNombre();
+}
+
+QString AppointmentFormState::statusText() const {
+    return AppointmentStatuses::label(m_form.estado());
+}
+
+void AppointmentFormState::setMotivo(const QString& value) {
+    if (value == m_form.motivo())
+        return;
+    m_form.setMotivo(value);
+    Q_EMIT changed();
+}
+
+void AppointmentFormState::choosePatient(int index) {
+    if (index < 0 || index >= m_patientOptions.size())
+        return;
+    const QString id = m_patientOptions.at(index).toMap().value(QStringLiteral("value")).toString();
+    m_form.choosePatient(id, m_patients);
+    Q_EMIT changed();
+}
+
+void AppointmentFormState::chooseStatus(int index) {
+    const auto& all = AppointmentStatuses::all();
+    if (index < 0 || index >= all.size())
+        return;
+    m_form.chooseStatus(all.at(index).code);
+    Q_EMIT changed();
+}
+
+bool AppointmentFormState::submit() {
+    m_patientError = m_form.patientError().value_or(QString());
+    Q_EMIT changed();
+    std::optional<Json> payload = m_form.submit();
+    if (!payload)
+        return false;
+    m_submitted = std::move(payload);
+    finish(true);
+    return true;
+}
+
+QCoro::Task<> AppointmentFormState::_pickDate() {
+    QPointer<AppointmentFormState> self(this);
+    const std::optional<QDate> picked = co_await AppProviders::instance().ui()->pickDate(
+        m_form.date(), m_form.firstPickableDate(), m_form.lastPickableDate());
+    if (!self || !picked)
+        co_return;
+    m_form.setDate(*picked);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> AppointmentFormState::_pickTime() {
+    QPointer<AppointmentFormState> self(this);
+    const std::optional<QTime> picked =
+        co_await AppProviders::instance().ui()->pickTime(QTime(m_form.hour(), m_form.minute()));
+    if (!self || !picked)
+        co_return;
+    m_form.setTime(picked->hour(), picked->minute());
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<Json>> AppointmentFormDialog::show(std::optional<Json> existing, QDate initialDate,
+                                                             JsonList patients) {
+    QPointer<AppointmentFormState> state =
+        new AppointmentFormState(std::move(existing), initialDate, std::move(patients));
+    const QString component = QStringLiteral("AppointmentFormDialog");
+    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component, state.data(), QVariantMap());
+    std::optional<Json> payload;
+    // Only a save that passed the check answers a payload.
+    if (state && answer.typeId() == QMetaType::Bool && answer.toBool())
+        payload = state->submitted();
+    delete state.data();
+    co_return payload;
+}

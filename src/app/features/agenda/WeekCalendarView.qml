@@ -1,0 +1,161 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The week strip: previous week, the month of the week's Monday, "Hoy", next week; below, the
+// seven days from Monday with their appointment counts. The selected day is filled with the dark
+// brand teal, today is tinted.
+ModernCard {
+    id: strip
+
+    property string title
+    // [{weekday, dayOfMonth, count, selected, today, iso}], Monday first.
+    property var days: []
+    property string todayText
+    property string previousText
+    property string nextText
+    signal dayChosen(int index)
+    signal previousWeek()
+    signal nextWeek()
+    signal today()
+
+    padding: 12
+    Accessible.name: title
+
+    contentItem: ColumnLayout {
+        spacing: 10
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            IconButton {
+                objectName: "previousWeek"
+                iconName: "chevron_left"
+                iconColor: Theme.primary
+                tooltip: strip.previousText
+                onClicked: strip.previousWeek()
+            }
+            Text {
+                objectName: "weekTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: strip.title
+                font: Theme.titleMedium
+                color: Theme.text
+                elide: Text.ElideRight
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            TextButton {
+                objectName: "todayButton"
+                text: strip.todayText
+                strong: true
+                onClicked: strip.today()
+            }
+            IconButton {
+                objectName: "nextWeek"
+                iconName: "chevron_right"
+                iconColor: Theme.primary
+                tooltip: strip.nextText
+                onClicked: strip.nextWeek()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Repeater {
+                model: strip.days
+                delegate: DayCell {
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    onClicked: strip.dayChosen(index)
+                }
+            }
+        }
+    }
+
+    // One day: weekday, day of month and the appointment count; selected, today and focus tinted.
+    component DayCell: AbstractButton {
+        id: cell
+        required property var modelData
+        required property int index
+        readonly property bool selected: modelData.selected
+        objectName: "dayCell_" + index
+        implicitHeight: 78
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        checkable: false
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData.weekday + " " + modelData.dayOfMonth
+                         + (modelData.count > 0 ? ", " + modelData.count + (modelData.count === 1 ? " cita" : " citas") : "")
+        Accessible.checkable: true
+        Accessible.checked: selected
+
+        background: Rectangle {
+            radius: 12
+            color: cell.selected ? "#0D5C5C"
+                                 : cell.modelData.today ? Qt.rgba(0.078, 0.722, 0.651, 0.15)
+                                                        : cell.hovered ? Qt.rgba(0.06, 0.09, 0.16, 0.04) : "transparent"
+            border.width: cell.visualFocus ? 2 : 0
+            border.color: Theme.accent
+        }
+        contentItem: Item {
+            Column {
+                anchors.centerIn: parent
+                spacing: 2
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: cell.modelData.weekday
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    font.letterSpacing: 0.4
+                    color: cell.selected ? "white" : Theme.textSecondary
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: cell.modelData.dayOfMonth
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                    color: cell.selected ? "white" : Theme.text
+                }
+                CountBadge {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    count: cell.modelData.count
+                    selected: cell.selected
+                }
+            }
+        }
+    }
+
+    // The count in a pill; its row keeps its place when there is nothing to count.
+    component CountBadge: Item {
+        id: slot
+        property int count: 0
+        property bool selected: false
+        width: badge.width
+        height: 18
+        Rectangle {
+            id: badge
+            visible: slot.count > 0
+            anchors.centerIn: parent
+            width: Math.max(18, badgeText.implicitWidth + 10)
+            height: 18
+            radius: 9
+            color: slot.selected ? "white" : Theme.accent
+            Text {
+                id: badgeText
+                anchors.centerIn: parent
+                text: slot.count
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                font.weight: Font.Bold
+                color: slot.selected ? "#0D5C5C" : "white"
+            }
+        }
+    }
+}

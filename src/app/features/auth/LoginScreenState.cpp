@@ -1,0 +1,91 @@
+#include "features/auth/LoginScreenState.h"
+
+#include "auth/AuthService.h"
+#include "di/AppProviders.h"
+#include "features/auth/RecoveryDialogState.h"
+#include "net/Errors.h"
+#include "routing/Router.h"
+#include "ui/Ui.h"
+
+#include <QPointer>
+
+LoginScreenState::LoginScreenState(QObject* parent) : QObject(parent) {
+}
+
+void LoginScreenState::setEmail(const QString& value) {
+    if (value == m_email)
+        return;
+    m_email = value;
+    Q_EMIT changed();
+}
+
+void LoginScreenState::setPassword(const QString& value) {
+    if (value == m_password)
+        return;
+    m_password = value;
+    Q_EMIT changed();
+}
+
+QString LoginScreenState::passwordToggleText() const {
+    return m_passwordHidden ? QStringLiteral("Mostrar") : QStringLiteral("Ocultar");
+}
+
+QString LoginScreenState::passwordToggleIcon() const {
+    return m_passwordHidden ? QStringLiteral("eye") : QStringLiteral("eye_off");
+}
+
+void LoginScreenState::submit() {
+    _submit();
+}
+
+void LoginScreenState::forgotPassword() {
+    _forgotPassword();
+}
+
+void LoginScreenState::togglePasswordHidden() {
+    m_passwordHidden = !m_passwordHidden;
+    Q_EMIT changed();
+}
+
+void LoginScreenState::goToRegister() {
+    AppProviders::instance().router()->go(QStringLiteral("/auth/register"));
+}
+
+QCoro::Task<> LoginScreenState::_submit() {
+    QPointer<LoginScreenState> self(this);
+    m_busy = true;
+    m_errorText.clear();
+    Q_EMIT changed();
+
+    std::exception_ptr failure;
+    try {
+        co_await AppProviders::instance().auth()->signIn(m_email, m_password);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        m_errorText = ::errorText(failure);
+    else
+        AppProviders::instance().router()->go(QStringLiteral("/"));
+    // Navigating away has destroyed the page.
+    if (!self)
+        co_return;
+    m_busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> LoginScreenState::_forgotPassword() {
+    QPointer<LoginScreenState> self(this);
+    // The dialog's own copy of the e-mail: editing it leaves the login field alone.
+    QPointer<RecoveryDialogState> recovery = new RecoveryDialogState(m_email, this);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(QStringLiteral("RecoveryDialog"), recovery);
+    if (!self)
+        co_return;
+    if (recovery)
+        recovery->deleteLater();
+    if (answer.toBool())
+        AppProviders::instance().ui()->showMessage(QStringLiteral("Contraseña actualizada. Inicie sesión."));
+}

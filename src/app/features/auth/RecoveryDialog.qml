@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// Password recovery in two stages: the e-mail to send the code to, then the code and the new password.
+AppDialog {
+    id: dialog
+
+    readonly property RecoveryDialogState recovery: dialogState as RecoveryDialogState
+
+    title: recovery ? recovery.title : ""
+    contentWidth: Math.min(380, (parent ? parent.width : 428) - 48 - 32)
+
+    contentItem: ColumnLayout {
+        spacing: 14
+
+        AppTextField {
+            objectName: "recoveryEmailField"
+            Layout.fillWidth: true
+            visible: dialog.recovery !== null && !dialog.recovery.confirming
+            label: dialog.recovery ? dialog.recovery.emailLabel : ""
+            leadingIcon: "mail"
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            text: dialog.recovery ? dialog.recovery.email : ""
+            focus: visible
+            onEdited: dialog.recovery.email = text
+            onAccepted: dialog.recovery.submit()
+        }
+        AppTextField {
+            objectName: "recoveryCodeField"
+            Layout.fillWidth: true
+            visible: dialog.recovery !== null && dialog.recovery.confirming
+            label: dialog.recovery ? dialog.recovery.codeLabel : ""
+            inputMethodHints: Qt.ImhDigitsOnly
+            text: dialog.recovery ? dialog.recovery.code : ""
+            focus: visible
+            onEdited: dialog.recovery.code = text
+        }
+        AppTextField {
+            objectName: "recoveryPasswordField"
+            Layout.fillWidth: true
+            visible: dialog.recovery !== null && dialog.recovery.confirming
+            label: dialog.recovery ? dialog.recovery.newPasswordLabel : ""
+            echoMode: TextInput.Password
+            text: dialog.recovery ? dialog.recovery.newPassword : ""
+            onEdited: dialog.recovery.newPassword = text
+            onAccepted: dialog.recovery.submit()
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "recoveryCancel"
+            text: dialog.recovery ? dialog.recovery.cancelText : ""
+            onClicked: dialog.recovery.cancel()
+        }
+        FilledButton {
+            objectName: "recoverySubmit"
+            text: dialog.recovery ? dialog.recovery.submitText : ""
+            onClicked: dialog.recovery.submit()
+        }
+    }
+}

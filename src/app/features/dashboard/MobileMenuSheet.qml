@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The section menu of the narrow workspace: one row per section offered, the selected one checked.
+BottomSheet {
+    id: sheet
+
+    readonly property MobileMenuState menu: dialogState as MobileMenuState
+
+    sheetColor: Theme.primaryDark
+    handleColor: Qt.rgba(1, 1, 1, 0.38)
+    title: menu ? menu.title : ""
+
+    ListView {
+        id: list
+        objectName: "mobileMenuList"
+        anchors.fill: parent
+        anchors.topMargin: 4
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        clip: true
+        spacing: 2
+        boundsBehavior: Flickable.StopAtBounds
+        model: sheet.menu ? sheet.menu.sections : null
+        focus: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: sheet.title
+        delegate: AbstractButton {
+            id: row
+            required property int section
+            required property string label
+            required property string iconName
+            required property bool selected
+            width: ListView.view.width
+            implicitHeight: 52
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            text: label
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: label
+            Accessible.checkable: true
+            Accessible.checked: selected
+            Accessible.onPressAction: if (enabled) clicked()
+            onClicked: ListView.view.model.activate(section)
+
+            background: Rectangle {
+                radius: 12
+                color: row.selected ? Qt.rgba(1, 1, 1, 0.1) : row.down ? Qt.rgba(1, 1, 1, 0.1) : row.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                border.width: row.visualFocus ? 2 : 0
+                border.color: Theme.accent
+            }
+            contentItem: RowLayout {
+                spacing: 16
+                AppIcon {
+                    Layout.leftMargin: 14
+                    name: row.iconName
+                    size: 22
+                    color: row.selected ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: row.label
+                    color: "white"
+                    elide: Text.ElideRight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    font.weight: row.selected ? Font.DemiBold : Font.Medium
+                }
+                AppIcon {
+                    Layout.rightMargin: 14
+                    visible: row.selected
+                    name: "check"
+                    size: 20
+                    color: "white"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "features/dashboard/SectionListModel.h"
+#include "ui/DialogState.h"
+
+#include <QtQml/qqmlregistration.h>
+
+// The section menu of the narrow workspace: the sections offered when it opened; choosing one
+// finishes it with that section (as an int).
+class MobileMenuState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the workspace shell")
+    Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+
+public:
+    MobileMenuState(const QList<AppSection>& sections, AppSection selected, QObject* parent = nullptr);
+
+    SectionListModel* sections() { return &m_sections; }
+    QString title() const { return QStringLiteral("Secciones"); }
+
+    Q_INVOKABLE void choose(int section) { finish(section); }
+
+private:
+    SectionListModel m_sections;
+};

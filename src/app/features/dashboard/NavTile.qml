@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// One entry of the side navigation: icon and label, radius 12; the selected entry on white at 16 %.
+AbstractButton {
+    id: tile
+
+    property string iconName
+    property bool selected: false
+
+    implicitHeight: 46
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    checkable: false
+    Accessible.role: Accessible.PageTab
+    Accessible.name: text
+    Accessible.selected: selected
+    Accessible.selectable: true
+    Accessible.onPressAction: if (enabled) clicked()
+
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    background: Rectangle {
+        radius: 12
+        color: tile.selected ? Qt.rgba(1, 1, 1, 0.16)
+             : tile.down ? Qt.rgba(1, 1, 1, 0.12)
+             : tile.hovered ? Qt.rgba(1, 1, 1, 0.07) : "transparent"
+        border.width: tile.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+    contentItem: Row {
+        leftPadding: 14
+        rightPadding: 12
+        spacing: 14
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: tile.iconName
+            size: 20
+            color: tile.selected ? "white" : Qt.rgba(1, 1, 1, 0.65)
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: tile.width - 14 - 20 - 14 - 12
+            text: tile.text
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            font.weight: tile.selected ? Font.DemiBold : Font.Medium
+            color: tile.selected ? "white" : Qt.rgba(1, 1, 1, 0.8)
+        }
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// A link chip of the devices card: icon and label; pressing it runs its action.
+AbstractButton {
+    id: chip
+
+    property string iconName
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: 36
+    horizontalPadding: 12
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+
+    background: Rectangle {
+        radius: Theme.chipRadius
+        color: chip.down ? Qt.rgba(0.05, 0.36, 0.36, 0.18) : chip.hovered ? Qt.rgba(0.05, 0.36, 0.36, 0.13) : Qt.rgba(0.05, 0.36, 0.36, 0.08)
+        border.width: chip.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+    contentItem: RowLayout {
+        spacing: 8
+        AppIcon {
+            name: chip.iconName
+            size: 18
+            color: Theme.primary
+        }
+        Text {
+            text: chip.text
+            font: Theme.chipLabel
+            color: Theme.primary
+        }
+    }
+}

@@ -1,0 +1,197 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The workspace section "Inicio": the clinic's name, the next appointment, the figures of the
+// day and the month, and the links to the other builds of the product.
+Item {
+    id: screen
+
+    readonly property int margin: width < 600 ? 16 : 24
+
+    HomeScreenState {
+        id: home
+    }
+
+    LoadingIndicator {
+        anchors.fill: parent
+        visible: home.loading
+    }
+
+    Flickable {
+        id: flick
+        objectName: "homeContent"
+        anchors.fill: parent
+        visible: !home.loading
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: flick.width
+            spacing: 16
+
+            ModernPageHeader {
+                Layout.fillWidth: true
+                // Its own side padding is 24: line it up with the cards below.
+                Layout.leftMargin: screen.margin - 24
+                Layout.rightMargin: screen.margin - 24
+                title: home.title
+                subtitle: home.subtitle
+            }
+
+            GradientCard {
+                objectName: "heroCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: screen.margin
+                Layout.rightMargin: screen.margin
+                Accessible.name: home.heroTitle + ". " + home.nextAppointment
+
+                contentItem: RowLayout {
+                    spacing: 16
+                    Rectangle {
+                        Layout.alignment: Qt.AlignVCenter
+                        implicitWidth: 48
+                        implicitHeight: 48
+                        radius: 14
+                        color: Qt.rgba(1, 1, 1, 0.16)
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: "bolt"
+                            size: 26
+                            color: "white"
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Text {
+                            Layout.fillWidth: true
+                            text: home.heroTitle
+                            wrapMode: Text.Wrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 17
+                            font.weight: Font.Bold
+                            color: "white"
+                        }
+                        Text {
+                            objectName: "nextAppointment"
+                            Layout.fillWidth: true
+                            text: home.nextAppointment
+                            wrapMode: Text.Wrap
+                            font: Theme.bodyMedium
+                            color: Qt.rgba(1, 1, 1, 0.9)
+                        }
+                    }
+                }
+            }
+
+            Grid {
+                id: grid
+                objectName: "figureGrid"
+                readonly property real available: screen.width - 2 * screen.margin
+                readonly property int cellWidth: Math.floor((available - (columns - 1) * spacing) / columns)
+                readonly property int cellHeight: Math.round(cellWidth / home.aspectRatioFor(columns))
+                Layout.leftMargin: screen.margin
+                Layout.preferredWidth: available
+                columns: home.columnsFor(available)
+                spacing: 16
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "Resumen"
+
+                Repeater {
+                    model: home.figures
+                    delegate: StatCard {
+                        required property var modelData
+                        width: grid.cellWidth
+                        height: grid.cellHeight
+                        value: modelData.value
+                        label: modelData.label
+                        iconName: modelData.icon
+                        accent: modelData.accent
+                    }
+                }
+            }
+
+            ModernCard {
+                objectName: "todayCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: screen.margin
+                Layout.rightMargin: screen.margin
+                Accessible.name: home.citasHoyLine
+
+                contentItem: RowLayout {
+                    spacing: 14
+                    AppIcon {
+                        name: "calendar_check"
+                        size: 24
+                        color: Theme.accent
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: home.citasHoyLine
+                        font: Theme.titleMedium
+                        color: Theme.text
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            ModernCard {
+                objectName: "devicesCard"
+                Layout.fillWidth: true
+                Layout.leftMargin: screen.margin
+                Layout.rightMargin: screen.margin
+                Accessible.name: home.devicesTitle
+
+                contentItem: ColumnLayout {
+                    spacing: 14
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 12
+                        AppIcon {
+                            name: "verified"
+                            size: 24
+                            color: Theme.primary
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: home.devicesTitle
+                            wrapMode: Text.Wrap
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                            color: Theme.text
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Repeater {
+                            model: home.chips
+                            delegate: DownloadChip {
+                                required property var modelData
+                                required property int index
+                                objectName: "downloadChip_" + index
+                                text: modelData.label
+                                iconName: modelData.icon
+                                onClicked: home.openChip(index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    PullToRefresh {
+        flickable: flick
+        onRefresh: home.refresh()
+    }
+}

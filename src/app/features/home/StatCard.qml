@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// One figure of the home summary: its icon in its accent colour, the value in large bold type,
+// the label under it.
+ModernCard {
+    id: card
+
+    property string value
+    property string label
+    property string iconName
+    property color accent: Theme.accent
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + value
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Rectangle {
+            implicitWidth: 44
+            implicitHeight: 44
+            radius: 12
+            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12)
+            AppIcon {
+                anchors.centerIn: parent
+                name: card.iconName
+                size: 24
+                color: card.accent
+            }
+        }
+        Item { Layout.fillHeight: true }
+        Text {
+            Layout.fillWidth: true
+            text: card.value
+            font.family: Theme.fontFamily
+            font.pixelSize: 30
+            font.weight: Font.Bold
+            font.letterSpacing: -0.5
+            color: Theme.text
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 18
+            elide: Text.ElideRight
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            text: card.label
+            font: Theme.bodySmall
+            color: Theme.textSecondary
+            elide: Text.ElideRight
+        }
+    }
+}

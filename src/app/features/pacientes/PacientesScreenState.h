@@ -1,0 +1,70 @@
+#pragma once
+
+#include "live/LiveDataMixin.h"
+#include "models/PatientListModel.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The patient register: every patient of the clinic, filtered as the user types, with the
+// patient's page, the edit dialog and the deletion behind each row.
+class PacientesScreenState : public QObject, public QQmlParserStatus, public LiveDataMixin {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    // QML sees the list as a plain list model; the search text goes through the screen.
+    Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
+    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
+    Q_PROPERTY(QString searchHint READ searchHint CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString addText READ addText CONSTANT)
+    Q_PROPERTY(QString moreText READ moreText CONSTANT)
+    Q_PROPERTY(QString listText READ listText CONSTANT)
+
+public:
+    explicit PacientesScreenState(QObject* parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    PatientListModel* model() { return &m_model; }
+    QAbstractListModel* itemModel() { return &m_model; }
+    QString filter() const { return m_model.filter(); }
+    void setFilter(const QString& filter) { m_model.setFilter(filter); }
+    QString searchHint() const { return QStringLiteral("Buscar paciente..."); }
+    QString emptyText() const { return QStringLiteral("Sin pacientes registrados"); }
+    QString addText() const { return QStringLiteral("Nuevo paciente"); }
+    QString moreText() const { return QStringLiteral("Acciones"); }
+    QString listText() const { return QStringLiteral("Pacientes"); }
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+    void start();
+    void onLiveRefresh(bool silent = false) override { _load(silent); }
+
+    Q_INVOKABLE void refresh() { _load(false); }
+    Q_INVOKABLE void openNew() { _openForm(std::nullopt); }
+    Q_INVOKABLE void showActions(int row);
+
+    QCoro::Task<> _load(bool silent = false);
+    QCoro::Task<> _openForm(std::optional<Json> existing);
+    QCoro::Task<> _showActions(Json patient);
+    QCoro::Task<> _deletePatient(Json patient);
+    // The patient's page over the workspace; nothing is reloaded when it closes.
+    QCoro::Task<> _openDetail(Json patient);
+
+    void applyLoaded(JsonList patients) { m_model.setPatients(std::move(patients)); }
+
+Q_SIGNALS:
+    void loadingChanged();
+    void filterChanged();
+
+private:
+    void setLoading(bool loading);
+
+    bool m_loading = true;
+    PatientListModel m_model;
+};

@@ -1,0 +1,77 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// A bottom sheet of actions: one entry per action, in order; choosing one closes the sheet with
+// its key. Destructive entries are drawn in red.
+BottomSheet {
+    id: sheet
+
+    // [{key, label, icon, destructive}]
+    property var entries: []
+
+    // As tall as its entries (the handle strip, the entries, a margin below), centred and at most
+    // 640 wide on wide windows.
+    fraction: windowHeight > 0 ? (28 + entryColumn.implicitHeight + 24) / windowHeight : initialFraction
+    width: Math.min(parent ? parent.width : 0, 640)
+    x: ((parent ? parent.width : 0) - width) / 2
+
+    ColumnLayout {
+        id: entryColumn
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 2
+        Accessible.role: Accessible.List
+        Accessible.name: sheet.title
+
+        Repeater {
+            model: sheet.entries
+            delegate: AbstractButton {
+                id: entry
+                required property var modelData
+                required property int index
+                readonly property color tint: modelData.destructive ? "#D32F2F" : Theme.text
+                objectName: "sheetEntry_" + modelData.key
+                Layout.fillWidth: true
+                implicitHeight: 52
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                focus: index === 0
+                text: modelData.label
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: modelData.label
+                onClicked: sheet.answer(modelData.key)
+
+                background: Rectangle {
+                    radius: 12
+                    color: entry.down ? Qt.rgba(0.06, 0.09, 0.16, 0.08) : entry.hovered ? Qt.rgba(0.06, 0.09, 0.16, 0.04) : "transparent"
+                    border.width: entry.visualFocus ? 2 : 0
+                    border.color: Theme.accent
+                }
+                contentItem: RowLayout {
+                    spacing: 18
+                    AppIcon {
+                        Layout.leftMargin: 12
+                        name: entry.modelData.icon
+                        size: 22
+                        color: entry.modelData.destructive ? "#D32F2F" : Theme.textSecondary
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: entry.modelData.label
+                        color: entry.tint
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+        }
+    }
+}

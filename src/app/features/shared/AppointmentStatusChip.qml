@@ -1,0 +1,32 @@
+import QtQuick
+import Sanvira
+
+// An appointment's status in its colour: the label at 11 semi-bold on the colour at 12 %,
+// outlined by the colour at 35 %, radius 6. Display only.
+Rectangle {
+    id: chip
+
+    property string code
+
+    readonly property string label: AppointmentStatusStyle.label(code)
+
+    implicitWidth: text.implicitWidth + 16
+    implicitHeight: text.implicitHeight + 4
+    radius: 6
+    color: AppointmentStatusStyle.fill(code)
+    border.width: 1
+    border.color: AppointmentStatusStyle.border(code)
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label
+
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: chip.label
+        color: AppointmentStatusStyle.color(chip.code)
+        font.family: Theme.fontFamily
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        Accessible.ignored: true
+    }
+}

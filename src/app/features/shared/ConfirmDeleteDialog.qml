@@ -1,0 +1,41 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// The deletion confirmation: the message as plain text, "Cancelar" (false) and a red "Eliminar"
+// (true). Esc or a click outside closes it without an answer, which the caller reads as false.
+AppDialog {
+    id: dialog
+
+    property string message
+    property string cancelText
+    property string confirmText
+
+    width: Math.min(440, (parent ? parent.width : 440) - 32)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    contentItem: Text {
+        text: dialog.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.bodyLarge
+        lineHeight: 1.35
+        color: Theme.text
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "confirmCancel"
+            text: dialog.cancelText
+            onClicked: dialog.answer(false)
+        }
+        FilledButton {
+            objectName: "confirmDelete"
+            text: dialog.confirmText
+            fill: "#D32F2F"
+            onClicked: dialog.answer(true)
+        }
+    }
+}

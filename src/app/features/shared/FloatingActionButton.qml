@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// The floating action button: accent teal, white icon, radius 16, raised. Its tooltip is its
+// accessible name.
+AbstractButton {
+    id: control
+
+    property string iconName
+    property string tooltip
+
+    implicitWidth: 56
+    implicitHeight: 56
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+
+    ToolTip.visible: tooltip.length > 0 && hovered
+    ToolTip.delay: 600
+    ToolTip.text: tooltip
+
+    background: Item {
+        SoftShadow {
+            radius: Theme.fabRadius
+            blur: 12
+            offsetY: 4
+            strength: 0.22
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.fabRadius
+            color: control.down ? Qt.darker(Theme.accent, 1.15) : control.hovered ? Qt.lighter(Theme.accent, 1.08) : Theme.accent
+            border.width: control.visualFocus ? 2 : 0
+            border.color: Theme.primary
+        }
+    }
+    contentItem: Item {
+        AppIcon {
+            anchors.centerIn: parent
+            name: control.iconName
+            color: "white"
+            size: 24
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// A free text field several lines high in the look of the theme's text field, its label above
+// the text.
+FocusScope {
+    id: field
+
+    property string label
+    property alias text: area.text
+    property int lines: 2
+    signal edited()
+
+    implicitWidth: 320
+    implicitHeight: area.implicitHeight
+    Accessible.ignored: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.fieldRadius
+        color: Theme.surface
+        border.width: area.activeFocus ? 2 : 1
+        border.color: area.activeFocus ? Theme.accent : Theme.hairline
+    }
+    Text {
+        x: 16
+        y: 7
+        text: field.label
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+        color: area.activeFocus ? Theme.accent : Theme.textSecondary
+        Accessible.ignored: true
+    }
+    TextArea {
+        id: area
+        focus: true
+        anchors.fill: parent
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 24
+        bottomPadding: 10
+        background: null
+        wrapMode: TextEdit.Wrap
+        font: Theme.bodyLarge
+        color: Theme.text
+        selectionColor: Theme.accent
+        selectedTextColor: "white"
+        selectByMouse: true
+        implicitHeight: Math.max(topPadding + bottomPadding + field.lines * 22, contentHeight + topPadding + bottomPadding)
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.label
+        onTextChanged: if (activeFocus) field.edited()
+    }
+}

@@ -1,0 +1,53 @@
+#include "features/shared/PatientFormState.h"
+
+#include "di/AppProviders.h"
+#include "ui/Ui.h"
+
+PatientFormState::PatientFormState(const std::optional<Json>& existing, QObject* parent)
+    : DialogState(parent), m_fields(existing) {}
+
+void PatientFormState::setNombre(const QString& value) {
+    if (value == m_fields.nombre)
+        return;
+    m_fields.nombre = value;
+    Q_EMIT changed();
+}
+
+QString PatientFormState::editDocumentNumber(const QString& text) {
+    const QString before = m_fields.documentNumber;
+    const QString kept = m_fields.editDocumentNumber(text);
+    if (kept != before)
+        Q_EMIT changed();
+    return kept;
+}
+
+QString PatientFormState::editTelefono(const QString& text) {
+    const QString before = m_fields.telefono;
+    const QString kept = m_fields.editTelefono(text);
+    if (kept != before)
+        Q_EMIT changed();
+    return kept;
+}
+
+void PatientFormState::chooseType(const QString& code) {
+    if (code.isEmpty() || code == m_fields.documentType)
+        return;
+    m_fields.setDocumentType(code);
+    Q_EMIT changed();
+}
+
+bool PatientFormState::submit() {
+    m_errors = m_fields.validate();
+    Q_EMIT errorsChanged();
+    if (!m_errors.ok())
+        return false;
+    finish(true);
+    return true;
+}
+
+QCoro::Task<bool> showPatientForm(PatientFormState* form) {
+    // Arguments built first: GCC 12 may destroy a temporary inside a co_await expression twice.
+    const QString component = QStringLiteral("PatientFormDialog");
+    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component, form, QVariantMap());
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// A field that shows a value and opens a picker when clicked; it cannot be typed in.
+AbstractButton {
+    id: field
+
+    property string label
+    property string value
+    property string leadingIcon
+
+    implicitWidth: 320
+    implicitHeight: 56
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: label + ": " + value
+
+    background: Rectangle {
+        radius: Theme.fieldRadius
+        color: field.hovered ? "#FAFCFD" : Theme.surface
+        border.width: field.visualFocus ? 2 : 1
+        border.color: field.visualFocus ? Theme.accent : Theme.hairline
+    }
+    contentItem: RowLayout {
+        spacing: 12
+        AppIcon {
+            Layout.leftMargin: 14
+            Layout.alignment: Qt.AlignVCenter
+            name: field.leadingIcon
+            size: 20
+            color: Theme.textSecondary
+        }
+        // The label above, the value below.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.rightMargin: 16
+            Text {
+                width: parent.width
+                y: 7
+                text: field.label
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                color: Theme.textSecondary
+            }
+            Text {
+                width: parent.width
+                y: 24
+                text: field.value
+                elide: Text.ElideRight
+                font: Theme.bodyLarge
+                color: Theme.text
+            }
+        }
+    }
+}

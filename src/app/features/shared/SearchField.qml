@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// A search box: white, radius 12, hairline border, a search icon and the hint while empty.
+FocusScope {
+    id: field
+
+    property string hint
+    property alias text: input.text
+    signal edited()
+
+    implicitWidth: 320
+    implicitHeight: 50
+    Accessible.ignored: true
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.fieldRadius
+        color: Theme.surface
+        border.width: input.activeFocus ? 2 : 1
+        border.color: input.activeFocus ? Theme.accent : Theme.hairline
+    }
+    AppIcon {
+        id: icon
+        name: "search"
+        size: 20
+        color: input.activeFocus ? Theme.accent : Theme.textSecondary
+        anchors.left: parent.left
+        anchors.leftMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    TextField {
+        id: input
+        focus: true
+        anchors.left: icon.right
+        anchors.leftMargin: 10
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        anchors.verticalCenter: parent.verticalCenter
+        leftPadding: 0
+        rightPadding: 0
+        background: null
+        placeholderText: field.hint
+        placeholderTextColor: Theme.disabledText
+        font: Theme.bodyLarge
+        color: Theme.text
+        selectionColor: Theme.accent
+        selectedTextColor: "white"
+        selectByMouse: true
+        inputMethodHints: Qt.ImhNoPredictiveText
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.hint
+        onTextEdited: field.edited()
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import Sanvira
+
+// A small label on a tinted background: radius 8, no border, label 12 semi-bold.
+Rectangle {
+    id: chip
+
+    property string text
+    property color textColor: Theme.primary
+    property color fill: Qt.rgba(0.05, 0.36, 0.36, 0.1)
+
+    implicitWidth: label.implicitWidth + 20
+    implicitHeight: label.implicitHeight + 8
+    radius: Theme.chipRadius
+    color: fill
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: chip.text
+        font: Theme.chipLabel
+        color: chip.textColor
+        Accessible.ignored: true
+    }
+}

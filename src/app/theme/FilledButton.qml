@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// The filled brand button. While `busy` it shows a small white ring instead of its label.
+Button {
+    id: control
+
+    property bool busy: false
+    property color fill: Theme.primary
+
+    leftPadding: 20
+    rightPadding: 20
+    topPadding: 14
+    bottomPadding: 14
+    font: Theme.labelLarge
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        // Kept in place while busy so the button keeps its size; the ring shows instead.
+        color: control.busy ? "transparent" : control.enabled ? "white" : Theme.disabledText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        Ring {
+            anchors.centerIn: parent
+            size: 20
+            visible: control.busy
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        radius: Theme.buttonRadius
+        color: {
+            if (control.busy)
+                return Qt.rgba(control.fill.r, control.fill.g, control.fill.b, 0.75)
+            if (!control.enabled)
+                return Theme.hairline
+            if (control.down)
+                return Qt.darker(control.fill, 1.2)
+            if (control.hovered)
+                return Qt.lighter(control.fill, 1.12)
+            return control.fill
+        }
+        border.width: control.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+}

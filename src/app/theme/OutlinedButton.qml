@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// The outlined brand button: teal text on a hairline border.
+Button {
+    id: control
+
+    leftPadding: 18
+    rightPadding: 18
+    topPadding: 12
+    bottomPadding: 12
+    font: Theme.labelLarge
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.primary : Theme.disabledText
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        radius: Theme.buttonRadius
+        color: control.down ? Qt.rgba(0.05, 0.36, 0.36, 0.12) : control.hovered ? Qt.rgba(0.05, 0.36, 0.36, 0.06) : "transparent"
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? Theme.accent : Theme.hairline
+    }
+}

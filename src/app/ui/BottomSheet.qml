@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import Sanvira
+
+// A sheet that rises from the bottom of the window. The user drags its handle between
+// minFraction and maxFraction of the window's height; it opens at initialFraction. Esc or a tap
+// above it closes it. answer(value) closes it with an answer; done(answer) follows once closed.
+Popup {
+    id: sheet
+
+    property QtObject dialogState: null
+    property real initialFraction: 0.55
+    property real minFraction: 0.35
+    property real maxFraction: 0.92
+    property real fraction: initialFraction
+    property real reveal: 1
+    property color sheetColor: Theme.surface
+    property color handleColor: Qt.rgba(0.06, 0.09, 0.16, 0.2)
+    property string title
+    property var answerValue: undefined
+    property bool finished: false
+    default property alias sheetContent: frame.content
+    signal done(var answer)
+
+    function answer(value: var) {
+        answerValue = value
+        close()
+    }
+
+    readonly property real windowHeight: parent ? parent.height : 0
+    x: 0
+    width: parent ? parent.width : 0
+    height: Math.round(windowHeight * Math.min(Math.max(fraction, minFraction), maxFraction))
+    y: windowHeight - height * reveal
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+
+    onClosed: {
+        if (!finished) {
+            finished = true
+            done(answerValue)
+        }
+    }
+
+    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    enter: Transition { NumberAnimation { property: "reveal"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic } }
+    exit: Transition { NumberAnimation { property: "reveal"; from: 1; to: 0; duration: 160; easing.type: Easing.InCubic } }
+
+    background: Item {
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: sheet.sheetColor
+        }
+        // Square lower corners: only the top of the sheet is rounded.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 24
+            color: sheet.sheetColor
+        }
+    }
+
+    // Held in a property so that the ids inside it do not defeat the deferred content item.
+    property Item frameItem: SheetFrame {
+        id: frame
+        title: sheet.title
+        handleColor: sheet.handleColor
+        onDragged: (dy, startFraction) => {
+            if (sheet.windowHeight > 0)
+                sheet.fraction = Math.min(sheet.maxFraction, Math.max(sheet.minFraction, startFraction - dy / sheet.windowHeight))
+        }
+        onDragStarted: frame.startFraction = sheet.fraction
+    }
+    contentItem: frameItem
+}

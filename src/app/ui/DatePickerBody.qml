@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The calendar's content: the chosen day, the month with its arrows, the weekdays and six weeks
+// of days (those of other months dimmed, days out of range disabled).
+ColumnLayout {
+    id: body
+
+    property DatePickerState picker: null
+
+    spacing: 8
+
+    Text {
+        Layout.fillWidth: true
+        text: body.picker ? body.picker.selectedText : ""
+        font: Theme.titleLarge
+        color: Theme.primary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+    AppDivider { Layout.fillWidth: true }
+    RowLayout {
+        Layout.fillWidth: true
+        IconButton {
+            iconName: "chevron_left"
+            tooltip: body.picker ? body.picker.previousText : ""
+            enabled: body.picker ? body.picker.canGoPrevious : false
+            onClicked: body.picker.previousMonth()
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: body.picker ? body.picker.monthTitle : ""
+            font: Theme.labelLarge
+            color: Theme.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        IconButton {
+            iconName: "chevron_right"
+            tooltip: body.picker ? body.picker.nextText : ""
+            enabled: body.picker ? body.picker.canGoNext : false
+            onClicked: body.picker.nextMonth()
+        }
+    }
+    Row {
+        Layout.fillWidth: true
+        Repeater {
+            model: body.picker ? body.picker.weekdays : []
+            delegate: Text {
+                required property string modelData
+                width: (parent as Row).width / 7
+                text: modelData
+                horizontalAlignment: Text.AlignHCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.textSecondary
+                Accessible.ignored: true
+            }
+        }
+    }
+    GridView {
+        id: grid
+        Layout.fillWidth: true
+        Layout.preferredHeight: cellHeight * 6
+        cellWidth: width / 7
+        cellHeight: 42
+        interactive: false
+        model: body.picker ? body.picker.days : null
+        Accessible.role: Accessible.Table
+        Accessible.name: body.picker ? body.picker.monthTitle : ""
+        delegate: AbstractButton {
+            id: cell
+            required property int index
+            required property int day
+            required property bool inMonth
+            required property bool selectable
+            required property bool selected
+            required property bool today
+            required property string accessibleName
+            width: (GridView.view as GridView).cellWidth
+            height: (GridView.view as GridView).cellHeight
+            enabled: selectable
+            hoverEnabled: true
+            text: String(day)
+            Accessible.role: Accessible.Button
+            Accessible.name: accessibleName
+            Accessible.selected: selected
+            Accessible.onPressAction: if (enabled) clicked()
+            onClicked: GridView.view.model.choose(index)
+            background: Rectangle {
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                radius: 18
+                color: cell.selected && cell.inMonth ? Theme.primary
+                     : cell.hovered && cell.selectable ? Qt.rgba(0.05, 0.36, 0.36, 0.08) : "transparent"
+                border.width: cell.today && !cell.selected ? 1 : 0
+                border.color: Theme.primary
+            }
+            contentItem: Text {
+                text: cell.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.weight: cell.selected && cell.inMonth ? Font.DemiBold : Font.Normal
+                color: cell.selected && cell.inMonth ? "white" : cell.selectable ? Theme.text : Theme.disabledText
+                opacity: cell.inMonth ? 1 : 0.45
+            }
+        }
+    }
+}

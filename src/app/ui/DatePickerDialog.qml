@@ -1,0 +1,28 @@
+import QtQuick
+import Sanvira
+
+// The calendar: one month at a time in the Peruvian locale, days outside the allowed range disabled.
+AppDialog {
+    id: dialog
+
+    readonly property DatePickerState picker: dialogState as DatePickerState
+
+    title: picker ? picker.title : ""
+    contentWidth: Math.min(312, (parent ? parent.width : 360) - 48 - 32)
+
+    contentItem: DatePickerBody {
+        picker: dialog.picker
+    }
+
+    footer: DialogActions {
+        TextButton {
+            text: dialog.picker ? dialog.picker.cancelText : ""
+            onClicked: dialog.picker.cancel()
+        }
+        TextButton {
+            text: dialog.picker ? dialog.picker.acceptText : ""
+            strong: true
+            onClicked: dialog.picker.accept()
+        }
+    }
+}

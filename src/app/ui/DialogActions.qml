@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Layouts
+
+// The row of a dialog's actions, at its bottom right.
+Item {
+    id: actions
+
+    default property alias buttons: row.data
+
+    implicitHeight: row.implicitHeight + 4 + 20
+    implicitWidth: row.implicitWidth + 40
+
+    RowLayout {
+        id: row
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        spacing: 8
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "ui/DialogState.h"
+
+#include <QAbstractListModel>
+#include <QDate>
+#include <QTime>
+#include <QtQml/qqmlregistration.h>
+
+class DatePickerState;
+
+// The days the calendar shows: six weeks from the first day of the week (Peruvian locale) that
+// holds the first of the month, each with the text and state it is drawn with.
+class CalendarDaysModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the date picker")
+
+public:
+    enum Role {
+        DayRole = Qt::UserRole + 1,
+        InMonthRole,
+        SelectableRole,
+        SelectedRole,
+        TodayRole,
+        AccessibleRole
+    };
+
+    explicit CalendarDaysModel(DatePickerState* picker);
+
+    QDate dateAt(int row) const;
+    // Chooses the day of the row (when it may be chosen).
+    Q_INVOKABLE void choose(int row);
+    void refresh();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    DatePickerState* m_picker;
+    QDate m_firstShown;
+};
+
+// The calendar dialog: one month at a time, days outside [first, last] disabled. Answers the date.
+class DatePickerState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened through Ui::pickDate")
+    Q_PROPERTY(QDate selected READ selected WRITE select NOTIFY changed)
+    Q_PROPERTY(QDate first READ first CONSTANT)
+    Q_PROPERTY(QDate last READ last CONSTANT)
+    Q_PROPERTY(int year READ year NOTIFY changed)
+    Q_PROPERTY(int month READ month NOTIFY changed) // 0-based, as the calendar grid counts
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
+    Q_PROPERTY(QString selectedText READ selectedText NOTIFY changed)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious NOTIFY changed)
+    Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
+    Q_PROPERTY(CalendarDaysModel* days READ days CONSTANT)
+    Q_PROPERTY(QStringList weekdays READ weekdays CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString previousText READ previousText CONSTANT)
+    Q_PROPERTY(QString nextText READ nextText CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
+
+public:
+    DatePickerState(QDate initial, QDate first, QDate last, QObject* parent = nullptr);
+
+    CalendarDaysModel* days() { return &m_days; }
+    // Two-letter names of the weekdays, from the first day of the week.
+    QStringList weekdays() const;
+    // The first day of the month on screen.
+    QDate shownMonth() const { return m_shown; }
+    // Today, from the application's clock.
+    QDate today() const;
+
+    QDate selected() const { return m_selected; }
+    QDate first() const { return m_first; }
+    QDate last() const { return m_last; }
+    int year() const { return m_shown.year(); }
+    int month() const { return m_shown.month() - 1; }
+    QString monthTitle() const;
+    QString selectedText() const;
+    bool canGoPrevious() const;
+    bool canGoNext() const;
+    QString title() const { return QStringLiteral("Seleccionar fecha"); }
+    QString previousText() const { return QStringLiteral("Mes anterior"); }
+    QString nextText() const { return QStringLiteral("Mes siguiente"); }
+    QString cancelText() const { return QStringLiteral("Cancelar"); }
+    QString acceptText() const { return QStringLiteral("Aceptar"); }
+
+    Q_INVOKABLE bool isSelectable(QDate day) const;
+    // The calendar grid's days by year, 0-based month and day (no time-zone round trip).
+    Q_INVOKABLE bool isSelectableDay(int year, int month0, int day) const {
+        return isSelectable(QDate(year, month0 + 1, day));
+    }
+    Q_INVOKABLE bool isSelectedDay(int year, int month0, int day) const {
+        return QDate(year, month0 + 1, day) == m_selected;
+    }
+    Q_INVOKABLE void selectDay(int year, int month0, int day) { select(QDate(year, month0 + 1, day)); }
+    Q_INVOKABLE void select(QDate day);
+    Q_INVOKABLE void previousMonth();
+    Q_INVOKABLE void nextMonth();
+    Q_INVOKABLE void accept() { finish(m_selected); }
+    Q_INVOKABLE void cancel() { finish(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void update();
+
+    QDate m_first, m_last, m_selected, m_shown; // m_shown: first day of the month on screen
+    CalendarDaysModel m_days{this};
+};
+
+// Hours 0–23 and minutes 0–59. Answers the time.
+class TimePickerState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened through Ui::pickTime")
+    Q_PROPERTY(int hour READ hour WRITE setHour NOTIFY changed)
+    Q_PROPERTY(int minute READ minute WRITE setMinute NOTIFY changed)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString hourText READ hourText CONSTANT)
+    Q_PROPERTY(QString minuteText READ minuteText CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
+
+public:
+    explicit TimePickerState(QTime initial, QObject* parent = nullptr);
+
+    int hour() const { return m_hour; }
+    int minute() const { return m_minute; }
+    void setHour(int hour);
+    void setMinute(int minute);
+    QString timeText() const { return QTime(m_hour, m_minute).toString(QStringLiteral("HH:mm")); }
+    QString title() const { return QStringLiteral("Seleccionar hora"); }
+    QString hourText() const { return QStringLiteral("Hora"); }
+    QString minuteText() const { return QStringLiteral("Minutos"); }
+    QString cancelText() const { return QStringLiteral("Cancelar"); }
+    QString acceptText() const { return QStringLiteral("Aceptar"); }
+
+    Q_INVOKABLE void accept() { finish(QTime(m_hour, m_minute)); }
+    Q_INVOKABLE void cancel() { finish(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    int m_hour = 0;
+    int m_minute = 0;
+};

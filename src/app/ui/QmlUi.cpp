@@ -1,0 +1,192 @@
+#include "ui/QmlUi.h"
+
+#include "ui/Completion.h"
+#include "ui/DialogState.h"
+#include "ui/PickerStates.h"
+#include "ui/UiLog.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcUi, "sanvira.ui")
+
+namespace {
+
+// Receives the component's done(answer) signal, emitted once when it has closed.
+class DoneRelay : public QObject {
+    Q_OBJECT
+public:
+    Completion<QVariant> completion;
+public Q_SLOTS:
+    void onDone(const QVariant& answer) { completion.resolve(answer); }
+};
+
+} // namespace
+
+void QmlUi::setHost(QQuickItem* host) {
+    m_host = host;
+}
+
+QObject* QmlUi::create(const QString& component, QObject* state, QVariantMap properties, bool isPage) {
+    if (!m_host) {
+        qCWarning(lcUi) << "no window to show" << component << "in";
+        return nullptr;
+    }
+    QQmlEngine* engine = qmlEngine(m_host);
+    QQmlContext* context = qmlContext(m_host);
+    if (!engine || !context)
+        return nullptr;
+
+    // A tiny document naming the type lets any component of the module be opened by its name.
+    QQmlComponent factory(engine);
+    factory.setData(QByteArrayLiteral("import Sanvira\n") + component.toUtf8() + QByteArrayLiteral(" {}\n"),
+                    QUrl(QStringLiteral("qrc:/qt/qml/Sanvira/ui/Open%1.qml").arg(component)));
+    if (factory.isError()) {
+        qCWarning(lcUi).noquote() << factory.errorString();
+        return nullptr;
+    }
+    if (state)
+        properties.insert(QStringLiteral("dialogState"), QVariant::fromValue(state));
+    QQuickItem* parentItem = m_host;
+    if (isPage)
+        parentItem = m_host->property("pageLayer").value<QQuickItem*>();
+    if (!parentItem)
+        parentItem = m_host;
+
+    QObject* object = factory.beginCreate(context);
+    if (!object) {
+        qCWarning(lcUi).noquote() << factory.errorString();
+        return nullptr;
+    }
+    // Popups and pages are positioned in the host; a native dialog (the file picker) has no item parent.
+    if (object->metaObject()->indexOfProperty("parent") >= 0)
+        properties.insert(QStringLiteral("parent"), QVariant::fromValue(parentItem));
+    factory.setInitialProperties(object, properties);
+    factory.completeCreate();
+    if (factory.isError()) {
+        qCWarning(lcUi).noquote() << factory.errorString();
+        delete object;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    object->setParent(parentItem);
+    if (auto* item = qobject_cast<QQuickItem*>(object))
+        item->setParentItem(parentItem);
+    if (object->metaObject()->indexOfMethod("open()") >= 0)
+        QMetaObject::invokeMethod(object, "open");
+    m_open.removeAll(nullptr);
+    m_open.append(object);
+    return object;
+}
+
+void QmlUi::closeAll() {
+    const auto open = m_open;
+    m_open.clear();
+    for (const QPointer<QObject>& object : open) {
+        if (object)
+            QMetaObject::invokeMethod(object, "answer", Q_ARG(QVariant, QVariant()));
+    }
+    if (m_host)
+        QMetaObject::invokeMethod(m_host, "hideMessage");
+}
+
+QCoro::Task<QVariant> QmlUi::present(QString component, QObject* state, QVariantMap properties, bool isPage) {
+    QPointer<QObject> object = create(component, state, properties, isPage);
+    if (!object)
+        co_return QVariant();
+
+    auto* relay = new DoneRelay;
+    Completion<QVariant> done = relay->completion;
+    QObject::connect(object, SIGNAL(done(QVariant)), relay, SLOT(onDone(QVariant)));
+    QObject::connect(object, &QObject::destroyed, relay, [done] { done.resolve(QVariant()); });
+    if (auto* dialogState = qobject_cast<DialogState*>(state)) {
+        // The state closes its component with its answer; a state that goes away closes it too.
+        QObject::connect(dialogState, &DialogState::finished, object, [object](const QVariant& answer) {
+            QMetaObject::invokeMethod(object, "answer", Q_ARG(QVariant, answer));
+        });
+        QObject::connect(dialogState, &QObject::destroyed, object, [object] {
+            QMetaObject::invokeMethod(object, "answer", Q_ARG(QVariant, QVariant()));
+        });
+    }
+
+    QVariant answer = co_await done;
+    delete relay;
+    if (object)
+        object->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<QVariant> QmlUi::dialog(QString component, QObject* state, QVariantMap properties) {
+    return present(std::move(component), state, std::move(properties), false);
+}
+
+QCoro::Task<QVariant> QmlUi::sheet(QString component, QObject* state, QVariantMap properties,
+                                   SheetOptions options) {
+    properties.insert(QStringLiteral("initialFraction"), options.initial);
+    properties.insert(QStringLiteral("minFraction"), options.min);
+    properties.insert(QStringLiteral("maxFraction"), options.max);
+    return present(std::move(component), state, std::move(properties), false);
+}
+
+QCoro::Task<QVariant> QmlUi::page(QString component, QObject* state, QVariantMap properties) {
+    return present(std::move(component), state, std::move(properties), true);
+}
+
+void QmlUi::showMessage(QString text, int durationMs) {
+    if (!m_host) {
+        qCWarning(lcUi) << "no window for the message bar";
+        return;
+    }
+    QMetaObject::invokeMethod(m_host, "showMessage", Q_ARG(QString, text), Q_ARG(int, durationMs));
+}
+
+QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last) {
+    auto* state = new DatePickerState(initial, first, last);
+    QPointer<DatePickerState> guard(state);
+    const QVariant answer = co_await present(QStringLiteral("DatePickerDialog"), state, {}, false);
+    delete guard.data();
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toDate();
+}
+
+QCoro::Task<std::optional<QTime>> QmlUi::pickTime(QTime initial) {
+    auto* state = new TimePickerState(initial);
+    QPointer<TimePickerState> guard(state);
+    const QVariant answer = co_await present(QStringLiteral("TimePickerDialog"), state, {}, false);
+    delete guard.data();
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toTime();
+}
+
+QCoro::Task<bool> QmlUi::openUrl(QUrl url) {
+    co_return QDesktopServices::openUrl(url);
+}
+
+void QmlUi::copyToClipboard(QString text) {
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringList nameFilters) {
+    QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("nameFilters"), nameFilters}};
+    const QVariant answer = co_await present(QStringLiteral("FilePickerDialog"), nullptr, properties, false);
+    const QUrl url = answer.toUrl();
+    if (!url.isValid() || !url.isLocalFile())
+        co_return std::nullopt;
+    QFile file(url.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(QStringLiteral("No se pudo abrir el archivo %1").arg(QFileInfo(file).fileName()),
+                    kMessageDurationMs);
+        co_return std::nullopt;
+    }
+    co_return PickedFile{QFileInfo(file).fileName(), file.readAll()};
+}
+
+#include "QmlUi.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/Ui.h"
+
+#include <QPointer>
+#include <QQuickItem>
+
+// The Ui of the running application: dialogs and bottom sheets are popups in the window's overlay,
+// pages lie over the whole window, the message bar sits at the bottom; all of them live in the
+// window's UiHost item, which registers itself here when it is created.
+class QmlUi : public QObject, public Ui {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    void setHost(QQuickItem* host);
+    QQuickItem* host() const { return m_host; }
+
+    QCoro::Task<QVariant> dialog(QString component, QObject* state, QVariantMap properties) override;
+    QCoro::Task<QVariant> sheet(QString component, QObject* state, QVariantMap properties,
+                                SheetOptions options) override;
+    QCoro::Task<QVariant> page(QString component, QObject* state, QVariantMap properties) override;
+    void showMessage(QString text, int durationMs) override;
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
+    QCoro::Task<std::optional<QTime>> pickTime(QTime initial) override;
+    QCoro::Task<bool> openUrl(QUrl url) override;
+    void copyToClipboard(QString text) override;
+    QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList nameFilters) override;
+
+    // Creates a component of the module in the host without waiting for it (the gallery uses it to
+    // show a dialog and take its picture); nullptr when it cannot be created.
+    QObject* create(const QString& component, QObject* state, QVariantMap properties, bool isPage = false);
+    // Closes every dialog, sheet and page that is open, as if dismissed.
+    void closeAll();
+
+private:
+    QCoro::Task<QVariant> present(QString component, QObject* state, QVariantMap properties, bool isPage);
+
+    QPointer<QQuickItem> m_host;
+    QList<QPointer<QObject>> m_open;
+};

@@ -1,0 +1,95 @@
+#include "ui/ScriptedUi.h"
+
+#include "ui/DialogState.h"
+
+void ScriptedUi::answer(QVariant value) {
+    m_script.push_back(Entry{std::move(value), {}});
+}
+
+void ScriptedUi::answerWith(Action action) {
+    m_script.push_back(Entry{{}, std::move(action)});
+}
+
+QStringList ScriptedUi::messageTexts() const {
+    QStringList texts;
+    for (const auto& m : messages)
+        texts << m.text;
+    return texts;
+}
+
+QCoro::Task<QVariant> ScriptedUi::next(Asked a) {
+    asked.append(a);
+    if (m_script.empty()) {
+        ++unscripted;
+        co_return QVariant();
+    }
+    Entry entry = std::move(m_script.front());
+    m_script.pop_front();
+    if (!entry.action)
+        co_return entry.value;
+
+    QPointer<QObject> state = a.state;
+    QVariant result = co_await entry.action(a.state.data(), a.properties);
+    if (auto* dialogState = qobject_cast<DialogState*>(state.data());
+        dialogState && dialogState->isFinished())
+        co_return dialogState->answer();
+    co_return result;
+}
+
+QCoro::Task<QVariant> ScriptedUi::dialog(QString component, QObject* state, QVariantMap properties) {
+    return next(Asked{QStringLiteral("dialog"), component, properties, state, {}});
+}
+
+QCoro::Task<QVariant> ScriptedUi::sheet(QString component, QObject* state, QVariantMap properties,
+                                        SheetOptions options) {
+    return next(Asked{QStringLiteral("sheet"), component, properties, state, options});
+}
+
+QCoro::Task<QVariant> ScriptedUi::page(QString component, QObject* state, QVariantMap properties) {
+    return next(Asked{QStringLiteral("page"), component, properties, state, {}});
+}
+
+void ScriptedUi::showMessage(QString text, int durationMs) {
+    messages.append(Message{text, durationMs});
+}
+
+QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate first, QDate last) {
+    QVariantMap props{{QStringLiteral("initial"), initial},
+                      {QStringLiteral("first"), first},
+                      {QStringLiteral("last"), last}};
+    // Built before the co_await: GCC 12 destroys a braced temporary inside one twice.
+    Asked asked{QStringLiteral("date"), {}, props, nullptr, {}};
+    const QVariant answer = co_await next(std::move(asked));
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toDate();
+}
+
+QCoro::Task<std::optional<QTime>> ScriptedUi::pickTime(QTime initial) {
+    QVariantMap props{{QStringLiteral("initial"), initial}};
+    Asked asked{QStringLiteral("time"), {}, props, nullptr, {}};
+    const QVariant answer = co_await next(std::move(asked));
+    if (!answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toTime();
+}
+
+QCoro::Task<bool> ScriptedUi::openUrl(QUrl url) {
+    openedUrls.append(url);
+    co_return urlOpens;
+}
+
+void ScriptedUi::copyToClipboard(QString text) {
+    clipboard.append(text);
+}
+
+QCoro::Task<std::optional<PickedFile>> ScriptedUi::pickFile(QString title, QStringList nameFilters) {
+    QVariantMap props{{QStringLiteral("title"), title}, {QStringLiteral("nameFilters"), nameFilters}};
+    Asked asked{QStringLiteral("file"), {}, props, nullptr, {}};
+    const QVariant answer = co_await next(std::move(asked));
+    if (!answer.isValid())
+        co_return std::nullopt;
+    const QVariantMap file = answer.toMap();
+    co_return PickedFile{file.value(QStringLiteral("name")).toString(),
+                         file.value(QStringLiteral("bytes")).toByteArray()};
+}

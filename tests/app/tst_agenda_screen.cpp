@@ -1,0 +1,501 @@
+#include "SchedulingHarness.h"
+
+#include "domain/Appointments.h"
+#include "features/agenda/AgendaScreenState.h"
+#include "features/agenda/AppointmentFormState.h"
+#include "features/dashboard/DashboardShellState.h"
+#include "services/ClinicBranding.h"
+#include "services/LiveDataCoordinator.h"
+
+#include <QAbstractItemModelTester>
+#include <QQuickItem>
+#include <QSignalSpy>
+
+using namespace schedtest;
+
+// The agenda's operations with the scripted Ui against the real backend: loading a week, moving
+// between weeks, booking, editing and deleting appointments, and WhatsApp reminders.
+class TestAgendaScreen : public QObject {
+    Q_OBJECT
+
+    Backend m_backend;
+
+    static QStringList dayHoras(AgendaScreenState& agenda) {
+        QStringList out;
+        for (const Json& a : agenda.dayModel()->appointments())
+            out << json::text(a, "hora");
+        return out;
+    }
+    static QList<int> badgeCounts(AgendaScreenState& agenda) {
+        QList<int> counts;
+        for (const QVariant& d : agenda.days())
+            counts << d.toMap().value(QStringLiteral("count")).toInt();
+        return counts;
+    }
+    static JsonList weekOnServer(Clinic& clinic) { return await(clinic.repo().appointments("2025-03-03", "2025-03-09")); }
+
+    // Plays the user in the appointment form: chooses the patient at `patientIndex` (or none),
+    // types the reason, saves.
+    static ScriptedUi::Action fillForm(int patientIndex, QString motivo, QString estado = {}) {
+        return [patientIndex, motivo, estado](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<AppointmentFormState*>(state);
+            if (patientIndex >= 0)
+                form->choosePatient(patientIndex);
+            form->setMotivo(motivo);
+            if (!estado.isEmpty())
+                form->chooseStatus(AppointmentStatuses::indexOf(estado));
+            form->submit();
+            co_return QVariant();
+        };
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_backend.start(); }
+    void cleanupTestCase() { m_backend.stop(); }
+
+    // The real screen in the window: the week and the day are shown above the day's rows, and
+    // reloads that change the rows (a booking elsewhere, another day) leave no QML warning.
+    void theScreenInTheWindowShowsTheWeekAboveTheDay() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        clinic.appointment(ana, "2025-03-05", "11:30");
+        apptest::WarningCollector warnings;
+        {
+            apptest::AppWindow app(QSize(1280, 800));
+            QVERIFY(app.window);
+            QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
+            app.settle();
+            auto* shell = app.find<DashboardShellState>();
+            QVERIFY(shell);
+            shell->selectSection(int(AppSection::agenda));
+            AgendaScreenState* agenda = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                agenda = app.find<AgendaScreenState>();
+                return agenda && !agenda->loading();
+            }, 10000));
+            app.settle();
+            auto* list = app.find<QQuickItem>(QStringLiteral("agendaList"));
+            auto* week = app.find<QQuickItem>(QStringLiteral("weekStrip"));
+            QVERIFY(list && week);
+            QCOMPARE(list->property("count").toInt(), 2);
+            QVERIFY(week->isVisible());
+            const QRectF weekInWindow = week->mapRectToScene(QRectF(0, 0, week->width(), week->height()));
+            const QRectF listInWindow = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            QVERIFY(weekInWindow.top() >= 0 && weekInWindow.bottom() <= listInWindow.top());
+
+            clinic.appointment(ana, "2025-03-05", "16:00");
+            agenda->bumpLiveData();
+            QTRY_COMPARE(list->property("count").toInt(), 3);
+            agenda->selectDay(6); // Sunday: nothing booked
+            app.settle();
+            QCOMPARE(list->property("count").toInt(), 0);
+            QVERIFY(app.find<QQuickItem>(QStringLiteral("emptyDayCard"))->isVisible());
+        }
+        const QStringList problems = warnings.take();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void loadsTheWeekOfTheSelectedDaySortedByHora() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        clinic.appointment(ana, "2025-03-05", "14:15");
+        clinic.appointment(luis, "2025-03-05", "09:00", "cancelada");
+        clinic.appointment(ana, "2025-03-05", "08:30", "no_asistio");
+        clinic.appointment(luis, "2025-03-07", "10:00");
+        clinic.appointment(luis, "2025-03-02", "10:00"); // the Sunday before: another week
+        clinic.appointment(luis, "2025-03-10", "10:00"); // the Monday after
+
+        AgendaScreenState agenda;
+        QAbstractItemModelTester tester(agenda.dayModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(agenda.loading());
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        QVERIFY(!agenda.loading());
+        QVERIFY(clinic.ui().messages.isEmpty());
+
+        QCOMPARE(agenda.selectedDay(), QDate(2025, 3, 5));
+        QCOMPARE(agenda.weekStart(), QDate(2025, 3, 3));
+        QCOMPARE(agenda.weekTitle(), QStringLiteral("marzo 2025"));
+        QCOMPARE(agenda.appointments().size(), std::size_t(4));
+        QCOMPARE(agenda.patients().size(), std::size_t(2));
+        // Cancelled and missed appointments are listed and counted like the others.
+        QCOMPARE(dayHoras(agenda), (QStringList{"08:30", "09:00", "14:15"}));
+        QCOMPARE(badgeCounts(agenda), (QList<int>{0, 0, 3, 0, 1, 0, 0}));
+        QCOMPARE(agenda.days().at(2).toMap().value("selected").toBool(), true);
+        QCOMPARE(agenda.days().at(2).toMap().value("today").toBool(), true);
+
+        // Choosing a day loads nothing: the whole week is there.
+        agenda.selectDay(4);
+        QCOMPARE(agenda.selectedDay(), QDate(2025, 3, 7));
+        QCOMPARE(dayHoras(agenda), QStringList{"10:00"});
+        agenda.selectDay(5);
+        QCOMPARE(agenda.dayModel()->count(), 0);
+        QCOMPARE(agenda.emptyDayText(), QStringLiteral("Sin citas este día"));
+    }
+
+    void sundayBelongsToTheWeekThatBeganSixDaysEarlier() {
+        Clinic clinic(m_backend);
+        clinic.clock.setSeconds(kNow + 4 * 86400); // Sunday 9 March 2025
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-03-03", "09:00");
+        clinic.appointment(ana, "2025-03-09", "09:00");
+        clinic.appointment(ana, "2025-03-10", "09:00");
+
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QCOMPARE(agenda.weekStart(), QDate(2025, 3, 3));
+        // The request asked from Monday 3 to Sunday 9, both included.
+        QCOMPARE(idsOf(agenda.appointments()).size(), 2);
+        QCOMPARE(badgeCounts(agenda), (QList<int>{1, 0, 0, 0, 0, 0, 1}));
+    }
+
+    void movingWeeksSelectsTheirMondayAndTodayComesBack() {
+        Clinic clinic(m_backend);
+        clinic.clock.setSeconds(kNow + 48 * 86400); // Tuesday 22 April 2025
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-05-02", "11:00");
+
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QSignalSpy loading(&agenda, &AgendaScreenState::loadingChanged);
+
+        await(agenda._shiftWeek(1));
+        QCOMPARE(agenda.selectedDay(), QDate(2025, 4, 28));
+        // A week across two months takes its Monday's month.
+        QCOMPARE(agenda.weekTitle(), QStringLiteral("abril 2025"));
+        QCOMPARE(badgeCounts(agenda), (QList<int>{0, 0, 0, 0, 1, 0, 0}));
+        QCOMPARE(loading.count(), 0); // silent
+
+        await(agenda._shiftWeek(-1));
+        await(agenda._shiftWeek(-1));
+        QCOMPARE(agenda.selectedDay(), QDate(2025, 4, 14));
+        await(agenda._goToday());
+        QCOMPARE(agenda.selectedDay(), QDate(2025, 4, 22));
+        QCOMPARE(agenda.weekStart(), QDate(2025, 4, 21));
+        QCOMPARE(loading.count(), 0);
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    void bookingSendsThePayloadBumpsAndReloadsSilently() {
+        Clinic clinic(m_backend);
+        clinic.clock.setSeconds(kNow + 86400); // Thursday 6 March 2025
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+
+        AgendaScreenState agenda;
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        QSignalSpy loading(&agenda, &AgendaScreenState::loadingChanged);
+
+        clinic.ui().answerWith(fillForm(0, QStringLiteral("   ")));
+        await(agenda._openForm(std::nullopt));
+
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("AppointmentFormDialog"));
+        QCOMPARE(bumps.count(), 1);
+        QCOMPARE(loading.count(), 0);
+        QVERIFY(clinic.ui().messages.isEmpty());
+        // New on the selected Thursday at 09:00, pending, the blank reason sent empty.
+        const JsonList stored = weekOnServer(clinic);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(json::text(stored[0], "fecha"), QStringLiteral("2025-03-06"));
+        QCOMPARE(json::text(stored[0], "hora"), QStringLiteral("09:00"));
+        QCOMPARE(json::text(stored[0], "estado"), QStringLiteral("pendiente"));
+        QCOMPARE(json::text(stored[0], "motivo"), QString());
+        QCOMPARE(json::text(stored[0], "pacienteNombre"), QStringLiteral("Ana Quispe"));
+        QCOMPARE(json::text(stored[0], "pacienteTelefono"), QStringLiteral("987654321"));
+        // Shown without a manual refresh.
+        QCOMPARE(idsOf(agenda.appointments()), idsOf(stored));
+        QCOMPARE(agenda.dayModel()->count(), 1);
+    }
+
+    void savingWithoutPatientStaysOpenWithTheMessage() {
+        Clinic clinic(m_backend);
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QPointer<AppointmentFormState> seen;
+        bool saved = true, finished = true;
+        QString error;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<AppointmentFormState*>(state);
+            seen = form;
+            saved = form->submit();
+            finished = form->isFinished();
+            error = form->patientError();
+            co_return QVariant(); // then the user dismisses it
+        });
+        await(agenda._openForm(std::nullopt));
+        QVERIFY(!saved);
+        QVERIFY(!finished);
+        QCOMPARE(error, QStringLiteral("Seleccione paciente"));
+        QVERIFY(weekOnServer(clinic).empty());
+        QVERIFY(!seen); // released when it closed
+    }
+
+    void editingThroughTheActionsSheetUpdatesTheAppointment() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        const Json booked = clinic.appointment(ana, "2025-03-05", "14:30", {}, QStringLiteral("Control"));
+
+        AgendaScreenState agenda;
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        clinic.ui().answer(QStringLiteral("edit"));
+        QStringList opened;
+        clinic.ui().answerWith([&opened](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<AppointmentFormState*>(state);
+            // The stored values, as the form opens them.
+            opened << form->title() << form->submitText() << form->timeText() << form->dateText()
+                   << QString::number(form->patientIndex()) << form->motivo();
+            co_await form->_pickTime();
+            form->chooseStatus(AppointmentStatuses::indexOf(QStringLiteral("confirmada")));
+            form->submit();
+            co_return QVariant();
+        });
+        clinic.ui().answer(QTime(16, 5));
+        await(agenda._showActions(agenda.appointments().at(0)));
+
+        QCOMPARE(opened, (QStringList{"Editar cita", "Actualizar", "14:30", "miércoles 5 marzo 2025", "0", "Control"}));
+        QCOMPARE(clinic.ui().asked.size(), 3);
+        const auto& sheet = clinic.ui().asked[0];
+        QCOMPARE(sheet.kind, QStringLiteral("sheet"));
+        QStringList labels;
+        for (const QVariant& e : sheet.properties.value("entries").toList())
+            labels << e.toMap().value("label").toString();
+        QCOMPARE(labels, (QStringList{"Editar cita", "WhatsApp recordatorio", "Eliminar"}));
+        const JsonList stored = weekOnServer(clinic);
+        QCOMPARE(json::text(stored[0], "id"), json::text(booked, "id"));
+        QCOMPARE(json::text(stored[0], "hora"), QStringLiteral("16:05"));
+        QCOMPARE(json::text(stored[0], "estado"), QStringLiteral("confirmada"));
+        QCOMPARE(json::text(agenda.appointments().at(0), "hora"), QStringLiteral("16:05"));
+    }
+
+    void actionsWithoutPhoneOfferNoReminder() {
+        Clinic clinic(m_backend);
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        clinic.appointment(luis, "2025-03-05", "11:00");
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        await(agenda._showActions(agenda.appointments().at(0))); // dismissed: nothing happens
+        QStringList keys;
+        for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
+            keys << e.toMap().value("key").toString();
+        QCOMPARE(keys, (QStringList{"edit", "delete"}));
+        QCOMPARE(clinic.ui().asked.size(), 1);
+    }
+
+    void cancellingSendsNothingAndReloadsNothing_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("form cancelled") << "form" << QVariant(false);
+        QTest::newRow("form dismissed") << "form" << QVariant();
+        QTest::newRow("delete cancelled") << "delete" << QVariant(false);
+        QTest::newRow("delete dismissed") << "delete" << QVariant();
+        QTest::newRow("sheet dismissed") << "sheet" << QVariant();
+    }
+    void cancellingSendsNothingAndReloadsNothing() {
+        QFETCH(QString, what);
+        QFETCH(QVariant, answer);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        AgendaScreenState agenda;
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        // Booked elsewhere after the load: a reload would bring it in.
+        clinic.appointment(ana, "2025-03-05", "10:00");
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+
+        clinic.ui().answer(answer);
+        if (what == QLatin1String("form"))
+            await(agenda._openForm(agenda.appointments().at(0)));
+        else if (what == QLatin1String("delete"))
+            await(agenda._deleteAppointment(agenda.appointments().at(0)));
+        else
+            await(agenda._showActions(agenda.appointments().at(0)));
+
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(bumps.count(), 0);
+        QCOMPARE(agenda.appointments().size(), std::size_t(1));
+        QCOMPARE(weekOnServer(clinic).size(), std::size_t(2));
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    void deletingAsksThenDeletesBumpsAndReloads() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        clinic.appointment(ana, "2025-03-05", "10:00");
+        AgendaScreenState agenda;
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+
+        clinic.ui().answer(QStringLiteral("delete"));
+        clinic.ui().answer(true);
+        await(agenda._showActions(agenda.dayModel()->appointments().at(0)));
+
+        const auto& confirm = clinic.ui().asked[1];
+        QCOMPARE(confirm.component, QStringLiteral("ConfirmDeleteDialog"));
+        QCOMPARE(confirm.properties.value("title").toString(), QStringLiteral("Eliminar cita"));
+        QCOMPARE(confirm.properties.value("message").toString(), QStringLiteral("¿Eliminar la cita de Ana Quispe?"));
+        QCOMPARE(confirm.properties.value("confirmText").toString(), QStringLiteral("Eliminar"));
+        QCOMPARE(bumps.count(), 1);
+        QCOMPARE(dayHoras(agenda), QStringList{"10:00"});
+        QCOMPARE(weekOnServer(clinic).size(), std::size_t(1));
+    }
+
+    void aFailedChangeShowsItsTextAndReloadsNothing() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json booked = clinic.appointment(ana, "2025-03-05", "09:00");
+        AgendaScreenState agenda;
+        agenda.attachLiveData(&agenda);
+        await(agenda._load(false));
+        await(clinic.repo().deleteAppointment(json::text(booked, "id"))); // gone meanwhile
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+
+        clinic.ui().answer(true);
+        await(agenda._deleteAppointment(agenda.appointments().at(0)));
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Cita no encontrada"});
+        QCOMPARE(bumps.count(), 0);
+        QCOMPARE(agenda.appointments().size(), std::size_t(1));
+    }
+
+    void aFailedSilentLoadKeepsTheDataAndShowsNothing() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        await(clinic.providers->auth()->signOut());
+
+        QSignalSpy loading(&agenda, &AgendaScreenState::loadingChanged);
+        await(agenda._load(true));
+        QCOMPARE(loading.count(), 0);
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QCOMPARE(agenda.appointments().size(), std::size_t(1));
+        QCOMPARE(agenda.patients().size(), std::size_t(1));
+
+        // A non-silent one reports the failure and still keeps the lists.
+        await(agenda._load(false));
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Sesión expirada. Inicie sesión de nuevo."});
+        QCOMPARE(agenda.appointments().size(), std::size_t(1));
+        QVERIFY(!agenda.loading());
+    }
+
+    void aReplyAfterTheScreenClosedChangesNothing() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json booked = clinic.appointment(ana, "2025-03-05", "09:00");
+
+        // A load in flight when the screen goes.
+        auto* agenda = new AgendaScreenState;
+        agenda->attachLiveData(agenda);
+        QCoro::Task<> load = agenda->_load(false);
+        delete agenda;
+        await(std::move(load));
+
+        // A deletion whose failure arrives after the screen went.
+        agenda = new AgendaScreenState;
+        await(agenda->_load(false));
+        const Json shown = agenda->appointments().at(0);
+        await(clinic.repo().deleteAppointment(json::text(booked, "id")));
+        clinic.ui().answer(true);
+        QCoro::Task<> removal = agenda->_deleteAppointment(shown);
+        delete agenda;
+        await(std::move(removal));
+
+        QVERIFY(clinic.ui().messages.isEmpty());
+        // No listener is left behind.
+        clinic.providers->liveData()->bump();
+    }
+
+    void oneReminderOpensTheLinkThenRecordsIt() {
+        Clinic clinic(m_backend);
+        Json profile = Json::object();
+        profile["clinicName"] = "Clínica Sol";
+        clinic.providers->branding()->_apply(profile);
+        const Json ana = clinic.patient("Ana", "40000001", "987654321");
+        const Json booked = clinic.appointment(ana, "2025-03-06", "09:30");
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QCOMPARE(agenda.pendingReminders().size(), std::size_t(1));
+        QCOMPARE(agenda.pendingTitle(), QStringLiteral("1 recordatorio(s) pendiente(s)"));
+
+        QVERIFY(await(agenda._sendWhatsApp(booked)));
+        QCOMPARE(clinic.ui().openedUrls.size(), 1);
+        QCOMPARE(QString::fromLatin1(clinic.ui().openedUrls[0].toEncoded()),
+                 QStringLiteral("https://wa.me/51987654321?text=Hola%20Ana%2C%20le%20recordamos%20su%20cita%20en%20"
+                                "Cl%C3%ADnica%20Sol%20el%202025-03-06%20a%20las%2009%3A30.%20Confirme%20su%20"
+                                "asistencia.%20Gracias."));
+        // Recorded, then reloaded: it left the pending list.
+        QVERIFY(agenda.pendingReminders().empty());
+        QVERIFY(!agenda.hasPendingReminders());
+        QVERIFY(await(clinic.repo().pendingReminders()).empty());
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    void aPhoneOfSeparatorsOnlyDoesNothing() {
+        Clinic clinic(m_backend);
+        AgendaScreenState agenda;
+        Json appointment = Json::object();
+        appointment["id"] = "x";
+        appointment["pacienteTelefono"] = "--";
+        QVERIFY(await(agenda._sendWhatsApp(appointment)));
+        QVERIFY(clinic.ui().openedUrls.isEmpty());
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QVERIFY(AppointmentRow::from(appointment).hasPhone); // the button is still offered
+    }
+
+    void allRemindersSkipThePhonelessRecordTheRestThenTellSo() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        const Json luis = clinic.patient("Luis Rojas", "40000002", "912345678");
+        const Json a1 = clinic.appointment(ana, "2025-03-05", "15:00");
+        const Json a2 = clinic.appointment(luis, "2025-03-06", "08:00");
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QCOMPARE(agenda.pendingReminders().size(), std::size_t(2));
+        // The backend lists only appointments with a phone; one without a usable phone is walked too.
+        JsonList pending = agenda.pendingReminders();
+        Json phoneless = a2;
+        phoneless["id"] = "phoneless";
+        phoneless["pacienteTelefono"] = " - ";
+        pending.insert(pending.begin() + 1, phoneless);
+        agenda.applyLoaded(agenda.appointments(), agenda.patients(), pending);
+        QCOMPARE(agenda.pendingTitle(), QStringLiteral("3 recordatorio(s) pendiente(s)"));
+
+        await(agenda._sendAllReminders());
+        QCOMPARE(clinic.ui().openedUrls.size(), 2);
+        QVERIFY(clinic.ui().openedUrls[0].toEncoded().startsWith("https://wa.me/51987654321?text=Hola%20Ana%20Quispe%2C"));
+        QVERIFY(clinic.ui().openedUrls[1].toEncoded().startsWith("https://wa.me/51912345678?text=Hola%20Luis%20Rojas%2C"));
+        QVERIFY(await(clinic.repo().pendingReminders()).empty());
+        QCOMPARE(clinic.ui().messages.size(), 1);
+        QCOMPARE(clinic.ui().messages[0].text, QStringLiteral("Recordatorios enviados por WhatsApp"));
+        QCOMPARE(clinic.ui().messages[0].durationMs, 4000);
+        QVERIFY(!agenda.sendingReminders());
+        Q_UNUSED(a1);
+    }
+
+    void aLinkTheSystemRefusesStopsTheWalkWithoutRecording() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        clinic.appointment(ana, "2025-03-05", "15:00");
+        clinic.appointment(ana, "2025-03-06", "08:00");
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        clinic.ui().urlOpens = false;
+
+        await(agenda._sendAllReminders());
+        QCOMPARE(clinic.ui().openedUrls.size(), 1);
+        QCOMPARE(await(clinic.repo().pendingReminders()).size(), std::size_t(2));
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QVERIFY(!agenda.sendingReminders());
+    }
+};
+
+QTEST_MAIN(TestAgendaScreen)
+#include "tst_agenda_screen.moc"

@@ -1,0 +1,254 @@
+#include "SchedulingHarness.h"
+
+#include "TestHttpServer.h"
+
+#include "features/pacientes/PatientDetailScreenState.h"
+#include "features/shared/PatientFormState.h"
+#include "services/LiveDataCoordinator.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+using namespace schedtest;
+
+// A patient's page with the scripted Ui against the real backend: the clinical history, the
+// portal link, editing the patient, and the record form and page it opens.
+class TestPatientDetailScreen : public QObject {
+    Q_OBJECT
+
+    Backend m_backend;
+
+    static Json record(Clinic& clinic, const Json& patient, const char* diagnostico, const char* sintomas) {
+        Json body = Json::object();
+        body["pacienteId"] = json::text(patient, "id").toStdString();
+        if (diagnostico)
+            body["diagnostico"] = diagnostico;
+        body["sintomas"] = sintomas;
+        return await(clinic.repo().createClinicalRecord(body));
+    }
+    static QStringList rows(PatientDetailScreenState& page) {
+        QStringList out;
+        PatientRecordListModel* model = page.records();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row), PatientRecordListModel::TitleRole).toString() + " | " +
+                       model->data(model->index(row), PatientRecordListModel::SubtitleRole).toString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_backend.start(); }
+    void cleanupTestCase() { m_backend.stop(); }
+
+    void showsTheIdentityAndTheHistory() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        const Json other = clinic.patient("Luis Rojas", "40000002");
+        record(clinic, ana, "J00 Resfriado común", "Tos");
+        record(clinic, ana, nullptr, "Dolor de cabeza");
+        record(clinic, other, "K29 Gastritis", "Dolor");
+
+        PatientDetailScreenState page(ana);
+        QAbstractItemModelTester tester(page.records(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(page.title(), QStringLiteral("Ana Quispe"));
+        QCOMPARE(page.identityTitle(), QStringLiteral("DNI: 40000001"));
+        QCOMPARE(page.identitySubtitle(), QStringLiteral("Tel: 987654321"));
+        QVERIFY(page.loading());
+        await(page._load(false));
+        QVERIFY(!page.loading());
+        // Only this patient's records, in the backend's order; a record without diagnosis is a "Consulta".
+        QCOMPARE(rows(page).size(), 2);
+        QVERIFY(rows(page).contains(QStringLiteral("J00 Resfriado común | 5/3/2025 10:00 · Tos")));
+        QVERIFY(rows(page).contains(QStringLiteral("Consulta | 5/3/2025 10:00 · Dolor de cabeza")));
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    void thePortalLinkIsCopiedAndShownForFiveSeconds() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(page._sharePortal());
+        await(page._sharePortal());
+
+        // Each press asks for a new link; the second is the one on the clipboard.
+        QCOMPARE(clinic.ui().clipboard.size(), 2);
+        QVERIFY(clinic.ui().clipboard[0] != clinic.ui().clipboard[1]);
+        QVERIFY(clinic.ui().clipboard[1].contains(QStringLiteral("/patient/view?token=")));
+        QCOMPARE(clinic.ui().messages.size(), 2);
+        QCOMPARE(clinic.ui().messages[1].text,
+                 QStringLiteral("Enlace copiado (válido 90 días):\n") + clinic.ui().clipboard[1]);
+        QCOMPARE(clinic.ui().messages[1].durationMs, 5000);
+        QVERIFY(!page.sharing());
+    }
+
+    void aPortalLinkFailureIsShownAndNothingIsCopied_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no link in the reply") << QByteArray(R"({"token":"abc"})") << 201
+                                              << "Exception: No se generó enlace";
+        QTest::newRow("empty link") << QByteArray(R"({"url":""})") << 201 << "Exception: No se generó enlace";
+        QTest::newRow("refused") << QByteArray(R"({"error":"Paciente no encontrado"})") << 404
+                                 << "Paciente no encontrado";
+    }
+    void aPortalLinkFailureIsShownAndNothingIsCopied() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        // A backend that answers as scripted; the session is the real one.
+        TestHttpServer scripted;
+        scripted.enqueueJson(status, reply);
+        Clinic clinic(m_backend, scripted.baseUrl());
+        Json patient = Json::object();
+        patient["id"] = "p-1";
+        patient["nombre"] = "Ana";
+        PatientDetailScreenState page(patient);
+        await(page._sharePortal());
+
+        QCOMPARE(scripted.requests().size(), 1);
+        QCOMPARE(scripted.requests()[0].method, QByteArray("POST"));
+        QCOMPARE(scripted.requests()[0].path, QByteArray("/v1/portal/tokens"));
+        QCOMPARE(scripted.requests()[0].body, QByteArray(R"({"patientId":"p-1"})"));
+        QVERIFY(clinic.ui().clipboard.isEmpty());
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{message});
+    }
+
+    void editingShowsTheReplyAndBumps() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        page.attachLiveData(&page);
+        await(page._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        QStringList dialog;
+        clinic.ui().answerWith([&dialog](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<PatientFormState*>(state);
+            dialog << form->title() << form->submitText() << form->nombre() << form->documentNumber();
+            form->setNombre(QStringLiteral("Ana María Quispe"));
+            form->editTelefono(QStringLiteral("912345678"));
+            form->submit();
+            co_return QVariant();
+        });
+        await(page._editPatient());
+
+        QCOMPARE(dialog, (QStringList{"Editar paciente", "Actualizar", "Ana Quispe", "40000001"}));
+        QCOMPARE(page.title(), QStringLiteral("Ana María Quispe"));
+        QCOMPARE(page.identitySubtitle(), QStringLiteral("Tel: 912345678"));
+        QCOMPARE(json::text(page.patient(), "telefono"), QStringLiteral("912345678"));
+        QCOMPARE(bumps.count(), 1);
+        QCOMPARE(json::text(await(clinic.repo().patients()).at(0), "nombre"), QStringLiteral("Ana María Quispe"));
+    }
+
+    void aFailedEditKeepsThePatient() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(clinic.repo().deletePatient(json::text(ana, "id")));
+        clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<PatientFormState*>(state);
+            form->setNombre(QStringLiteral("Otra"));
+            form->submit();
+            co_return QVariant();
+        });
+        await(page._editPatient());
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Paciente no encontrado"});
+        QCOMPARE(page.title(), QStringLiteral("Ana Quispe"));
+    }
+
+    void cancellingSendsNothing_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QVariant>("answer");
+        QTest::newRow("edit cancelled") << "edit" << QVariant(false);
+        QTest::newRow("edit dismissed") << "edit" << QVariant();
+        QTest::newRow("record form dismissed") << "record" << QVariant();
+    }
+    void cancellingSendsNothing() {
+        QFETCH(QString, what);
+        QFETCH(QVariant, answer);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        page.attachLiveData(&page);
+        await(page._load(false));
+        record(clinic, ana, "J00", "Tos"); // a reload would bring it in
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        clinic.ui().answer(answer);
+        if (what == QLatin1String("edit"))
+            await(page._editPatient());
+        else
+            await(page._addOrEditRecord());
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(bumps.count(), 0);
+        QCOMPARE(page.records()->count(), 0);
+        QCOMPARE(json::text(await(clinic.repo().patients()).at(0), "nombre"), QStringLiteral("Ana Quispe"));
+        QCOMPARE(await(clinic.repo().clinicalRecords()).size(), std::size_t(1));
+    }
+
+    void aNewRecordIsListedWithoutARefresh() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        page.attachLiveData(&page);
+        await(page._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        // The record form answers its payload.
+        clinic.ui().answer(QVariantMap{{"pacienteId", json::text(ana, "id")},
+                                       {"diagnostico", "J00 Resfriado común"},
+                                       {"sintomas", "Tos"}});
+        await(page._addOrEditRecord());
+        QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("ClinicalRecordFormDialog"));
+        QCOMPARE(clinic.ui().asked[0].properties.value("patientId").toString(), json::text(ana, "id"));
+        QCOMPARE(bumps.count(), 1);
+        QCOMPARE(rows(page), QStringList{"J00 Resfriado común | 5/3/2025 10:00 · Tos"});
+    }
+
+    void closingARecordsPageReloadsSilently() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json first = record(clinic, ana, "J00", "Tos");
+        PatientDetailScreenState page(ana);
+        await(page._load(false));
+        record(clinic, ana, "K29", "Dolor"); // added while the record's page was open
+        QSignalSpy loading(&page, &PatientDetailScreenState::loadingChanged);
+        await(page._openRecord(first));
+        const auto& asked = clinic.ui().asked[0];
+        QCOMPARE(asked.kind, QStringLiteral("page"));
+        QCOMPARE(asked.component, QStringLiteral("ClinicalRecordDetailScreen"));
+        QCOMPARE(asked.properties.value("patientName").toString(), QStringLiteral("Ana Quispe"));
+        QCOMPARE(asked.properties.value("record").toMap().value("id").toString(), json::text(first, "id"));
+        QCOMPARE(page.records()->count(), 2);
+        QCOMPARE(loading.count(), 0);
+    }
+
+    void aFailedSilentLoadKeepsTheHistoryAndShowsNothing() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, "J00", "Tos");
+        PatientDetailScreenState page(ana);
+        await(page._load(false));
+        await(clinic.providers->auth()->signOut());
+        await(page._load(true));
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QCOMPARE(page.records()->count(), 1);
+        await(page._load(false));
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Sesión expirada. Inicie sesión de nuevo."});
+        QCOMPARE(page.records()->count(), 1);
+    }
+
+    void aReplyAfterThePageClosedChangesNothing() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        await(clinic.repo().deletePatient(json::text(ana, "id")));
+        auto* page = new PatientDetailScreenState(ana);
+        page->attachLiveData(page);
+        QCoro::Task<> load = page->_load(false);
+        QCoro::Task<> share = page->_sharePortal(); // refused: the patient is gone
+        delete page;
+        await(std::move(load));
+        await(std::move(share));
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QVERIFY(clinic.ui().clipboard.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPatientDetailScreen)
+#include "tst_patientdetail_screen.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+class QQuickWindow;
+class Router;
+
+// Walks the application in one offscreen window, signed in to the demo clinic of an in-process
+// local backend, and writes a picture of each screen, dialog and sheet, wide (1280×800) and
+// narrow (420×860), named <shot>-<wide|narrow>.png. Shots can be chosen by name.
+class Gallery {
+public:
+    explicit Gallery(QDir output, QStringList only = {});
+    // Answers the process exit code; lists the files written on stdout.
+    int run();
+
+private:
+    bool wanted(const QString& shot) const { return m_only.isEmpty() || m_only.contains(shot); }
+    void shoot(const QString& name);
+    void settle(int ms = 80);
+    void show(const QString& location);
+    bool signIn(const QString& email);
+    void signOut();
+    void closeAll();
+    void signedOutShots();
+    void workspaceShots(const QString& suffix);
+    void sharedShots();
+    void schedulingShots();
+    template <typename T> T* find() const;
+
+    QDir m_output;
+    QStringList m_only;
+    QQuickWindow* m_window = nullptr;
+    Router* m_router = nullptr;
+    bool m_wide = true;
+    QStringList m_written;
+    QStringList m_failures;
+};
