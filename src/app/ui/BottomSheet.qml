@@ -6,7 +6,8 @@ import Sanvira
 // A sheet that rises from the bottom of the window. The user drags its handle between
 // minFraction and maxFraction of the window's height; it opens at initialFraction. Esc or a tap
 // above it closes it. answer(value) closes it with an answer; done(answer) follows once closed.
-Popup {
+// A dialog (unstyled) so that assistive technology announces it by its title.
+T.Dialog {
     id: sheet
 
     property QtObject dialogState: null
@@ -17,7 +18,6 @@ Popup {
     property real reveal: 1
     property color sheetColor: Theme.surface
     property color handleColor: Qt.rgba(0.06, 0.09, 0.16, 0.2)
-    property string title
     property var answerValue: undefined
     property bool finished: false
     default property alias sheetContent: frame.content

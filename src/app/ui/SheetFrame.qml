@@ -14,9 +14,6 @@ Item {
     signal dragStarted()
     signal dragged(real dy, real startFraction)
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
-
     Item {
         id: grip
         anchors.top: parent.top

@@ -2,7 +2,7 @@
 """Reads the client's accessibility tree (AT-SPI) like a screen reader and drives it like a user
 of one: every control, field, tab, list row and message must carry a role and a name; Tab moves
 through the login in reading order; Enter submits; Esc closes a dialog. The run signs in to the
-demo clinic, switches a section, signs out.
+demo clinic, walks the agenda, the patients and a patient's page, signs out.
 
     check.py SANVIRA_SERVER SANVIRA_APP
 """
@@ -85,6 +85,8 @@ def check_names(app, screen):
             if role not in INTERACTIVE or not showing(node):
                 continue
             seen += 1
+            if os.environ.get("SANVIRA_A11Y_DUMP"):
+                print(f"  {node.getRoleName()}: {node.name!r}")
             if not node.name.strip():
                 problems.append(f"{screen}: a {node.getRoleName()} without a name")
         except Exception:
@@ -116,7 +118,11 @@ def type_text(text):
 
 
 def press(node):
-    node.queryAction().doAction(0)
+    # The activating action by name (tabs list "SetFocus" first), as a screen reader would.
+    action = node.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    index = next((names.index(n) for n in ("Press", "press", "Toggle", "toggle") if n in names), 0)
+    action.doAction(index)
     time.sleep(0.3)
 
 
@@ -217,6 +223,48 @@ def main():
                 problems.append("workspace: the Agenda tab did not switch the section")
             else:
                 check_names(app, "agenda")
+                # An appointment's actions: a sheet of named entries that Esc closes.
+                row = find(app, role=pyatspi.ROLE_LIST_ITEM, timeout=5)
+                if row is not None:
+                    press(row)
+                    if find(app, "Editar cita", pyatspi.ROLE_MENU_ITEM, timeout=5) is None:
+                        problems.append("agenda: the actions sheet is not in the tree")
+                    else:
+                        check_names(app, "agenda actions")
+                        key("Escape")
+                        if not gone(app, "Editar cita", pyatspi.ROLE_MENU_ITEM):
+                            problems.append("agenda: Esc did not close the actions sheet")
+
+        # The patients, a patient's actions and the patient's page.
+        patients = find(app, "Pacientes", pyatspi.ROLE_PAGE_TAB, timeout=1) or find(app, "Pacientes", pyatspi.ROLE_PUSH_BUTTON)
+        if patients is None:
+            problems.append("workspace: no Pacientes section")
+        else:
+            press(patients)
+            if find(app, "Buscar paciente...", timeout=5) is None:
+                problems.append("pacientes: the search field is not in the tree")
+            row = find(app, role=pyatspi.ROLE_LIST_ITEM, timeout=10)
+            if row is None:
+                problems.append("pacientes: no patient rows in the tree")
+            else:
+                check_names(app, "pacientes")
+                press(row)
+                view = find(app, "Ver ficha", pyatspi.ROLE_MENU_ITEM, timeout=5)
+                if view is None:
+                    problems.append("pacientes: the actions sheet is not in the tree")
+                else:
+                    check_names(app, "patient actions")
+                    press(view)
+                    if find(app, "Historial", timeout=10) is None:
+                        problems.append("patient page: the history is not in the tree")
+                    else:
+                        check_names(app, "patient page")
+                    key("Escape")
+                    if not gone(app, "Historial", timeout=5):
+                        problems.append("patient page: Esc did not close it")
+                        back = find(app, "Volver", pyatspi.ROLE_PUSH_BUTTON, timeout=2)
+                        if back is not None:
+                            press(back)
         press(find(app, "Cerrar sesión", pyatspi.ROLE_PUSH_BUTTON))
         if find(app, "Iniciar sesión", pyatspi.ROLE_PUSH_BUTTON, timeout=15) is None:
             problems.append("sign-out: the login did not come back")

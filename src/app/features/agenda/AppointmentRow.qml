@@ -6,8 +6,13 @@ import Sanvira
 // One appointment of the day: a teal bar, the time in bold, the patient, the reason and the status
 // chip, and the WhatsApp button when the appointment has a phone. A click elsewhere opens the
 // appointment's actions.
-AbstractButton {
+ItemDelegate {
     id: row
+    // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
+    padding: 0
+    verticalPadding: 0
+    horizontalPadding: 0
+    spacing: 0
 
     property string timeText
     property string patientText
@@ -23,6 +28,8 @@ AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.ListItem
+    // Assistive technology activates a row as a click.
+    Accessible.onPressAction: clicked()
     Accessible.name: timeText + ", " + patientText + (reasonText.length > 0 ? ", " + reasonText : "") + ", " + statusLabel
 
     background: Item {

@@ -28,8 +28,13 @@ BottomSheet {
         keyNavigationEnabled: true
         Accessible.role: Accessible.List
         Accessible.name: sheet.title
-        delegate: AbstractButton {
+        delegate: MenuItem {
             id: row
+            // The control type gives the role (a menu entry for assistive technology); the style's own paddings are not ours.
+            padding: 0
+            verticalPadding: 0
+            horizontalPadding: 0
+            spacing: 0
             required property int section
             required property string label
             required property string iconName

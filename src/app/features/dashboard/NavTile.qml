@@ -3,8 +3,13 @@ import QtQuick.Controls.Basic
 import Sanvira
 
 // One entry of the side navigation: icon and label, radius 12; the selected entry on white at 16 %.
-AbstractButton {
+TabButton {
     id: tile
+    // The control type gives the role (a tab for assistive technology); the style's own paddings are not ours.
+    padding: 0
+    verticalPadding: 0
+    horizontalPadding: 0
+    spacing: 0
 
     property string iconName
     property bool selected: false

@@ -55,8 +55,13 @@ Item {
             Accessible.name: pacientes.listText
             ScrollBar.vertical: ScrollBar {}
 
-            delegate: AbstractButton {
+            delegate: ItemDelegate {
                 id: row
+                // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
+                padding: 0
+                verticalPadding: 0
+                horizontalPadding: 0
+                spacing: 0
                 required property int index
                 required property string title
                 required property string subtitle
@@ -67,6 +72,8 @@ Item {
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.ListItem
+                // Assistive technology activates a row as a click.
+                Accessible.onPressAction: clicked()
                 Accessible.name: title + ", " + subtitle
                 onClicked: pacientes.showActions(index)
 

@@ -178,8 +178,13 @@ AppPage {
                     Accessible.name: page.detail ? page.detail.historyText : ""
                     ScrollBar.vertical: ScrollBar {}
 
-                    delegate: AbstractButton {
+                    delegate: ItemDelegate {
                         id: card
+                        // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
+                        padding: 0
+                        verticalPadding: 0
+                        horizontalPadding: 0
+                        spacing: 0
                         required property int index
                         required property string title
                         required property string subtitle
@@ -190,6 +195,8 @@ AppPage {
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
                         Accessible.role: Accessible.ListItem
+                        // Assistive technology activates a row as a click.
+                        Accessible.onPressAction: clicked()
                         Accessible.name: title + ", " + subtitle
                         onClicked: page.detail.openRecord(index)
 

@@ -31,8 +31,13 @@ BottomSheet {
 
         Repeater {
             model: sheet.entries
-            delegate: AbstractButton {
+            delegate: MenuItem {
                 id: entry
+                // The control type gives the role (a menu entry for assistive technology); the style's own paddings are not ours.
+                padding: 0
+                verticalPadding: 0
+                horizontalPadding: 0
+                spacing: 0
                 required property var modelData
                 required property int index
                 readonly property color tint: modelData.destructive ? "#D32F2F" : Theme.text
@@ -45,6 +50,7 @@ BottomSheet {
                 text: modelData.label
                 Accessible.role: Accessible.MenuItem
                 Accessible.name: modelData.label
+                Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.answer(modelData.key)
 
                 background: Rectangle {
