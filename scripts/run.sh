@@ -5,7 +5,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 export CCACHE_BASEDIR="$root"
-cmake --preset dev -S "$root" >/dev/null
+cmake --preset dev -S "$root" -DSANVIRA_BUILD_APP=ON >/dev/null
 cmake --build "$root/build/dev" -j"$(nproc)"
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/sanvira-server"
@@ -23,9 +23,5 @@ done
 echo "sanvira-server started with the demo clinic: $(grep '^listening on' "$log") (log: $log)"
 
 app="$root/build/dev/src/app/sanvira"
-if [ -x "$app" ]; then
-  SANVIRA_API_BASE_URL="http://127.0.0.1:$port" SANVIRA_IDP_ENDPOINT="http://127.0.0.1:$port" "$app" "$@"
-else
-  echo "The desktop app is not part of this build yet; the backend runs until Ctrl-C."
-  wait "$server"
-fi
+echo "Sign in with demo@sanvira.pe / Sanvira2026 (owner) or recepcion@sanvira.pe / Sanvira2026 (reception)."
+SANVIRA_API_BASE_URL="http://127.0.0.1:$port" SANVIRA_IDP_ENDPOINT="http://127.0.0.1:$port" "$app" "$@"

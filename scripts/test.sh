@@ -4,7 +4,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 export CCACHE_BASEDIR="$root"
-cmake --preset ci -S "$root"
+cmake --preset ci -S "$root" -DSANVIRA_BUILD_APP=ON
 cmake --build "$root/build/ci" -j"$(nproc)"
 cd "$root"
 ctest --preset ci -j"$(nproc)" "$@"
