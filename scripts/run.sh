@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 export CCACHE_BASEDIR="$root"
 cmake --preset dev -S "$root" -DSANVIRA_BUILD_APP=ON >/dev/null
-cmake --build "$root/build/dev" -j"$(nproc)"
+cmake --build "$root/build/dev" -j"$(nproc)" --target sanvira sanvira-server
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/sanvira-server"
 mkdir -p "$data"

@@ -1,6 +1,7 @@
 #include "features/agenda/AgendaScreenState.h"
 
 #include "di/AppProviders.h"
+#include "features/shared/ChangeOutcome.h"
 #include "domain/Appointments.h"
 #include "domain/Formats.h"
 #include "features/agenda/AppointmentFormState.h"
@@ -154,12 +155,8 @@ QCoro::Task<> AgendaScreenState::_openForm(std::optional<Json> existing) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     bumpLiveData();
     co_await _load(true);
 }
@@ -197,12 +194,8 @@ QCoro::Task<> AgendaScreenState::_deleteAppointment(Json appointment) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     bumpLiveData();
     co_await _load(true);
 }

@@ -1,6 +1,7 @@
 #include "features/pacientes/PacientesScreenState.h"
 
 #include "di/AppProviders.h"
+#include "features/shared/ChangeOutcome.h"
 #include "features/pacientes/PatientDetailScreenState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/ConfirmDelete.h"
@@ -75,12 +76,8 @@ QCoro::Task<> PacientesScreenState::_openForm(std::optional<Json> existing) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     bumpLiveData();
     co_await _load(true);
 }
@@ -115,12 +112,8 @@ QCoro::Task<> PacientesScreenState::_deletePatient(Json patient) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     bumpLiveData();
     co_await _load(true);
 }

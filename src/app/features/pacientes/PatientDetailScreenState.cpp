@@ -1,6 +1,7 @@
 #include "features/pacientes/PatientDetailScreenState.h"
 
 #include "di/AppProviders.h"
+#include "features/shared/ChangeOutcome.h"
 #include "domain/Patients.h"
 #include "features/pacientes/ClinicalRecordLinks.h"
 #include "features/shared/PatientFormState.h"
@@ -86,12 +87,8 @@ QCoro::Task<> PatientDetailScreenState::_editPatient() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     // The reply is the patient as stored now: shown exactly as received.
     m_patient = std::move(*updated);
     Q_EMIT patientChanged();
@@ -133,12 +130,8 @@ QCoro::Task<> PatientDetailScreenState::_addOrEditRecord() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || self->pageGone())
+    if (!changeSucceeded(self, failure))
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
-        co_return;
-    }
     bumpLiveData();
     co_await _load(true);
 }
