@@ -180,19 +180,6 @@ void update(Call& call) {
     call.reply(updated);
 }
 
-void remove(Call& call) {
-    const std::string id = call.param(1);
-    const Caller& who = call.caller();
-    call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement del(db, "DELETE FROM appointments WHERE clinic_id = ? AND id = ?");
-        del.bind(1, who.clinicId);
-        del.bind(2, id);
-        if (del.exec() == 0)
-            notFound("Cita no encontrada");
-    });
-    call.noContent();
-}
-
 void remind(Call& call) {
     const std::string id = call.param(1);
     call.body(); // an empty object is expected; anything but an object is refused
@@ -218,7 +205,8 @@ void installAppointments(Router& router, Module&) {
     // Before the id routes, so this fixed path is never taken for an id.
     router.authed("GET", "/v1/appointments/reminders-pending", Area::appointments, remindersPending);
     router.authed("PUT", one, Area::appointments, update);
-    router.authed("DELETE", one, Area::appointments, remove);
+    router.authed("DELETE", one, Area::appointments,
+                  records::eraseInClinic("DELETE FROM appointments WHERE clinic_id = ? AND id = ?", "Cita no encontrada"));
     router.authed("POST", one + "/remind", Area::appointments, remind);
 }
 

@@ -155,19 +155,6 @@ void update(Call& call) {
     call.reply(updated);
 }
 
-void remove(Call& call) {
-    const std::string id = call.param(1);
-    const Caller& who = call.caller();
-    call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement del(db, "DELETE FROM clinical_records WHERE clinic_id = ? AND id = ?");
-        del.bind(1, who.clinicId);
-        del.bind(2, id);
-        if (del.exec() == 0)
-            notFound("Registro clínico no encontrado");
-    });
-    call.noContent();
-}
-
 } // namespace
 
 void installClinicalRecords(Router& router, Module&) {
@@ -175,7 +162,8 @@ void installClinicalRecords(Router& router, Module&) {
     router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list);
     router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create);
     router.authed("PUT", one, Area::clinicalRecords, update);
-    router.authed("DELETE", one, Area::clinicalRecords, remove);
+    router.authed("DELETE", one, Area::clinicalRecords,
+                  records::eraseInClinic("DELETE FROM clinical_records WHERE clinic_id = ? AND id = ?", "Registro clínico no encontrado"));
 }
 
 } // namespace sanvira::server::rest

@@ -117,20 +117,6 @@ void update(Call& call) {
     call.reply(updated);
 }
 
-void remove(Call& call) {
-    const std::string id = call.param(1);
-    const Caller& who = call.caller();
-    call.ctx.db->write([&](SQLite::Database& db) {
-        // An issued receipt stays in the receipts list; it only loses its link to the entry.
-        SQLite::Statement del(db, "DELETE FROM income WHERE clinic_id = ? AND id = ?");
-        del.bind(1, who.clinicId);
-        del.bind(2, id);
-        if (del.exec() == 0)
-            notFound("Ingreso no encontrado");
-    });
-    call.noContent();
-}
-
 void dashboard(Call& call) {
     const QDateTime now = clock::now();
     const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -182,7 +168,9 @@ void installIncome(Router& router, Module&) {
     router.authed("GET", "/v1/income", Area::income, list);
     router.authed("POST", "/v1/income", Area::income, create);
     router.authed("PUT", one, Area::income, update);
-    router.authed("DELETE", one, Area::income, remove);
+    // An issued receipt stays in the receipts list; it only loses its link to the entry.
+    router.authed("DELETE", one, Area::income,
+                  records::eraseInClinic("DELETE FROM income WHERE clinic_id = ? AND id = ?", "Ingreso no encontrado"));
 }
 
 void installDashboard(Router& router, Module&) {

@@ -1,7 +1,9 @@
 #include "rest/Records.h"
 #include "rest/Clock.h"
+#include "rest/Errors.h"
 #include "rest/Ids.h"
 #include "rest/Validation.h"
+#include "store/Database.h"
 
 namespace sanvira::server::rest::records {
 
@@ -143,6 +145,21 @@ std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& 
     if (!q.executeStep())
         return std::nullopt;
     return clinicFrom(q);
+}
+
+Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage) {
+    return [deleteSql, notFoundMessage](Call& call) {
+        const std::string id = call.param(1);
+        const Caller& who = call.caller();
+        call.ctx.db->write([&](SQLite::Database& db) {
+            SQLite::Statement del(db, deleteSql);
+            del.bind(1, who.clinicId);
+            del.bind(2, id);
+            if (del.exec() == 0)
+                notFound(notFoundMessage);
+        });
+        call.noContent();
+    };
 }
 
 } // namespace sanvira::server::rest::records

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/ServerContext.h"
+#include "rest/Router.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -60,5 +61,10 @@ struct Clinic {
 };
 std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId);
 std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug);
+
+// The DELETE handler of a resource whose rows are simply erased: `deleteSql` takes the clinic
+// and the id ("DELETE FROM … WHERE clinic_id = ? AND id = ?"); 404 with `notFoundMessage` when
+// the clinic has no such row, 204 otherwise.
+Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage);
 
 } // namespace sanvira::server::rest::records
