@@ -13,6 +13,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import Gio, GLib
 
 INTERACTIVE = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
@@ -29,6 +30,33 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def wait_for_registry(timeout=30.0):
+    """The accessibility bus and its registry up before the app starts: an app that starts while
+    the registry is still coming up (a loaded machine) is never listed."""
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+            address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                        GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+            bus = Gio.DBusConnection.new_for_address_sync(
+                address,
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None, None)
+            bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "StartServiceByName", GLib.Variant("(su)", ("org.a11y.atspi.Registry", 0)),
+                          GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, 10000, None)
+            owned = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
+                                  GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+            if owned:
+                return True
+        except GLib.Error:
+            pass
+        time.sleep(0.3)
+    return False
 
 
 def walk(node, depth=0):
@@ -140,6 +168,10 @@ def main():
         if line.startswith("listening on"):
             break
     base = f"http://127.0.0.1:{port}"
+    if not wait_for_registry():
+        print("the accessibility registry did not start")
+        server.terminate()
+        return 1
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb",
                SANVIRA_API_BASE_URL=base, SANVIRA_IDP_ENDPOINT=base)
     app_proc = subprocess.Popen([app_bin], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
