@@ -8,8 +8,11 @@
 #include "services/LiveDataCoordinator.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace schedtest;
 
@@ -411,6 +414,41 @@ private Q_SLOTS:
         QVERIFY(clinic.ui().messages.isEmpty());
         // No listener is left behind.
         clinic.providers->liveData()->bump();
+    }
+
+    // A page is taken down before its state is deleted (kept alive here to show it): the reply
+    // that arrives in between shows nothing, and the state no longer listens to the live refresh.
+    void aReplyAfterThePageWasTakenDownChangesNothing() {
+        // Data requests go to a server that holds them until told to drop them.
+        QTcpServer holding;
+        QVERIFY(holding.listen(QHostAddress::LocalHost));
+        Clinic clinic(m_backend, QStringLiteral("http://127.0.0.1:%1").arg(holding.serverPort()));
+        apptest::AppWindow app(QSize(1280, 800));
+        QVERIFY(app.window);
+        QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
+        app.settle();
+        auto* shell = app.find<DashboardShellState>();
+        QVERIFY(shell);
+
+        shell->selectSection(int(AppSection::agenda));
+        QPointer<AgendaScreenState> agenda;
+        QVERIFY(QTest::qWaitFor([&] { return (agenda = app.find<AgendaScreenState>()) != nullptr; }, 5000));
+        app.settle();
+        QVERIFY(agenda->loading()); // its first load is held
+        agenda->setParent(nullptr);
+        QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
+        shell->selectSection(int(AppSection::historia)); // a section without data of its own
+        QVERIFY(QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000));
+
+        // Every held request fails now.
+        QTest::qWait(100);
+        while (QTcpSocket* socket = holding.nextPendingConnection())
+            socket->abort();
+        holding.close();
+        app.settle(500);
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messages.value(0).text));
+        QVERIFY(agenda->loading()); // the failed reply was not applied
+        delete agenda;
     }
 
     void oneReminderOpensTheLinkThenRecordsIt() {
