@@ -5,7 +5,7 @@
 
 #include "ScriptedIdentityProvider.h"
 #include "TestJwt.h"
-#include "WaitTask.h"
+#include "Await.h"
 
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -45,7 +45,7 @@ public:
 
 QString errorOf(QCoro::Task<> task) {
     try {
-        testsupport::wait(std::move(task));
+        await(std::move(task));
     } catch (const std::exception& e) {
         return errorText(e);
     }
@@ -207,7 +207,7 @@ private Q_SLOTS:
         auto auth = signedIn(secondsLeft);
         const QString fresh = token(3600, QStringLiteral("new"));
         m_idp->refreshAnswers = {ScriptedIdentityProvider::session(fresh, QStringLiteral("access-new"))};
-        const std::optional<QString> got = testsupport::wait(auth->getValidIdToken());
+        const std::optional<QString> got = await(auth->getValidIdToken());
         QVERIFY(got);
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), refreshes ? 1 : 0);
         QCOMPARE(*got, refreshes ? fresh : auth->session()->idToken());
@@ -220,8 +220,8 @@ private Q_SLOTS:
                                                                    QStringLiteral("access-new"))};
         auto auth = restored();
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), 1);
-        QVERIFY(testsupport::wait(auth->getValidIdToken()));
-        QVERIFY(testsupport::wait(auth->getValidIdToken()));
+        QVERIFY(await(auth->getValidIdToken()));
+        QVERIFY(await(auth->getValidIdToken()));
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), 3);
         QVERIFY(auth->isAuthenticated());
     }
@@ -243,7 +243,7 @@ private Q_SLOTS:
             QCOMPARE(r, std::optional<QString>(fresh));
         QCOMPARE(changed.count(), 1);
         // The slot is free again: a valid token is answered without another refresh.
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::optional<QString>(fresh));
+        QCOMPARE(await(auth->getValidIdToken()), std::optional<QString>(fresh));
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), 1);
     }
 
@@ -269,7 +269,7 @@ private Q_SLOTS:
         auto auth = signedIn(3600);
         const QString fresh = token(3600, QStringLiteral("new"));
         m_idp->refreshAnswers = {ScriptedIdentityProvider::session(fresh, QStringLiteral("access-new"))};
-        QCOMPARE(testsupport::wait(auth->getValidIdToken(true)), std::optional<QString>(fresh));
+        QCOMPARE(await(auth->getValidIdToken(true)), std::optional<QString>(fresh));
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), 1);
         QCOMPARE(m_idp->calls.last().args,
                  (QStringList{QStringLiteral("Ana@Clinica.pe"), QStringLiteral("refresh-old")}));
@@ -279,7 +279,7 @@ private Q_SLOTS:
         auto auth = signedIn(30);
         const QString fresh = token(3600, QStringLiteral("new"), QStringLiteral("user-2"));
         m_idp->refreshAnswers = {ScriptedIdentityProvider::session(fresh, QStringLiteral("access-new"))};
-        QVERIFY(testsupport::wait(auth->getValidIdToken()));
+        QVERIFY(await(auth->getValidIdToken()));
         const AuthSession s = *auth->session();
         QCOMPARE(s.refreshToken(), QStringLiteral("refresh-old"));
         QCOMPARE(m_secrets->entries.value(AuthService::kRefreshTokenKey), QStringLiteral("refresh-old"));
@@ -296,7 +296,7 @@ private Q_SLOTS:
         auto auth = signedIn(30);
         m_idp->refreshAnswers = {ScriptedIdentityProvider::session(
             token(3600, QStringLiteral("new")), QStringLiteral("access-new"), QStringLiteral("refresh-new"))};
-        QVERIFY(testsupport::wait(auth->getValidIdToken()));
+        QVERIFY(await(auth->getValidIdToken()));
         QCOMPARE(auth->session()->refreshToken(), QStringLiteral("refresh-new"));
         QCOMPARE(m_secrets->entries.value(AuthService::kRefreshTokenKey), QStringLiteral("refresh-new"));
     }
@@ -321,7 +321,7 @@ private Q_SLOTS:
         m_secrets->entries.insert(QStringLiteral("other_key"), QStringLiteral("x"));
         m_idp->refreshAnswers = {answer};
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(m_secrets->entries.isEmpty());
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::nullopt);
@@ -334,7 +334,7 @@ private Q_SLOTS:
         m_idp->refreshAnswers = {ScriptedIdentityProvider::session(token(3600, QStringLiteral("new")),
                                                                    QStringLiteral("access-new"))};
         m_secrets->failingWrites = {AuthService::kAccessTokenKey};
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
         QVERIFY(!auth->isAuthenticated());
     }
 
@@ -342,7 +342,7 @@ private Q_SLOTS:
         storeSession(token(30), QString()); // no refresh token stored
         auto auth = restored();
         QVERIFY(auth->isAuthenticated()); // restored with its expired token
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(m_idp->count(QStringLiteral("refreshSession")), 0);
     }
@@ -354,7 +354,7 @@ private Q_SLOTS:
                                                                    QStringLiteral("access-new"))};
         std::optional<std::optional<QString>> result;
         auth->getValidIdToken().then([&result](std::optional<QString> t) { result = t; });
-        testsupport::wait(auth->signOut());
+        await(auth->signOut());
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, std::nullopt);
         QVERIFY(!auth->isAuthenticated());
@@ -367,9 +367,9 @@ private Q_SLOTS:
         m_secrets->delayMs = 10;
         auto auth = makeService();
         QVERIFY(auth->isRestoring());
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
         QTRY_VERIFY(!auth->isRestoring());
-        QVERIFY(testsupport::wait(auth->getValidIdToken()));
+        QVERIFY(await(auth->getValidIdToken()));
     }
 
     // --- restoration ---
@@ -463,7 +463,7 @@ private Q_SLOTS:
         m_idp->signInAnswer =
             ScriptedIdentityProvider::session(id, QStringLiteral("access"), QStringLiteral("refresh"));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        testsupport::wait(
+        await(
             auth->signIn(QStringLiteral("  Ana.Perez@Clinica.PE \t"), QStringLiteral(" pass word ")));
 
         QCOMPARE(m_idp->calls.first().args,
@@ -532,7 +532,7 @@ private Q_SLOTS:
         m_secrets->journal = [this](const QString& op) { m_journal.append(op); };
         m_idp->signInAnswer =
             ScriptedIdentityProvider::session(token(3600), QStringLiteral("access"), refreshToken);
-        testsupport::wait(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")));
+        await(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")));
         QCOMPARE(m_journal, expected);
         QCOMPARE(m_secrets->entries.value(AuthService::kRefreshTokenKey),
                  refreshToken.isEmpty() ? QStringLiteral("kept") : refreshToken);
@@ -577,7 +577,7 @@ private Q_SLOTS:
         m_prefs->writeText(AuthService::kUserIdKey, QStringLiteral("u"));
         m_prefs->writeText(QStringLiteral("other_pref"), QStringLiteral("kept"));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        testsupport::wait(auth->signOut());
+        await(auth->signOut());
         QCOMPARE(changed.count(), 1);
         QVERIFY(m_secrets->entries.isEmpty());
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::nullopt);
@@ -590,12 +590,12 @@ private Q_SLOTS:
     void signOutSignsTheProviderUserOutLocally() {
         auto auth = signedIn(3600);
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        testsupport::wait(auth->signOut());
+        await(auth->signOut());
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_idp->count(QStringLiteral("signOut")), 1);
         QCOMPARE(m_idp->calls.last().args, QStringList{QStringLiteral("Ana@Clinica.pe")});
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
     }
 
     void signOutStoreFailureIsRaisedAfterTheSessionEnds() {
@@ -626,13 +626,13 @@ private Q_SLOTS:
         QSignalSpy changed(auth.get(), &AuthService::changed);
         const QString email = QStringLiteral("  Ana@Clinica.pe  ");
         if (operation == QLatin1String("signUp"))
-            testsupport::wait(auth->signUp(email, QStringLiteral(" Secreto123 ")));
+            await(auth->signUp(email, QStringLiteral(" Secreto123 ")));
         else if (operation == QLatin1String("confirmRegistration"))
-            testsupport::wait(auth->confirmSignUp(email, QStringLiteral(" 123456 ")));
+            await(auth->confirmSignUp(email, QStringLiteral(" 123456 ")));
         else if (operation == QLatin1String("forgotPassword"))
-            testsupport::wait(auth->forgotPassword(email));
+            await(auth->forgotPassword(email));
         else
-            testsupport::wait(
+            await(
                 auth->confirmPassword(email, QStringLiteral("\t654321 "), QStringLiteral(" Nuevo123 ")));
         QCOMPARE(m_idp->calls.size(), 1);
         QCOMPARE(m_idp->calls.first().operation, operation);

@@ -2,7 +2,7 @@
 #include "auth/identity/Srp.h"
 
 #include "TestHttpServer.h"
-#include "WaitTask.h"
+#include "Await.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -28,7 +28,7 @@ QString str(const Json& value) {
 
 QString failureOf(QCoro::Task<> task) {
     try {
-        testsupport::wait(std::move(task));
+        await(std::move(task));
     } catch (const std::exception& e) {
         return errorText(e);
     }
@@ -37,7 +37,7 @@ QString failureOf(QCoro::Task<> task) {
 
 template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
-        testsupport::wait(std::move(task));
+        await(std::move(task));
     } catch (const std::exception& e) {
         return errorText(e);
     }
@@ -151,16 +151,16 @@ private Q_SLOTS:
         m_server->enqueue(TestHttpServer::Reply::json(
             200, operation == QLatin1String("refresh") ? tokensReply() : "{}", "application/x-amz-json-1.1"));
         if (operation == QLatin1String("signUp"))
-            testsupport::wait(m_client->signUp(user, QStringLiteral("Secreto123")));
+            await(m_client->signUp(user, QStringLiteral("Secreto123")));
         else if (operation == QLatin1String("confirm"))
-            testsupport::wait(m_client->confirmRegistration(user, QStringLiteral("123456")));
+            await(m_client->confirmRegistration(user, QStringLiteral("123456")));
         else if (operation == QLatin1String("forgot"))
-            testsupport::wait(m_client->forgotPassword(user));
+            await(m_client->forgotPassword(user));
         else if (operation == QLatin1String("confirmForgot"))
-            testsupport::wait(
+            await(
                 m_client->confirmPassword(user, QStringLiteral("123456"), QStringLiteral("Nuevo123")));
         else
-            QVERIFY(testsupport::wait(m_client->refreshSession(user, QStringLiteral("rt-1"))));
+            QVERIFY(await(m_client->refreshSession(user, QStringLiteral("rt-1"))));
         QCOMPARE(m_server->requests().size(), 1);
         checkEnvelope(m_server->requests().first(), target);
         QCOMPARE(dumped(bodyOf(m_server->requests().first())), dumped(Json::parse(body.toStdString())));
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QFETCH(QString, refreshToken);
         m_server->enqueueJson(200, reply);
         const auto session =
-            testsupport::wait(m_client->refreshSession(QStringLiteral("u"), QStringLiteral("rt")));
+            await(m_client->refreshSession(QStringLiteral("u"), QStringLiteral("rt")));
         QCOMPARE(session.has_value(), hasSession);
         if (hasSession) {
             QCOMPARE(session->idToken, QStringLiteral("id.tok.en"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         m_server->enqueueJson(200, tokensReply());
 
         const auto session =
-            testsupport::wait(m_client->authenticate(user, QString::fromStdString(password)));
+            await(m_client->authenticate(user, QString::fromStdString(password)));
         QVERIFY(session);
         QCOMPARE(session->idToken, QStringLiteral("id.tok.en"));
         QCOMPARE(session->accessToken, QStringLiteral("acc.tok.en"));
@@ -315,7 +315,7 @@ private Q_SLOTS:
         if (!second.isEmpty())
             m_server->enqueueJson(200, second);
         const auto session =
-            testsupport::wait(m_client->authenticate(QStringLiteral("a@b.pe"), QStringLiteral("Secreto123")));
+            await(m_client->authenticate(QStringLiteral("a@b.pe"), QStringLiteral("Secreto123")));
         QVERIFY(!session);
         QCOMPARE(m_server->requests().size(), requests);
         QVERIFY(!m_client->hasCachedSession(QStringLiteral("a@b.pe")));
@@ -407,7 +407,7 @@ private Q_SLOTS:
         closed.close();
         IdentityProviderClient client(kPool, kClient, QStringLiteral("http://127.0.0.1:%1").arg(port));
         try {
-            testsupport::wait(client.forgotPassword(QStringLiteral("a@b.pe")));
+            await(client.forgotPassword(QStringLiteral("a@b.pe")));
             QFAIL("no failure");
         } catch (const NetworkException& e) {
             QCOMPARE(errorText(e), e.message());

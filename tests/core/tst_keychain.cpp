@@ -1,6 +1,6 @@
 #include "auth/store/KeychainSecretStore.h"
 
-#include "WaitTask.h"
+#include "Await.h"
 
 #include <QStandardPaths>
 #include <QTest>
@@ -54,15 +54,15 @@ private Q_SLOTS:
 
     void writeReadOverwrite() {
         KeychainSecretStore store(m_service);
-        QCOMPARE(testsupport::wait(store.read(QStringLiteral("sanvira_id_token"))), std::nullopt);
-        testsupport::wait(store.write(QStringLiteral("sanvira_id_token"), QStringLiteral("eyJ.first.sig")));
-        testsupport::wait(store.write(QStringLiteral("sanvira_email"), QStringLiteral("ñandú@clínica.pe")));
-        QCOMPARE(testsupport::wait(store.read(QStringLiteral("sanvira_id_token"))),
+        QCOMPARE(await(store.read(QStringLiteral("sanvira_id_token"))), std::nullopt);
+        await(store.write(QStringLiteral("sanvira_id_token"), QStringLiteral("eyJ.first.sig")));
+        await(store.write(QStringLiteral("sanvira_email"), QStringLiteral("ñandú@clínica.pe")));
+        QCOMPARE(await(store.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(QStringLiteral("eyJ.first.sig")));
-        QCOMPARE(testsupport::wait(store.read(QStringLiteral("sanvira_email"))),
+        QCOMPARE(await(store.read(QStringLiteral("sanvira_email"))),
                  std::optional<QString>(QStringLiteral("ñandú@clínica.pe")));
-        testsupport::wait(store.write(QStringLiteral("sanvira_id_token"), QStringLiteral("eyJ.second.sig")));
-        QCOMPARE(testsupport::wait(store.read(QStringLiteral("sanvira_id_token"))),
+        await(store.write(QStringLiteral("sanvira_id_token"), QStringLiteral("eyJ.second.sig")));
+        QCOMPARE(await(store.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(QStringLiteral("eyJ.second.sig")));
         // Written to the Secret Service itself, under the service name.
         QCOMPARE(rawEntry(m_service, QStringLiteral("sanvira_id_token")),
@@ -81,8 +81,8 @@ private Q_SLOTS:
     void longValuesAreSplit() {
         QFETCH(QString, value);
         KeychainSecretStore store(m_service);
-        testsupport::wait(store.write(QStringLiteral("sanvira_id_token"), value));
-        QCOMPARE(testsupport::wait(store.read(QStringLiteral("sanvira_id_token"))),
+        await(store.write(QStringLiteral("sanvira_id_token"), value));
+        QCOMPARE(await(store.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(value));
         const qsizetype bytes = value.toUtf8().size();
         const int chunks =
@@ -98,17 +98,17 @@ private Q_SLOTS:
 
         // Read back by another store object: nothing is kept in memory.
         KeychainSecretStore again(m_service);
-        QCOMPARE(testsupport::wait(again.read(QStringLiteral("sanvira_id_token"))),
+        QCOMPARE(await(again.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(value));
     }
 
     void shorterValueRemovesStaleChunks() {
         KeychainSecretStore store(m_service);
         const QString key = QStringLiteral("sanvira_access_token");
-        testsupport::wait(store.write(key, longValue(7000, QLatin1Char('z'))));
+        await(store.write(key, longValue(7000, QLatin1Char('z'))));
         QVERIFY(rawEntry(m_service, KeychainSecretStore::chunkName(key, 2)));
-        testsupport::wait(store.write(key, QStringLiteral("short")));
-        QCOMPARE(testsupport::wait(store.read(key)), std::optional<QString>(QStringLiteral("short")));
+        await(store.write(key, QStringLiteral("short")));
+        QCOMPARE(await(store.read(key)), std::optional<QString>(QStringLiteral("short")));
         QVERIFY(!rawEntry(m_service, KeychainSecretStore::chunkName(key, 1)));
         QVERIFY(!rawEntry(m_service, KeychainSecretStore::chunkName(key, 2)));
     }
@@ -116,33 +116,33 @@ private Q_SLOTS:
     void deleteAllRemovesEntriesOfEarlierStores() {
         {
             KeychainSecretStore earlier(m_service);
-            testsupport::wait(
+            await(
                 earlier.write(QStringLiteral("sanvira_id_token"), longValue(6000, QLatin1Char('i'))));
-            testsupport::wait(earlier.write(QStringLiteral("sanvira_refresh_token"), QStringLiteral("r")));
-            testsupport::wait(earlier.write(QStringLiteral("some_other_key"), QStringLiteral("o")));
+            await(earlier.write(QStringLiteral("sanvira_refresh_token"), QStringLiteral("r")));
+            await(earlier.write(QStringLiteral("some_other_key"), QStringLiteral("o")));
         }
         const QString otherService = m_service + QStringLiteral("-other");
         KeychainSecretStore other(otherService);
-        testsupport::wait(other.write(QStringLiteral("sanvira_id_token"), QStringLiteral("kept")));
+        await(other.write(QStringLiteral("sanvira_id_token"), QStringLiteral("kept")));
 
         KeychainSecretStore later(m_service);
-        testsupport::wait(later.deleteAll());
+        await(later.deleteAll());
         for (const QString& key : {QStringLiteral("sanvira_id_token"),
                                    QStringLiteral("sanvira_refresh_token"), QStringLiteral("some_other_key")})
-            QCOMPARE(testsupport::wait(later.read(key)), std::nullopt);
+            QCOMPARE(await(later.read(key)), std::nullopt);
         for (int n = 0; n < 3; ++n)
             QVERIFY(
                 !rawEntry(m_service, KeychainSecretStore::chunkName(QStringLiteral("sanvira_id_token"), n)));
         QVERIFY(!rawEntry(m_service, KeychainSecretStore::kIndexKey));
         // Another service name is another store.
-        QCOMPARE(testsupport::wait(other.read(QStringLiteral("sanvira_id_token"))),
+        QCOMPARE(await(other.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(QStringLiteral("kept")));
-        testsupport::wait(other.deleteAll());
+        await(other.deleteAll());
 
         // Deleting an empty store is fine, and the store works again afterwards.
-        testsupport::wait(later.deleteAll());
-        testsupport::wait(later.write(QStringLiteral("sanvira_id_token"), QStringLiteral("again")));
-        QCOMPARE(testsupport::wait(later.read(QStringLiteral("sanvira_id_token"))),
+        await(later.deleteAll());
+        await(later.write(QStringLiteral("sanvira_id_token"), QStringLiteral("again")));
+        QCOMPARE(await(later.read(QStringLiteral("sanvira_id_token"))),
                  std::optional<QString>(QStringLiteral("again")));
     }
 
@@ -155,7 +155,7 @@ private Q_SLOTS:
             store.write(key, key + QStringLiteral("-value")).then([&done] { ++done; });
         QTRY_COMPARE_WITH_TIMEOUT(done, keys.size(), 20000);
         KeychainSecretStore fresh(m_service);
-        testsupport::wait(fresh.deleteAll());
+        await(fresh.deleteAll());
         for (const QString& key : keys)
             QVERIFY2(!rawEntry(m_service, key), qPrintable(key));
     }
@@ -169,7 +169,7 @@ private Q_SLOTS:
     void badKeysAreRefused() {
         QFETCH(QString, key);
         KeychainSecretStore store(m_service);
-        QVERIFY_THROWS_EXCEPTION(StoreException, testsupport::wait(store.write(key, QStringLiteral("v"))));
+        QVERIFY_THROWS_EXCEPTION(StoreException, await(store.write(key, QStringLiteral("v"))));
     }
 };
 

@@ -7,7 +7,7 @@
 #include "idp/TokenService.h"
 #include "services/Clock.h"
 
-#include "WaitTask.h"
+#include "Await.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -35,7 +35,7 @@ void captureEverything(QtMsgType, const QMessageLogContext& context, const QStri
 
 QString failureOf(QCoro::Task<> task) {
     try {
-        testsupport::wait(std::move(task));
+        await(std::move(task));
     } catch (const std::exception& e) {
         return errorText(e);
     }
@@ -76,10 +76,10 @@ class TestAuthE2E : public QObject {
 
     // Registered and confirmed through the service, as the registration screen does it.
     void registerUser(AuthService& auth, const QString& email, const QString& password) {
-        testsupport::wait(auth.signUp(QStringLiteral("  ") + email + QStringLiteral(" "), password));
+        await(auth.signUp(QStringLiteral("  ") + email + QStringLiteral(" "), password));
         const QString code = codeFor(email);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code).hasMatch());
-        testsupport::wait(auth.confirmSignUp(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
+        await(auth.confirmSignUp(email, QStringLiteral(" ") + code + QStringLiteral(" ")));
     }
 
 private Q_SLOTS:
@@ -107,12 +107,12 @@ private Q_SLOTS:
         const QString password = QStringLiteral("Secreto123");
 
         // Not confirmed yet: the service's own answer reaches the caller unchanged.
-        testsupport::wait(auth->signUp(email, password));
+        await(auth->signUp(email, password));
         QCOMPARE(failureOf(auth->signIn(email, password)),
                  QStringLiteral(
                      "IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
                      "UserNotConfirmedException, message: User is not confirmed.}"));
-        testsupport::wait(auth->confirmSignUp(QStringLiteral(" ") + email,
+        await(auth->confirmSignUp(QStringLiteral(" ") + email,
                                               QStringLiteral("\t") + codeFor(email) + QStringLiteral(" ")));
 
         QCOMPARE(
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!auth->isAuthenticated());
 
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        testsupport::wait(auth->signIn(QStringLiteral("  ") + email + QStringLiteral("  "), password));
+        await(auth->signIn(QStringLiteral("  ") + email + QStringLiteral("  "), password));
         QCOMPARE(changed.count(), 1);
         QVERIFY(auth->isAuthenticated());
         const AuthSession session = *auth->session();
@@ -141,16 +141,16 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::optional<QString>(email));
 
         // Fresh token: answered as is.
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::optional<QString>(session.idToken()));
+        QCOMPARE(await(auth->getValidIdToken()), std::optional<QString>(session.idToken()));
         QCOMPARE(changed.count(), 1);
 
         // 121 s before expiry the token is still used; at 120 s it is refreshed by the emulator,
         // whose answer has no refresh token: the old one stays.
         m_clock->setSeconds(nowSeconds() + 3600 - 121 - 5);
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::optional<QString>(session.idToken()));
+        QCOMPARE(await(auth->getValidIdToken()), std::optional<QString>(session.idToken()));
         QCOMPARE(changed.count(), 1);
         m_clock->setSeconds(nowSeconds() + 3600);
-        const std::optional<QString> refreshed = testsupport::wait(auth->getValidIdToken());
+        const std::optional<QString> refreshed = await(auth->getValidIdToken());
         QCOMPARE(changed.count(), 2);
         QVERIFY(refreshed);
         QVERIFY(m_server->server.context().tokens->verifyIdToken(refreshed->toStdString(), nowSeconds()));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         m_clock->setMs(QDateTime::currentMSecsSinceEpoch());
 
         // force refreshes a valid token too.
-        QVERIFY(testsupport::wait(auth->getValidIdToken(true)));
+        QVERIFY(await(auth->getValidIdToken(true)));
         QCOMPARE(changed.count(), 3);
 
         // A restart restores the stored session without signing in.
@@ -170,12 +170,12 @@ private Q_SLOTS:
             QCOMPARE(restarted->session(), auth->session());
         }
 
-        testsupport::wait(auth->signOut());
+        await(auth->signOut());
         QCOMPARE(changed.count(), 4);
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(m_secrets->entries.isEmpty());
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::nullopt);
-        QCOMPARE(testsupport::wait(auth->getValidIdToken()), std::nullopt);
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
         QVERIFY(!m_idp->hasCachedSession(email));
         auto afterSignOut = makeService();
         QVERIFY(!afterSignOut->isAuthenticated());
@@ -185,14 +185,14 @@ private Q_SLOTS:
         auto auth = makeService();
         const QString email = freshEmail("bruno");
         registerUser(*auth, email, QStringLiteral("Secreto123"));
-        testsupport::wait(auth->signIn(email, QStringLiteral("Secreto123")));
+        await(auth->signIn(email, QStringLiteral("Secreto123")));
         // A stored refresh token the service does not know: the refresh is refused.
-        testsupport::wait(
+        await(
             m_secrets->write(AuthService::kRefreshTokenKey, QStringLiteral("not-a-refresh-token")));
         auto restarted = makeService();
         QVERIFY(restarted->isAuthenticated());
         QSignalSpy changed(restarted.get(), &AuthService::changed);
-        QCOMPARE(testsupport::wait(restarted->getValidIdToken(true)), std::nullopt);
+        QCOMPARE(await(restarted->getValidIdToken(true)), std::nullopt);
         QVERIFY(!restarted->isAuthenticated());
         QCOMPARE(changed.count(), 1);
         QVERIFY(m_secrets->entries.isEmpty());
@@ -203,7 +203,7 @@ private Q_SLOTS:
         const QString email = freshEmail("carla");
         registerUser(*auth, email, QStringLiteral("Secreto123"));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        testsupport::wait(auth->forgotPassword(QStringLiteral(" ") + email));
+        await(auth->forgotPassword(QStringLiteral(" ") + email));
         const QString code = codeFor(email);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code).hasMatch());
         QVERIFY(failureOf(auth->confirmPassword(email,
@@ -212,12 +212,12 @@ private Q_SLOTS:
                                                 QStringLiteral("Nuevo12345")))
                     .startsWith(QStringLiteral(
                         "IdentityProviderException{statusCode: 400, code: CodeMismatchException")));
-        testsupport::wait(
+        await(
             auth->confirmPassword(email, code + QStringLiteral(" "), QStringLiteral("Nuevo12345")));
         QCOMPARE(changed.count(), 0);
         QVERIFY(failureOf(auth->signIn(email, QStringLiteral("Secreto123")))
                     .contains(QStringLiteral("NotAuthorizedException")));
-        testsupport::wait(auth->signIn(email, QStringLiteral("Nuevo12345")));
+        await(auth->signIn(email, QStringLiteral("Nuevo12345")));
         QVERIFY(auth->isAuthenticated());
     }
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
             failureOf(auth->signUp(email, QStringLiteral("corta"))).section(QLatin1Char(','), 0, 2),
             QStringLiteral("IdentityProviderException{statusCode: 400, code: InvalidPasswordException, name: "
                            "InvalidPasswordException"));
-        testsupport::wait(auth->signUp(email, QStringLiteral("Secreto123")));
+        await(auth->signUp(email, QStringLiteral("Secreto123")));
         QVERIFY(failureOf(auth->signUp(email, QStringLiteral("Secreto123")))
                     .contains(QStringLiteral("UsernameExistsException")));
         QVERIFY(failureOf(auth->signIn(freshEmail("nadie"), QStringLiteral("Secreto123")))
@@ -248,20 +248,20 @@ private Q_SLOTS:
             g_log.clear();
         }
         QStringList secrets{password, newPassword};
-        testsupport::wait(auth->signUp(email, password));
+        await(auth->signUp(email, password));
         secrets << codeFor(email);
-        testsupport::wait(auth->confirmSignUp(email, secrets.last()));
-        testsupport::wait(auth->signIn(email, password));
+        await(auth->confirmSignUp(email, secrets.last()));
+        await(auth->signIn(email, password));
         const AuthSession first = *auth->session();
-        QVERIFY(testsupport::wait(auth->getValidIdToken(true)));
+        QVERIFY(await(auth->getValidIdToken(true)));
         const AuthSession second = *auth->session();
-        testsupport::wait(auth->forgotPassword(email));
+        await(auth->forgotPassword(email));
         secrets << codeFor(email);
-        testsupport::wait(auth->confirmPassword(email, secrets.last(), newPassword));
+        await(auth->confirmPassword(email, secrets.last(), newPassword));
         QVERIFY(failureOf(auth->signIn(email, password)).contains(QStringLiteral("NotAuthorizedException")));
-        testsupport::wait(auth->signIn(email, newPassword));
+        await(auth->signIn(email, newPassword));
         const AuthSession third = *auth->session();
-        testsupport::wait(auth->signOut());
+        await(auth->signOut());
 
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
