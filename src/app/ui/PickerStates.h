@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/Formats.h"
 #include "ui/DialogState.h"
 
 #include <QAbstractListModel>
@@ -136,7 +137,7 @@ public:
     int minute() const { return m_minute; }
     void setHour(int hour);
     void setMinute(int minute);
-    QString timeText() const { return QTime(m_hour, m_minute).toString(QStringLiteral("HH:mm")); }
+    QString timeText() const { return DateFormat::hourMinute(m_hour, m_minute); }
     QString title() const { return QStringLiteral("Seleccionar hora"); }
     QString hourText() const { return QStringLiteral("Hora"); }
     QString minuteText() const { return QStringLiteral("Minutos"); }

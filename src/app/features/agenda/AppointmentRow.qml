@@ -27,7 +27,6 @@ ItemDelegate {
     implicitHeight: Math.max(76, implicitContentHeight + 28)
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.ListItem
     // Assistive technology activates a row as a click.
     Accessible.onPressAction: clicked()
     Accessible.name: timeText + ", " + patientText + (reasonText.length > 0 ? ", " + reasonText : "") + ", " + statusLabel

@@ -44,7 +44,6 @@ BottomSheet {
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             text: label
-            Accessible.role: Accessible.MenuItem
             Accessible.name: label
             Accessible.checkable: true
             Accessible.checked: selected

@@ -18,7 +18,6 @@ TabButton {
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     checkable: false
-    Accessible.role: Accessible.PageTab
     Accessible.name: text
     Accessible.selected: selected
     Accessible.selectable: true

@@ -71,7 +71,6 @@ Item {
                 implicitHeight: 68
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.ListItem
                 // Assistive technology activates a row as a click.
                 Accessible.onPressAction: clicked()
                 Accessible.name: title + ", " + subtitle

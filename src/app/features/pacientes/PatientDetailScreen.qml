@@ -194,7 +194,6 @@ AppPage {
                         implicitHeight: Math.max(68, implicitContentHeight + 28)
                         hoverEnabled: true
                         focusPolicy: Qt.StrongFocus
-                        Accessible.role: Accessible.ListItem
                         // Assistive technology activates a row as a click.
                         Accessible.onPressAction: clicked()
                         Accessible.name: title + ", " + subtitle

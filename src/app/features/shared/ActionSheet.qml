@@ -48,7 +48,6 @@ BottomSheet {
                 focusPolicy: Qt.StrongFocus
                 focus: index === 0
                 text: modelData.label
-                Accessible.role: Accessible.MenuItem
                 Accessible.name: modelData.label
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.answer(modelData.key)

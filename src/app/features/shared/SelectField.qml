@@ -130,7 +130,6 @@ FocusScope {
             width: ListView.view ? ListView.view.width : 0
             highlighted: combo.highlightedIndex === index
             text: typeof modelData === "object" ? modelData[field.textRole] : modelData
-            Accessible.role: Accessible.ListItem
             Accessible.name: text
             contentItem: Text {
                 text: option.text
