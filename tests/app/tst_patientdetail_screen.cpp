@@ -2,7 +2,7 @@
 
 #include "TestHttpServer.h"
 
-#include "features/pacientes/PatientDetailScreenState.h"
+#include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/PatientFormState.h"
 #include "services/LiveDataCoordinator.h"
 

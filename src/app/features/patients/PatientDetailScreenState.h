@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/pacientes/PatientRecordListModel.h"
+#include "features/patients/PatientRecordListModel.h"
 #include "live/LiveDataMixin.h"
 #include "ui/DialogState.h"
 

@@ -1,7 +1,7 @@
 #include "SchedulingHarness.h"
 
-#include "features/pacientes/PacientesScreenState.h"
-#include "features/pacientes/PatientDetailScreenState.h"
+#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/PatientFormState.h"
 #include "services/LiveDataCoordinator.h"
 
@@ -284,4 +284,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(TestPacientesScreen)
-#include "tst_pacientes_screen.moc"
+#include "tst_patients_screen.moc"

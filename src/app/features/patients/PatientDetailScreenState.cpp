@@ -1,9 +1,9 @@
-#include "features/pacientes/PatientDetailScreenState.h"
+#include "features/patients/PatientDetailScreenState.h"
 
 #include "di/AppProviders.h"
 #include "features/shared/ChangeOutcome.h"
 #include "domain/Patients.h"
-#include "features/pacientes/ClinicalRecordLinks.h"
+#include "features/patients/ClinicalRecordLinks.h"
 #include "features/shared/PatientFormState.h"
 #include "net/ApiClient.h"
 #include "net/Errors.h"

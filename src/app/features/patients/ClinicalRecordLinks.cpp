@@ -1,4 +1,4 @@
-#include "features/pacientes/ClinicalRecordLinks.h"
+#include "features/patients/ClinicalRecordLinks.h"
 
 #include "di/AppProviders.h"
 #include "ui/Ui.h"

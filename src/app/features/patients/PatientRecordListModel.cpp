@@ -1,4 +1,4 @@
-#include "features/pacientes/PatientRecordListModel.h"
+#include "features/patients/PatientRecordListModel.h"
 
 #include "domain/Patients.h"
 

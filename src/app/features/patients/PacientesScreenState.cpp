@@ -1,8 +1,8 @@
-#include "features/pacientes/PacientesScreenState.h"
+#include "features/patients/PacientesScreenState.h"
 
 #include "di/AppProviders.h"
 #include "features/shared/ChangeOutcome.h"
-#include "features/pacientes/PatientDetailScreenState.h"
+#include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/ConfirmDelete.h"
 #include "features/shared/PatientFormState.h"
