@@ -1,0 +1,123 @@
+#include "domain/BillingConfig.h"
+
+#include "domain/Base64.h"
+
+#include <QVariantMap>
+
+namespace {
+
+const QString kBeta = QStringLiteral("beta");
+
+QString textOr(const Json& record, std::string_view key, const QString& fallback) {
+    return json::isAbsent(record, key) ? fallback : json::text(record, key);
+}
+
+bool isTrue(const Json& record, std::string_view key) {
+    const Json* v = json::member(record, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+} // namespace
+
+void BillingConfigForm::applyLoaded(const Json& config) {
+    m_loaded = config;
+    ruc = json::text(config, "ruc");
+    razonSocial = json::text(config, "razonSocial");
+    nombreComercial = json::text(config, "nombreComercial");
+    direccion = json::text(config, "direccion");
+    ubigeo = textOr(config, "ubigeo", QStringLiteral("150101"));
+    const Json* series = json::member(config, "series");
+    const Json none = Json::object();
+    serieBoleta = textOr(series ? *series : none, "boleta", QStringLiteral("B001"));
+    serieFactura = textOr(series ? *series : none, "factura", QStringLiteral("F001"));
+    m_environment = textOr(config, "environment", kBeta);
+}
+
+bool BillingConfigForm::ready() const {
+    return m_loaded && isTrue(*m_loaded, "ready");
+}
+
+QString BillingConfigForm::statusText() const {
+    if (ready())
+        return QStringLiteral("Lista · RUC ") + json::text(*m_loaded, "ruc");
+    return QStringLiteral("Complete datos fiscales de su clínica");
+}
+
+QString BillingConfigForm::statusTone() const {
+    return ready() ? statustone::success : statustone::warning;
+}
+
+QString BillingConfigForm::solPassLabel() const {
+    if (m_loaded && isTrue(*m_loaded, "hasSolCredentials"))
+        return QStringLiteral("Clave SOL (dejar vacío para no cambiar)");
+    return QStringLiteral("Clave SOL");
+}
+
+void BillingConfigForm::chooseEnvironment(const QString& code) {
+    m_environment = code.isEmpty() ? kBeta : code;
+}
+
+int BillingConfigForm::environmentIndex() const {
+    if (m_environment == kBeta)
+        return 0;
+    if (m_environment == QLatin1String("produccion"))
+        return 1;
+    return -1;
+}
+
+QVariantList BillingConfigForm::environmentOptions() {
+    return {QVariantMap{{QStringLiteral("code"), kBeta},
+                        {QStringLiteral("label"), QStringLiteral("Beta (pruebas)")}},
+            QVariantMap{{QStringLiteral("code"), QStringLiteral("produccion")},
+                        {QStringLiteral("label"), QStringLiteral("Producción")}}};
+}
+
+QStringList BillingConfigForm::certificateExtensions() {
+    return {QStringLiteral("p12"), QStringLiteral("pfx"), QStringLiteral("pem")};
+}
+
+bool BillingConfigForm::chooseCertificate(const QString& fileName, const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return false;
+    m_certificateName = fileName;
+    m_certificateBase64 = base64::encode(bytes);
+    return true;
+}
+
+QString BillingConfigForm::certificateButtonLabel() const {
+    return m_certificateName.value_or(QStringLiteral("Subir certificado"));
+}
+
+std::optional<QString> BillingConfigForm::rucError() const {
+    if (ruc.trimmed().size() != 11)
+        return QStringLiteral("Ingrese el RUC de la clínica (11 dígitos)");
+    return std::nullopt;
+}
+
+Json BillingConfigForm::body() const {
+    Json body = Json::object();
+    body["ruc"] = json::toStd(ruc.trimmed());
+    body["razonSocial"] = json::toStd(razonSocial.trimmed());
+    body["nombreComercial"] = json::toStd(nombreComercial.trimmed());
+    body["direccion"] = json::toStd(direccion.trimmed());
+    body["ubigeo"] = json::toStd(ubigeo.trimmed());
+    body["environment"] = json::toStd(m_environment);
+    body["solUser"] = json::toStd(solUser.trimmed());
+    // An empty password field means "keep what the backend holds": the key stays out.
+    if (!solPass.isEmpty())
+        body["solPass"] = json::toStd(solPass.trimmed());
+    if (m_certificateName)
+        body["certificadoP12"] = json::toStd(m_certificateBase64);
+    if (!certificadoPassword.isEmpty())
+        body["certificadoPassword"] = json::toStd(certificadoPassword.trimmed());
+    Json series = Json::object();
+    series["boleta"] = json::toStd(serieBoleta.trimmed());
+    series["factura"] = json::toStd(serieFactura.trimmed());
+    body["series"] = std::move(series);
+    body["provision"] = true;
+    return body;
+}
+
+QString billingConfigSavedMessage() {
+    return QStringLiteral("Clínica registrada en ApisPeru con su RUC");
+}

@@ -1,0 +1,110 @@
+#include "domain/Cash.h"
+
+#include "domain/Formats.h"
+
+#include <cmath>
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" · ");
+
+} // namespace
+
+namespace cash {
+
+double amountOf(const Json& record, std::string_view key) {
+    const Json* v = json::member(record, key);
+    if (!v)
+        return 0;
+    if (v->is_number())
+        return v->get<double>();
+    if (v->is_string()) {
+        bool ok = false;
+        const double d = json::text(*v).trimmed().toDouble(&ok);
+        return ok && std::isfinite(d) ? d : 0;
+    }
+    return 0;
+}
+
+QString monthPrefix(const QDate& day) {
+    return DateFormat::isoDate(day).left(7);
+}
+
+QString currentMonthPrefix(const Clock& clock) {
+    return monthPrefix(clock.now().date());
+}
+
+double monthTotal(const JsonList& income, const QString& prefix) {
+    // Compared on the stored UTF-8 bytes: a long list is summed at every redraw, and building a
+    // QString per record would cost more than the whole rest.
+    const std::string wanted = prefix.toStdString();
+    double total = 0.0;
+    for (const Json& record : income) {
+        const Json* fecha = json::member(record, "fecha");
+        if (!fecha)
+            continue;
+        const bool kept = fecha->is_string() ? fecha->get_ref<const std::string&>().starts_with(wanted)
+                                             : json::text(*fecha).startsWith(prefix);
+        if (kept)
+            total += amountOf(record);
+    }
+    return total;
+}
+
+double monthTotal(const JsonList& income, const Clock& clock) {
+    return monthTotal(income, currentMonthPrefix(clock));
+}
+
+QString monthCaption() {
+    return QStringLiteral("Ingresos del mes");
+}
+
+QString emptyText() {
+    return QStringLiteral("Sin movimientos registrados.");
+}
+
+QString monthTotalText(const JsonList& income, const Clock& clock) {
+    return MoneyFormat::pen(monthTotal(income, clock));
+}
+
+IncomeRow IncomeRow::from(const Json& income) {
+    IncomeRow row;
+    row.id = json::text(income, "id");
+    row.title = MoneyFormat::pen(amountOf(income));
+    row.subtitle = json::text(income, "fecha") + kSeparator + json::text(income, "metodo") + kSeparator +
+                   json::text(income, "descripcion");
+    row.invoiceNumero = json::text(income, "invoiceNumero");
+    row.issued = !row.invoiceNumero.isEmpty();
+    return row;
+}
+
+QString emitSubtitle(const Json& income) {
+    // An empty number names no receipt: the backend writes the key only once one exists.
+    const QString numero = json::text(income, "invoiceNumero");
+    if (numero.isEmpty())
+        return QStringLiteral("Boleta o factura vía ApisPeru");
+    return QStringLiteral("Emitido: ") + numero;
+}
+
+QList<IncomeAction> actions(const Json& income) {
+    return {
+        {IncomeAction::emitReceipt, QStringLiteral("Emitir comprobante SUNAT"), emitSubtitle(income),
+         QStringLiteral("receipt"), false},
+        {IncomeAction::edit, QStringLiteral("Editar"), QString(), QStringLiteral("edit"), false},
+        {IncomeAction::remove, QStringLiteral("Eliminar"), QString(), QStringLiteral("delete"), true},
+    };
+}
+
+QString deleteTitle() {
+    return QStringLiteral("Eliminar ingreso");
+}
+
+QString deleteMessage(const Json& income) {
+    return QStringLiteral("¿Eliminar el ingreso de ") + MoneyFormat::pen(amountOf(income)) + QLatin1Char('?');
+}
+
+QString emittedMessage(const Json& issueReply) {
+    return QStringLiteral("Comprobante ") + json::text(issueReply, "numero") + QStringLiteral(" emitido");
+}
+
+} // namespace cash

@@ -1,0 +1,149 @@
+#include "domain/Clinic.h"
+
+#include "services/UserRoleService.h"
+
+#include <QVariantMap>
+
+namespace {
+
+const QString kDefaultRole = QStringLiteral("recepcion");
+
+// The member's list, or none when the key is missing or not a list.
+const Json* listOf(const Json& record, std::string_view key) {
+    const Json* v = json::member(record, key);
+    return v && v->is_array() ? v : nullptr;
+}
+
+// The first character of a text, a whole code point even outside the basic plane.
+QString firstCharacter(const QString& text) {
+    if (text.isEmpty())
+        return {};
+    const qsizetype n = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
+    return text.left(n);
+}
+
+} // namespace
+
+namespace clinic {
+
+View view(bool roleKnown, UserRole role, bool loading, const std::optional<QString>& errorText) {
+    if (!roleKnown)
+        return View::progress;
+    if (role != UserRole::owner && role != UserRole::admin)
+        return View::forbidden;
+    if (loading)
+        return View::progress;
+    if (errorText)
+        return View::error;
+    return View::content;
+}
+
+QString forbiddenTitle() {
+    return QStringLiteral("Sin permiso");
+}
+
+QString forbiddenText() {
+    return QStringLiteral("Solo el dueño o administrador de la clínica puede ver esta sección.");
+}
+
+LocationRow locationRow(const Json& location) {
+    LocationRow row;
+    row.title = json::text(location, "nombre");
+    row.subtitle = json::text(location, "direccion");
+    const Json* main = json::member(location, "isDefault");
+    row.isDefault = main && main->is_boolean() && main->get<bool>();
+    row.icon = row.isDefault ? QStringLiteral("building") : QStringLiteral("pin");
+    return row;
+}
+
+MemberRow memberRow(const Json& member) {
+    MemberRow row;
+    row.title = json::isAbsent(member, "nombre") ? json::text(member, "email") : json::text(member, "nombre");
+    row.subtitle = json::text(member, "email") + QStringLiteral(" · ") + json::text(member, "role");
+    // A name present but empty has no first character either: it gets the same "?".
+    row.initial = row.title.isEmpty() ? QStringLiteral("?") : firstCharacter(row.title).toUpper();
+    return row;
+}
+
+ClinicView ClinicView::from(const Json& clinic) {
+    ClinicView v;
+    const Json* metaMember = json::member(clinic, "meta");
+    const Json meta = metaMember && metaMember->is_object() ? *metaMember : Json::object();
+    v.name = json::isAbsent(meta, "name") ? QStringLiteral("—") : json::text(meta, "name");
+    v.ruc = json::text(meta, "ruc");
+    v.showRuc = !v.ruc.isEmpty();
+    v.rucLine = QStringLiteral("RUC: ") + v.ruc;
+    v.email = json::text(meta, "email");
+    const Json* booking = json::member(meta, "onlineBookingEnabled");
+    v.onlineBooking = !(booking && booking->is_boolean() && !booking->get<bool>());
+    v.bookingUrl = json::text(clinic, "bookingUrl");
+    v.hasBookingLink = !v.bookingUrl.isEmpty();
+    if (const Json* locations = listOf(clinic, "locations"))
+        for (const Json& l : *locations)
+            v.locations.push_back(locationRow(l));
+    if (const Json* members = listOf(clinic, "members"))
+        for (const Json& m : *members)
+            v.members.push_back(memberRow(m));
+    v.locationsHeader = QStringLiteral("Sedes (%1)").arg(v.locations.size());
+    v.membersHeader = QStringLiteral("Equipo (%1)").arg(v.members.size());
+    return v;
+}
+
+Json bookingSwitchBody(bool enabled) {
+    Json body = Json::object();
+    body["onlineBookingEnabled"] = enabled;
+    return body;
+}
+
+QString linkCopiedMessage() {
+    return QStringLiteral("Enlace copiado al portapapeles");
+}
+
+const QList<InviteRole>& inviteRoles() {
+    static const QList<InviteRole> roles{
+        {QStringLiteral("recepcion"), QStringLiteral("Recepción")},
+        {QStringLiteral("medico"), QStringLiteral("Médico")},
+        {QStringLiteral("admin"), QStringLiteral("Administrador")},
+    };
+    return roles;
+}
+
+void InviteForm::chooseRole(const QString& value) {
+    m_role = value.isEmpty() ? kDefaultRole : value;
+}
+
+int InviteForm::roleIndex() const {
+    const auto& roles = inviteRoles();
+    for (int i = 0; i < roles.size(); ++i)
+        if (roles[i].value == m_role)
+            return i;
+    return -1;
+}
+
+QVariantList InviteForm::roleOptions() {
+    QVariantList out;
+    for (const auto& r : inviteRoles())
+        out.push_back(QVariantMap{{QStringLiteral("value"), r.value}, {QStringLiteral("label"), r.label}});
+    return out;
+}
+
+Json InviteForm::payload() const {
+    Json body = Json::object();
+    body["email"] = json::toStd(email.trimmed());
+    body["nombre"] = json::toStd(nombre.trimmed());
+    body["role"] = json::toStd(m_role.trimmed());
+    return body;
+}
+
+QString inviteSentMessage() {
+    return QStringLiteral("Invitación enviada. Debe registrarse con ese correo.");
+}
+
+Json LocationForm::payload() const {
+    Json body = Json::object();
+    body["nombre"] = json::toStd(nombre.trimmed());
+    body["direccion"] = json::toStd(direccion.trimmed());
+    return body;
+}
+
+} // namespace clinic

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "json/Json.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+enum class UserRole;
+
+// The clinic administration screen: what it shows for a role and a load state, the texts of the
+// Clinic record, and the two dialogs' payloads. Nothing here calls the backend.
+namespace clinic {
+
+// What fills the screen, decided at every redraw.
+enum class View {
+    progress,  // the role is not known yet, or the clinic is loading
+    forbidden, // "Sin permiso": neither owner nor administrator
+    error,     // the last load failed: its text and "Reintentar"
+    content,
+};
+// The role gate first (whatever is loading), then the load state.
+View view(bool roleKnown, UserRole role, bool loading, const std::optional<QString>& errorText);
+
+QString forbiddenTitle(); // "Sin permiso"
+QString forbiddenText();  // "Solo el dueño o administrador de la clínica puede ver esta sección."
+
+// A location card.
+struct LocationRow {
+    QString title;    // `nombre`, empty when missing
+    QString subtitle; // `direccion`, empty when missing
+    bool isDefault = false;
+    QString icon; // "building" for the main location, "pin" otherwise
+};
+
+// A member card.
+struct MemberRow {
+    QString title;    // `nombre`, or `email` when the name is missing; empty when both are
+    QString subtitle; // `email` · `role` (the stored value)
+    QString initial;  // first character of the title upper-cased; "?" when the title is empty
+};
+
+// The Clinic record as the screen shows it.
+struct ClinicView {
+    QString name; // `meta`.`name`, "—" when missing
+    QString ruc;  // `meta`.`ruc`, empty when missing
+    bool showRuc = false;
+    QString rucLine;           // "RUC: " + ruc
+    QString email;             // `meta`.`email`, empty when missing
+    bool onlineBooking = true; // anything but a JSON false is on
+    QString bookingUrl;        // empty: no link block
+    bool hasBookingLink = false;
+    QList<LocationRow> locations;
+    QList<MemberRow> members;
+    QString locationsHeader; // "Sedes (N)"
+    QString membersHeader;   // "Equipo (N)"
+
+    static ClinicView from(const Json& clinic);
+};
+
+LocationRow locationRow(const Json& location);
+MemberRow memberRow(const Json& member);
+
+// The online-booking switch's body: {"onlineBookingEnabled": value}.
+Json bookingSwitchBody(bool enabled);
+QString linkCopiedMessage(); // "Enlace copiado al portapapeles"
+
+// The roles offered when inviting: recepcion "Recepción" (the default), medico "Médico",
+// admin "Administrador".
+struct InviteRole {
+    QString value;
+    QString label;
+};
+const QList<InviteRole>& inviteRoles();
+
+// The "Invitar miembro" dialog's values.
+class InviteForm {
+public:
+    QString nombre;
+    QString email;
+
+    const QString& role() const { return m_role; }
+    // An empty (cleared) choice falls back to "recepcion".
+    void chooseRole(const QString& value);
+    int roleIndex() const;
+    static QVariantList roleOptions(); // [{value, label}]
+
+    // email, nombre, role, in this order, trimmed. Nothing is validated.
+    Json payload() const;
+
+private:
+    QString m_role = QStringLiteral("recepcion");
+};
+QString inviteSentMessage(); // "Invitación enviada. Debe registrarse con ese correo."
+
+// The "Nueva sede" dialog's values.
+struct LocationForm {
+    QString nombre;
+    QString direccion;
+    // nombre, direccion, in this order, trimmed.
+    Json payload() const;
+};
+
+} // namespace clinic

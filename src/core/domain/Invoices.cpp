@@ -1,0 +1,168 @@
+#include "domain/Invoices.h"
+
+#include "domain/Base64.h"
+#include "domain/Cash.h"
+#include "domain/Formats.h"
+#include "domain/Income.h"
+#include "net/Errors.h"
+
+#include <QVariantMap>
+
+namespace {
+
+const QString kSeparator = QStringLiteral(" · ");
+
+QString withoutWhiteSpace(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace())
+            out += c;
+    return out;
+}
+
+} // namespace
+
+namespace invoices {
+
+InvoiceRow InvoiceRow::from(const Json& invoice) {
+    InvoiceRow row;
+    row.id = json::text(invoice, "id");
+    row.title = json::text(invoice, "numero") + kSeparator + json::text(invoice, "tipoLabel");
+    row.line1 = json::text(invoice, "clienteNombre") + kSeparator + MoneyFormat::pen(cash::amountOf(invoice));
+    row.line2 = json::text(invoice, "fechaEmision");
+    row.subtitle = row.line1 + QLatin1Char('\n') + row.line2;
+    const Json* accepted = json::member(invoice, "sunatAccepted");
+    row.accepted = accepted && accepted->is_boolean() && accepted->get<bool>();
+    row.badge = row.accepted ? statustone::success : statustone::warning;
+    return row;
+}
+
+QString emptyTitle() {
+    return QStringLiteral("Aún no hay comprobantes");
+}
+
+QString emptyText() {
+    return QStringLiteral(
+        "Los boletas y facturas que emita aparecerán aquí. Primero configure la facturación en "
+        "Clínica y luego emita desde Caja.");
+}
+
+QString printJobName() {
+    return QStringLiteral("Document");
+}
+
+QString pdfText(const Json& pdfReply) {
+    if (!json::isAbsent(pdfReply, "pdf"))
+        return json::text(pdfReply, "pdf");
+    return json::text(pdfReply, "data");
+}
+
+QByteArray pdfBytes(const Json& pdfReply) {
+    const QString text = pdfText(pdfReply);
+    if (text.isEmpty())
+        throw ClientException(QStringLiteral("PDF no disponible"));
+    QByteArray bytes = base64::decode(withoutWhiteSpace(text));
+    // White space alone decodes to nothing, which no print dialog can show.
+    if (bytes.isEmpty())
+        throw ClientException(QStringLiteral("PDF no disponible"));
+    return bytes;
+}
+
+} // namespace invoices
+
+const QList<ReceiptKind>& receiptKinds() {
+    static const QList<ReceiptKind> kinds{
+        {QStringLiteral("03"), QStringLiteral("Boleta"), QStringLiteral("1"), QStringLiteral("DNI cliente"),
+         QStringLiteral("Nombre cliente"), false},
+        {QStringLiteral("01"), QStringLiteral("Factura"), QStringLiteral("6"), QStringLiteral("RUC cliente"),
+         QStringLiteral("Razón social"), true},
+    };
+    return kinds;
+}
+
+InvoiceEmitForm::InvoiceEmitForm(Json income) : m_income(std::move(income)), m_tipoDoc(QStringLiteral("03")) {
+    amount = json::text(m_income, "monto");
+    descripcion = json::text(m_income, "descripcion");
+    if (descripcion.trimmed().isEmpty())
+        descripcion = QStringLiteral("Consulta médica");
+}
+
+void InvoiceEmitForm::chooseKind(const QString& code) {
+    for (const auto& k : receiptKinds())
+        if (k.code == code)
+            m_tipoDoc = code;
+}
+
+const ReceiptKind& InvoiceEmitForm::kind() const {
+    return receiptKinds().at(kindIndex());
+}
+
+int InvoiceEmitForm::kindIndex() const {
+    return m_tipoDoc == QLatin1String("01") ? 1 : 0;
+}
+
+QVariantList InvoiceEmitForm::kindOptions() {
+    QVariantList out;
+    for (const auto& k : receiptKinds())
+        out.push_back(QVariantMap{{QStringLiteral("code"), k.code}, {QStringLiteral("label"), k.label}});
+    return out;
+}
+
+std::optional<double> InvoiceEmitForm::parseAmount(const QString& text) {
+    QString t = text;
+    const auto value = parseDecimal(t.replace(QLatin1Char(','), QLatin1Char('.')));
+    if (!value || *value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> InvoiceEmitForm::error() const {
+    if (!parseAmount(amount))
+        return QStringLiteral("Monto inválido");
+    if (numDoc.trimmed().isEmpty() || rznSocial.trimmed().isEmpty())
+        return QStringLiteral("Complete datos del cliente");
+    return std::nullopt;
+}
+
+std::optional<Json> InvoiceEmitForm::request() const {
+    if (error())
+        return std::nullopt;
+    Json body = Json::object();
+    body["tipoDoc"] = json::toStd(m_tipoDoc);
+    body["monto"] = *parseAmount(amount);
+    body["descripcion"] = json::toStd(descripcion.trimmed());
+    const Json* id = json::member(m_income, "id");
+    body["incomeId"] = id ? *id : Json(nullptr);
+    body["patientId"] = nullptr;
+    Json cliente = Json::object();
+    cliente["tipoDoc"] = json::toStd(kind().clientDocCode);
+    cliente["numDoc"] = json::toStd(numDoc.trimmed());
+    cliente["rznSocial"] = json::toStd(rznSocial.trimmed());
+    body["cliente"] = std::move(cliente);
+    return body;
+}
+
+std::optional<QString> InvoiceEmitForm::rucToLookUp() const {
+    const QString ruc = numDoc.trimmed();
+    if (ruc.size() != 11)
+        return std::nullopt;
+    return ruc;
+}
+
+QString InvoiceEmitForm::nameFromRucReply(const Json& reply) {
+    if (!json::isAbsent(reply, "razonSocial"))
+        return json::text(reply, "razonSocial");
+    if (!json::isAbsent(reply, "nombre"))
+        return json::text(reply, "nombre");
+    const Json* data = json::member(reply, "data");
+    return data ? json::text(*data, "razonSocial") : QString();
+}
+
+bool InvoiceEmitForm::applyRucReply(const Json& reply) {
+    const QString name = nameFromRucReply(reply);
+    if (name.isEmpty())
+        return false;
+    rznSocial = name;
+    return true;
+}
