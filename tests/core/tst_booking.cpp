@@ -53,18 +53,21 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("last");
         QTest::addColumn<QDate>("initial");
         const QString lima = QStringLiteral("America/Lima");
-        QTest::newRow("morning") << lima << QDateTime(QDate(2025, 3, 5), QTime(10, 0)) << QDate() << QDate(2025, 3, 5)
-                                 << QDate(2025, 5, 4) << QDate(2025, 3, 5);
-        QTest::newRow("just before midnight") << lima << QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59)) << QDate()
-                                              << QDate(2025, 3, 5) << QDate(2025, 5, 4) << QDate(2025, 3, 5);
+        QTest::newRow("morning") << lima << QDateTime(QDate(2025, 3, 5), QTime(10, 0)) << QDate()
+                                 << QDate(2025, 3, 5) << QDate(2025, 5, 4) << QDate(2025, 3, 5);
+        QTest::newRow("just before midnight")
+            << lima << QDateTime(QDate(2025, 3, 5), QTime(23, 59, 59)) << QDate() << QDate(2025, 3, 5)
+            << QDate(2025, 5, 4) << QDate(2025, 3, 5);
         QTest::newRow("leap February") << lima << QDateTime(QDate(2024, 1, 10), QTime(8, 0)) << QDate()
                                        << QDate(2024, 1, 10) << QDate(2024, 3, 10) << QDate(2024, 1, 10);
         QTest::newRow("across the year") << lima << QDateTime(QDate(2025, 12, 20), QTime(8, 0)) << QDate()
                                          << QDate(2025, 12, 20) << QDate(2026, 2, 18) << QDate(2025, 12, 20);
-        QTest::newRow("chosen day") << lima << QDateTime(QDate(2025, 3, 5), QTime(10, 0)) << QDate(2025, 3, 20)
-                                    << QDate(2025, 3, 5) << QDate(2025, 5, 4) << QDate(2025, 3, 20);
-        QTest::newRow("chosen day now past") << lima << QDateTime(QDate(2025, 3, 5), QTime(0, 5)) << QDate(2025, 3, 4)
-                                             << QDate(2025, 3, 5) << QDate(2025, 5, 4) << QDate(2025, 3, 5);
+        QTest::newRow("chosen day") << lima << QDateTime(QDate(2025, 3, 5), QTime(10, 0))
+                                    << QDate(2025, 3, 20) << QDate(2025, 3, 5) << QDate(2025, 5, 4)
+                                    << QDate(2025, 3, 20);
+        QTest::newRow("chosen day now past")
+            << lima << QDateTime(QDate(2025, 3, 5), QTime(0, 5)) << QDate(2025, 3, 4) << QDate(2025, 3, 5)
+            << QDate(2025, 5, 4) << QDate(2025, 3, 5);
         // 60 × 24 hours from 00:30 would end at 23:30 of the 59th day where clocks go back, and
         // from 23:30 at 00:30 of the 61st where they go forward.
         const QString madrid = QStringLiteral("Europe/Madrid");
@@ -82,7 +85,8 @@ private Q_SLOTS:
         QFETCH(QDate, initial);
         const ZoneScope scope(zone.toLatin1().constData());
         const FixedClock clock(localMs(now.date(), now.time()));
-        const PickerRange r = booking::pickerRange(clock, chosen.isValid() ? std::optional(chosen) : std::nullopt);
+        const PickerRange r =
+            booking::pickerRange(clock, chosen.isValid() ? std::optional(chosen) : std::nullopt);
         QCOMPARE(r.first, first);
         QCOMPARE(r.last, last);
         QCOMPARE(r.initial, initial);
@@ -114,8 +118,9 @@ private Q_SLOTS:
     void offered_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("times");
-        QTest::newRow("in reply order") << QByteArray(R"({"date":"2025-03-06","available":["10:00","09:30","14:00"]})")
-                                        << "10:00,09:30,14:00";
+        QTest::newRow("in reply order")
+            << QByteArray(R"({"date":"2025-03-06","available":["10:00","09:30","14:00"]})")
+            << "10:00,09:30,14:00";
         QTest::newRow("missing") << QByteArray(R"({})") << "";
         QTest::newRow("empty") << QByteArray(R"({"available":[]})") << "";
         QTest::newRow("null") << QByteArray(R"({"available":null})") << "";
@@ -192,9 +197,12 @@ private Q_SLOTS:
     void portalPayload_data() {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("body");
-        QTest::newRow("empty") << "" << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Consulta"})";
-        QTest::newRow("blanks") << " \t\n " << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Consulta"})";
-        QTest::newRow("trimmed") << "  Dolor de garganta \n" << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Dolor de garganta"})";
+        QTest::newRow("empty") << ""
+                               << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Consulta"})";
+        QTest::newRow("blanks") << " \t\n "
+                                << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Consulta"})";
+        QTest::newRow("trimmed") << "  Dolor de garganta \n"
+                                 << R"({"fecha":"2025-03-06","hora":"09:30","motivo":"Dolor de garganta"})";
     }
     void portalPayload() {
         QFETCH(QString, reason);
@@ -209,10 +217,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("motivo");
         QTest::addColumn<QString>("body");
         QTest::newRow("blank DNI and reason")
-            << " Ana Ruiz " << " 987 654 321 " << "  " << ""
+            << " Ana Ruiz "
+            << " 987 654 321 "
+            << "  "
+            << ""
             << R"({"fecha":"2025-03-06","hora":"09:30","nombre":"Ana Ruiz","telefono":"987 654 321","documentNumber":"","documentType":"DNI","motivo":"Consulta online"})";
         QTest::newRow("everything")
-            << "Ana" << "987654321" << " 45872136 " << " Control\n"
+            << "Ana"
+            << "987654321"
+            << " 45872136 "
+            << " Control\n"
             << R"({"fecha":"2025-03-06","hora":"09:30","nombre":"Ana","telefono":"987654321","documentNumber":"45872136","documentType":"DNI","motivo":"Control"})";
     }
     void publicPayload() {
@@ -230,11 +244,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("telefono");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("name without phone") << "Ana" << "" << true;
-        QTest::newRow("phone of blanks") << "Ana" << "   " << true;
-        QTest::newRow("phone without name") << "" << "987654321" << true;
-        QTest::newRow("name of blanks") << "\t" << "987654321" << true;
-        QTest::newRow("both") << "Ana" << "987654321" << false;
+        QTest::newRow("name without phone") << "Ana"
+                                            << "" << true;
+        QTest::newRow("phone of blanks") << "Ana"
+                                         << "   " << true;
+        QTest::newRow("phone without name") << ""
+                                            << "987654321" << true;
+        QTest::newRow("name of blanks") << "\t"
+                                        << "987654321" << true;
+        QTest::newRow("both") << "Ana"
+                              << "987654321" << false;
     }
     void requiredContact() {
         QFETCH(QString, nombre);
@@ -299,10 +318,11 @@ private Q_SLOTS:
     void success_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("with message") << QByteArray(R"({"message":"Su cita quedó registrada."})")
-                                      << "Su cita quedó registrada.";
+        QTest::newRow("with message")
+            << QByteArray(R"({"message":"Su cita quedó registrada."})") << "Su cita quedó registrada.";
         QTest::newRow("without message") << QByteArray(R"({})") << "La clínica confirmará su reserva.";
-        QTest::newRow("null message") << QByteArray(R"({"message":null})") << "La clínica confirmará su reserva.";
+        QTest::newRow("null message")
+            << QByteArray(R"({"message":null})") << "La clínica confirmará su reserva.";
     }
     void success() {
         QFETCH(QByteArray, reply);
@@ -316,7 +336,8 @@ private Q_SLOTS:
         QCOMPARE(int(page.body()), int(publicbooking::PageState::Body::Success));
         QCOMPARE(publicbooking::successMessage(page.message()), message);
         QCOMPARE(publicbooking::successTitle(), QString("¡Cita solicitada!"));
-        QCOMPARE(publicbooking::successWhen(QDate(2024, 6, 3), QStringLiteral("09:30")), QString("lunes 3 junio · 09:30"));
+        QCOMPARE(publicbooking::successWhen(QDate(2024, 6, 3), QStringLiteral("09:30")),
+                 QString("lunes 3 junio · 09:30"));
         QCOMPARE(publicbooking::successWhen(QDate(2024, 6, 3), std::nullopt), QString());
     }
 
@@ -337,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(int(page.body()), int(publicbooking::PageState::Body::Form));
         QCOMPARE(page.title(), QString("Clínica Sol"));
         QCOMPARE(page.header().hoursLine, QString("Horario: 09:00 – 18:00"));
-        QCOMPARE(publicbooking::footerText(), QString("Reserva segura con Sanvira. La clínica confirmará su cita."));
+        QCOMPARE(publicbooking::footerText(),
+                 QString("Reserva segura con Sanvira. La clínica confirmará su cita."));
     }
 };
 

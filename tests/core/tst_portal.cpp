@@ -36,14 +36,15 @@ private Q_SLOTS:
                                     << "Sanvira"
                                     << ""
                                     << "";
-        QTest::newRow("no clinicName") << QByteArray(R"({"patientName":"Lucía","doctorName":"Ana"})")
-                                       << "Portal del paciente"
-                                       << "Lucía"
-                                       << "Sanvira"
-                                       << "Dr(a). Ana"
-                                       << "";
+        QTest::newRow("no clinicName")
+            << QByteArray(R"({"patientName":"Lucía","doctorName":"Ana"})") << "Portal del paciente"
+            << "Lucía"
+            << "Sanvira"
+            << "Dr(a). Ana"
+            << "";
         QTest::newRow("nulls") << QByteArray(R"({"patientName":null,"clinicName":null,"doctorName":null,
-                "clinicTagline":null})") << "Portal del paciente"
+                "clinicTagline":null})")
+                               << "Portal del paciente"
                                << "Paciente"
                                << "Sanvira"
                                << ""
@@ -108,16 +109,18 @@ private Q_SLOTS:
             << "Control"
             << "confirmada"
             << "confirmada";
-        QTest::newRow("cancelada") << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","estado":"cancelada"})")
+        QTest::newRow("cancelada") << QByteArray(
+                                          R"({"fecha":"2025-03-10","hora":"09:00","estado":"cancelada"})")
                                    << "2025-03-10 · 09:00"
                                    << ""
                                    << "cancelada"
                                    << "cancelada";
-        QTest::newRow("en_sala on orange") << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","estado":"en_sala"})")
-                                           << "2025-03-10 · 09:00"
-                                           << ""
-                                           << "en_sala"
-                                           << "pendiente";
+        QTest::newRow("en_sala on orange")
+            << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","estado":"en_sala"})")
+            << "2025-03-10 · 09:00"
+            << ""
+            << "en_sala"
+            << "pendiente";
         // Only "cancelada" is red here, unlike the agenda's chip.
         QTest::newRow("no_asistio on orange") << QByteArray(R"({"estado":"no_asistio"})") << ""
                                               << ""
@@ -127,7 +130,8 @@ private Q_SLOTS:
                                                << ""
                                                << "Confirmada"
                                                << "pendiente";
-        QTest::newRow("no estado") << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control"})")
+        QTest::newRow("no estado") << QByteArray(
+                                          R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control"})")
                                    << "2025-03-10 · 09:00"
                                    << "Control"
                                    << "pendiente"
@@ -165,41 +169,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("diagnosis");
         QTest::addColumn<QString>("treatment");
         QTest::addColumn<QString>("indications");
-        QTest::newRow("older keys win") << QByteArray(R"({"fecha":"2025-03-05T10:07:00","diagnostico":"Faringitis",
+        QTest::newRow("older keys win")
+            << QByteArray(R"({"fecha":"2025-03-05T10:07:00","diagnostico":"Faringitis",
                 "analisis":"Cuadro viral","tratamiento":"Reposo","plan":"Control en 7 días","indicaciones":"Líquidos"})")
-                                        << "5/3/2025 10:07" << true << "Faringitis"
-                                        << "Reposo"
-                                        << "Líquidos";
+            << "5/3/2025 10:07" << true << "Faringitis"
+            << "Reposo"
+            << "Líquidos";
         QTest::newRow("SOAP keys when the older are missing")
-            << QByteArray(R"({"analisis":"Cuadro viral","plan":"Control","prescripcion":"Paracetamol"})") << "" << true
-            << "Cuadro viral"
+            << QByteArray(R"({"analisis":"Cuadro viral","plan":"Control","prescripcion":"Paracetamol"})")
+            << "" << true << "Cuadro viral"
             << "Control"
             << "";
         QTest::newRow("null older keys fall back")
-            << QByteArray(R"({"diagnostico":null,"analisis":"A","tratamiento":null,"plan":"P"})") << "" << false
-            << "A"
+            << QByteArray(R"({"diagnostico":null,"analisis":"A","tratamiento":null,"plan":"P"})") << ""
+            << false << "A"
             << "P"
             << "";
         // Present but empty is not missing: no fall-back, no block.
-        QTest::newRow("empty older keys") << QByteArray(R"({"diagnostico":"","analisis":"A","tratamiento":"","plan":"P"})")
-                                          << "" << false << ""
-                                          << ""
-                                          << "";
-        QTest::newRow("prescription from tratamiento alone") << QByteArray(R"({"tratamiento":"Amoxicilina 500 mg"})")
-                                                             << "" << true << ""
-                                                             << "Amoxicilina 500 mg"
-                                                             << "";
+        QTest::newRow("empty older keys")
+            << QByteArray(R"({"diagnostico":"","analisis":"A","tratamiento":"","plan":"P"})") << "" << false
+            << ""
+            << ""
+            << "";
+        QTest::newRow("prescription from tratamiento alone")
+            << QByteArray(R"({"tratamiento":"Amoxicilina 500 mg"})") << "" << true << ""
+            << "Amoxicilina 500 mg"
+            << "";
         QTest::newRow("neither prescripcion nor tratamiento")
-            << QByteArray(R"({"fecha":"2025-03-05 08:00","plan":"Control"})") << "5/3/2025 08:00" << false << ""
+            << QByteArray(R"({"fecha":"2025-03-05 08:00","plan":"Control"})") << "5/3/2025 08:00" << false
+            << ""
             << "Control"
             << "";
         QTest::newRow("empty prescripcion hides tratamiento")
             << QByteArray(R"({"prescripcion":"","tratamiento":"Reposo"})") << "" << false << ""
             << "Reposo"
             << "";
-        QTest::newRow("unreadable fecha as written") << QByteArray(R"({"fecha":"ayer"})") << "ayer" << false << ""
-                                                     << ""
-                                                     << "";
+        QTest::newRow("unreadable fecha as written")
+            << QByteArray(R"({"fecha":"ayer"})") << "ayer" << false << ""
+            << ""
+            << "";
     }
     void recordCard() {
         QFETCH(QByteArray, record);
@@ -221,11 +229,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("patient");
         QTest::addColumn<QString>("doctor");
         QTest::addColumn<QString>("clinic"); // "-" for none
-        QTest::newRow("full") << QByteArray(R"({"clinicName":"Clínica Sol","patientName":"Lucía","doctorName":"Ana Ruiz",
+        QTest::newRow("full")
+            << QByteArray(R"({"clinicName":"Clínica Sol","patientName":"Lucía","doctorName":"Ana Ruiz",
                 "doctorCmp":"045872","doctorSpecialty":"Medicina general"})")
-                              << R"({"nombre":"Lucía"})"
-                              << R"({"nombre":"Ana Ruiz","cmp":"045872","especialidad":"Medicina general","clinicName":"Clínica Sol"})"
-                              << "Clínica Sol";
+            << R"({"nombre":"Lucía"})"
+            << R"({"nombre":"Ana Ruiz","cmp":"045872","especialidad":"Medicina general","clinicName":"Clínica Sol"})"
+            << "Clínica Sol";
         QTest::newRow("no clinicName") << QByteArray("{}") << R"({"nombre":"Paciente"})"
                                        << R"({"nombre":"Médico","cmp":"","especialidad":"","clinicName":""})"
                                        << "-";
@@ -269,14 +278,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("announced");
         QTest::addColumn<int>("body");
-        QTest::newRow("first load never announces") << "n3" << "0" << int(PageState::Body::Content);
-        QTest::newRow("silent refresh with more") << "n2 s3 s3 s4" << "0 1 0 1" << int(PageState::Body::Content);
-        QTest::newRow("non-silent with more") << "n2 n3 s3" << "0 0 0" << int(PageState::Body::Content);
-        QTest::newRow("fewer then more again") << "n3 s2 s3" << "0 0 1" << int(PageState::Body::Content);
-        QTest::newRow("failed silent changes nothing") << "n2 sx s3" << "0 0 1" << int(PageState::Body::Content);
-        QTest::newRow("error survives silent success") << "n2 nx s3 s3" << "0 0 1 0" << int(PageState::Body::Error);
-        QTest::newRow("failed first load, silent success") << "nx s3" << "0 0" << int(PageState::Body::Error);
-        QTest::newRow("non-silent brings content back") << "n2 nx s3 n3" << "0 0 1 0" << int(PageState::Body::Content);
+        QTest::newRow("first load never announces") << "n3"
+                                                    << "0" << int(PageState::Body::Content);
+        QTest::newRow("silent refresh with more") << "n2 s3 s3 s4"
+                                                  << "0 1 0 1" << int(PageState::Body::Content);
+        QTest::newRow("non-silent with more") << "n2 n3 s3"
+                                              << "0 0 0" << int(PageState::Body::Content);
+        QTest::newRow("fewer then more again") << "n3 s2 s3"
+                                               << "0 0 1" << int(PageState::Body::Content);
+        QTest::newRow("failed silent changes nothing") << "n2 sx s3"
+                                                       << "0 0 1" << int(PageState::Body::Content);
+        QTest::newRow("error survives silent success") << "n2 nx s3 s3"
+                                                       << "0 0 1 0" << int(PageState::Body::Error);
+        QTest::newRow("failed first load, silent success") << "nx s3"
+                                                           << "0 0" << int(PageState::Body::Error);
+        QTest::newRow("non-silent brings content back") << "n2 nx s3 n3"
+                                                        << "0 0 1 0" << int(PageState::Body::Content);
     }
     void loads() {
         QFETCH(QString, steps);
@@ -321,7 +338,8 @@ private Q_SLOTS:
         PageState page{QString()};
         QVERIFY(!page.beginLoad(silent)); // no request
         QCOMPARE(int(page.body()), int(PageState::Body::Error));
-        QCOMPARE(page.error().value_or(""), QString("Falta el código de acceso. Solicite el enlace a su médico."));
+        QCOMPARE(page.error().value_or(""),
+                 QString("Falta el código de acceso. Solicite el enlace a su médico."));
         QVERIFY(!page.offersRetry());
         QVERIFY(!page.showsTabs());
         QCOMPARE(page.title(), QString("Portal del paciente"));

@@ -112,7 +112,7 @@ struct Header {
     QString tagline;    // empty (no line) when missing
     QString logoUrl;
     QString logoData;
-    QString hoursLine;  // "Horario: " + start + " – " + end, "09:00" and "18:00" when missing
+    QString hoursLine; // "Horario: " + start + " – " + end, "09:00" and "18:00" when missing
     static Header from(const Json& clinicInfo);
 };
 QString hoursLine(const Json& clinicInfo);

@@ -120,7 +120,8 @@ AppointmentCard AppointmentCard::from(const Json& appointment) {
 
 RecordCard RecordCard::from(const Json& record) {
     RecordCard c;
-    c.date = json::isAbsent(record, "fecha") ? QString() : DateFormat::dayMonthYearTime(json::text(record, "fecha"));
+    c.date = json::isAbsent(record, "fecha") ? QString()
+                                             : DateFormat::dayMonthYearTime(json::text(record, "fecha"));
     c.offersPrescription = !preferring(record, "prescripcion", "tratamiento").isEmpty();
     c.diagnosis = preferring(record, "diagnostico", "analisis");
     c.treatment = preferring(record, "tratamiento", "plan");
@@ -153,7 +154,8 @@ bool announcesNewConsultations(bool silent, bool viewWasHeld, int previousCount,
     return silent && viewWasHeld && previousCount < newCount;
 }
 
-PageState::PageState(QString token) : m_token(std::move(token)) {}
+PageState::PageState(QString token) : m_token(std::move(token)) {
+}
 
 bool PageState::beginLoad(bool silent) {
     if (m_token.isEmpty()) {

@@ -10,11 +10,11 @@
 // Every member of the view is optional; a missing one and a null one read alike.
 namespace portal {
 
-QString missingTokenError();        // "Falta el código de acceso. Solicite el enlace a su médico."
-QString newConsultationsMessage();  // "Historial actualizado con nuevas consultas"
-QString requestSentMessage();       // "Cita solicitada. Pendiente de confirmación."
-QString noAppointmentsText();       // "No tiene citas programadas."
-QString noRecordsText();            // "Aún no hay consultas registradas."
+QString missingTokenError();          // "Falta el código de acceso. Solicite el enlace a su médico."
+QString newConsultationsMessage();    // "Historial actualizado con nuevas consultas"
+QString requestSentMessage();         // "Cita solicitada. Pendiente de confirmación."
+QString noAppointmentsText();         // "No tiene citas programadas."
+QString noRecordsText();              // "Aún no hay consultas registradas."
 QString onlineRequestsDisabledText(); // "La clínica no tiene solicitud de citas online habilitada. …"
 constexpr int refreshIntervalMs = 30000;
 constexpr int messageMs = 4000;
@@ -60,11 +60,11 @@ struct AppointmentCard {
 // One consultation card. The portal prefers the older keys and falls back to the SOAP ones
 // only when the older key is missing (the record page does the reverse).
 struct RecordCard {
-    QString date;        // "d/M/y HH:mm" of `fecha`, as written; unreadable text unchanged
+    QString date;                    // "d/M/y HH:mm" of `fecha`, as written; unreadable text unchanged
     bool offersPrescription = false; // `prescripcion` (or `tratamiento` when missing) not empty
-    QString diagnosis;   // `diagnostico`, or `analisis` when missing; no block when empty
-    QString treatment;   // `tratamiento`, or `plan` when missing; no block when empty
-    QString indications; // `indicaciones`; no block when empty
+    QString diagnosis;               // `diagnostico`, or `analisis` when missing; no block when empty
+    QString treatment;               // `tratamiento`, or `plan` when missing; no block when empty
+    QString indications;             // `indicaciones`; no block when empty
     static RecordCard from(const Json& record);
 };
 
