@@ -1,9 +1,19 @@
 // The pages that need no account: the patient portal behind its link and the public booking by
-// slug, with free times, booking rules and the per-address rate limit.
+// slug, with free times, booking rules and the per-address rate limit; the client's booking rules
+// and public clients against it.
 
 #include "RestHarness.h"
 #include "rest/Ids.h"
 
+#include "Await.h"
+#include "domain/Booking.h"
+#include "domain/Formats.h"
+#include "domain/Portal.h"
+#include "net/Errors.h"
+#include "net/PublicApi.h"
+#include "services/Clock.h"
+
+#include <QScopeGuard>
 #include <QTest>
 #include <QTime>
 
@@ -233,6 +243,145 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         if (status != 201)
             QVERIFY(!r.error().empty());
+    }
+
+    // A time inside the opening hours but off the 30-minute grid was never offered; one outside
+    // the hours is refused as such. The portal request and the public booking share the check.
+    void timeRefusalMessages_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("message");
+        const QString offGrid = QStringLiteral("La hora %1 no es uno de los horarios ofrecidos. Elija otro.");
+        const QString closed = QStringLiteral("La hora %1 no está dentro del horario de atención");
+        QTest::newRow("public 10:15") << "public" << "10:15" << offGrid.arg("10:15");
+        QTest::newRow("portal 10:15") << "portal" << "10:15" << offGrid.arg("10:15");
+        QTest::newRow("opening minute after") << "public" << "09:01" << offGrid.arg("09:01");
+        QTest::newRow("last half hour") << "public" << "17:45" << offGrid.arg("17:45");
+        QTest::newRow("before opening") << "public" << "08:30" << closed.arg("08:30");
+        QTest::newRow("at closing") << "public" << "18:00" << closed.arg("18:00");
+        QTest::newRow("portal after closing") << "portal" << "18:15" << closed.arg("18:15");
+    }
+    void timeRefusalMessages() {
+        QFETCH(QString, route);
+        QFETCH(QString, hora);
+        QFETCH(QString, message);
+        Reply r;
+        if (route == QLatin1String("portal")) {
+            const std::string token = portalToken(s->createPatient(owner, "Lucía", "", "912345678"));
+            r = s->post("/v1/portal/appointments", std::nullopt,
+                        Json{{"fecha", "2025-03-06"}, {"hora", hora.toStdString()}, {"motivo", ""}, {"token", token}});
+        } else {
+            r = book("2025-03-06", hora.toStdString());
+        }
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), message);
+        QCOMPARE(s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner).items().size(), 0u);
+    }
+
+    // The client's booking rules and its unauthenticated clients against the real server: the
+    // picker's last day is the server's, a booking lands in the agenda, and a time chosen from
+    // an earlier reply is dropped when the next reply no longer offers it.
+    void clientBooksThroughThePublicPage() {
+        const QByteArray savedZone = qgetenv("TZ");
+        qputenv("TZ", "America/Lima");
+        const auto restoreZone = qScopeGuard([&] {
+            if (savedZone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", savedZone);
+        });
+        const FixedClock clock(kFixedNow * 1000);
+        PublicBookingApi api(QStringLiteral("http://127.0.0.1:%1").arg(s->port));
+        const QString clinicSlug = QString::fromStdString(slug);
+
+        publicbooking::PageState page;
+        page.beginLoad();
+        try {
+            page.clinicLoaded(await(api.clinicInfo(QStringLiteral("no-existe"))));
+        } catch (const std::exception& e) {
+            page.loadFailed(errorText(e));
+        }
+        page.loadFinished();
+        QCOMPARE(page.error().value_or(""), QStringLiteral("Exception: Clínica no encontrada"));
+        page.beginLoad();
+        page.clinicLoaded(await(api.clinicInfo(clinicSlug)));
+        page.loadFinished();
+        QCOMPARE(int(page.body()), int(publicbooking::PageState::Body::Form));
+        QCOMPARE(page.header().hoursLine, QStringLiteral("Horario: 09:00 – 18:00"));
+
+        const booking::PickerRange range = booking::pickerRange(clock);
+        QCOMPARE(range.first, QDate(2025, 3, 5));
+        QCOMPARE(booking::offeredTimes(await(api.slots(clinicSlug, DateFormat::isoDate(range.last)))).size(), 18);
+        QVERIFY_THROWS_EXCEPTION(ClientException, await(api.slots(clinicSlug, DateFormat::isoDate(range.last.addDays(1)))));
+
+        const QDate day = range.first.addDays(1);
+        booking::Choice first;
+        booking::Choice second; // a second visitor with the same times on screen
+        for (booking::Choice* c : {&first, &second}) {
+            c->pickDay(day);
+            c->timesArrived(await(api.slots(clinicSlug, DateFormat::isoDate(day))));
+            QVERIFY(c->chooseTime(QStringLiteral("09:30")));
+        }
+        QVERIFY(first.beginSending());
+        const booking::Contact contact{QStringLiteral(" Ana Ruiz "), QStringLiteral("987654321"), QString(), QString()};
+        const Json reply = await(api.book(clinicSlug, booking::publicRequest(day, *first.time(), contact)));
+        first.finishSending();
+        page.booked(reply);
+        QCOMPARE(int(page.body()), int(publicbooking::PageState::Body::Success));
+        QVERIFY(page.message() && page.message()->contains(QStringLiteral("09:30")));
+
+        const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
+        QCOMPARE(agenda.items().size(), 1u);
+        QCOMPARE(qs(agenda.items()[0]["hora"]), QStringLiteral("09:30"));
+        QCOMPARE(qs(agenda.items()[0]["estado"]), QStringLiteral("pendiente"));
+        QCOMPARE(qs(agenda.items()[0]["pacienteNombre"]), QStringLiteral("Ana Ruiz"));
+        QCOMPARE(qs(agenda.items()[0]["motivo"]), QStringLiteral("Consulta online"));
+
+        second.timesArrived(await(api.slots(clinicSlug, DateFormat::isoDate(day))));
+        QVERIFY(!second.time());
+        QVERIFY(!second.times().contains(QStringLiteral("09:30")));
+
+        try {
+            await(api.book(clinicSlug, booking::publicRequest(day, QStringLiteral("10:15"), contact)));
+            QFAIL("an off-grid time was booked");
+        } catch (const std::exception& e) {
+            QCOMPARE(errorText(e), QStringLiteral("Exception: La hora 10:15 no es uno de los horarios ofrecidos. Elija otro."));
+        }
+    }
+
+    // The portal's request through its client appears in the patient's own view as "pendiente".
+    void clientRequestsThroughThePortal() {
+        const std::string p = s->createPatient(owner, "Lucía Paz", "", "912345678");
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Faringitis"}, {"analisis", "Viral"}});
+        PortalApi api(QStringLiteral("http://127.0.0.1:%1").arg(s->port));
+        portal::PageState page(QString::fromStdString(portalToken(p)));
+
+        QVERIFY(page.beginLoad(false));
+        QVERIFY(!page.loadSucceeded(await(api.view(page.token())), false));
+        page.loadFinished(false);
+        QCOMPARE(page.title(), QStringLiteral("Mi consultorio"));
+        QVERIFY(portal::offersRequests(*page.view()));
+        QCOMPARE(portal::RecordCard::from(portal::records(*page.view()).at(0)).diagnosis, QStringLiteral("Faringitis"));
+
+        booking::Choice choice;
+        choice.pickDay(QDate(2025, 3, 6));
+        choice.timesArrived(await(api.slots(page.token(), QStringLiteral("2025-03-06"))));
+        QVERIFY(choice.chooseTime(QStringLiteral("11:00")));
+        QVERIFY(choice.beginSending());
+        await(api.requestAppointment(page.token(), booking::portalRequest(*choice.day(), *choice.time(), QStringLiteral("  "))));
+        choice.finishSending();
+
+        // The completion's silent reload; a consultation written meanwhile is announced.
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Control"}});
+        QVERIFY(page.beginLoad(true));
+        QVERIFY(page.loadSucceeded(await(api.view(page.token())), true));
+        page.loadFinished(true);
+        const JsonList appointments = portal::appointments(*page.view());
+        QCOMPARE(appointments.size(), 1u);
+        const portal::AppointmentCard card = portal::AppointmentCard::from(appointments[0]);
+        QCOMPARE(card.title, QStringLiteral("2025-03-06 · 11:00"));
+        QCOMPARE(card.subtitle, QStringLiteral("Consulta"));
+        QCOMPARE(card.status, QStringLiteral("pendiente"));
     }
 
     void oneTimeCannotBeBookedTwiceConcurrently() {

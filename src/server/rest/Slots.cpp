@@ -85,8 +85,15 @@ Json book(SQLite::Database& db, const records::Clinic& clinic, const std::string
         badRequest("Elija una fecha entre hoy y los próximos 60 días");
     const int t = validate::minutesOf(hora);
     const auto g = grid(clinic);
-    if (std::find(g.begin(), g.end(), t) == g.end())
+    if (std::find(g.begin(), g.end(), t) == g.end()) {
+        // Inside the opening hours but off the grid: the visitor asked for a time never offered.
+        const bool withinHours = validate::isTime(clinic.bookingStart) && validate::isTime(clinic.bookingEnd) &&
+                                 t >= validate::minutesOf(clinic.bookingStart) &&
+                                 t < validate::minutesOf(clinic.bookingEnd);
+        if (withinHours)
+            badRequest("La hora " + hora + " no es uno de los horarios ofrecidos. Elija otro.");
         badRequest("La hora " + hora + " no está dentro del horario de atención");
+    }
     if (t <= earliest(fecha))
         badRequest("Ese horario ya pasó. Elija otro.");
     // Checked and written in the same transaction, so two visitors cannot take one time.

@@ -1,0 +1,199 @@
+#include "domain/Portal.h"
+
+#include "domain/Formats.h"
+
+namespace portal {
+
+namespace {
+
+QString orWhenAbsent(const Json& object, std::string_view key, const QString& fallback) {
+    return json::isAbsent(object, key) ? fallback : json::text(object, key);
+}
+
+// A blank name is no name: the header and the title bar never show an empty line.
+QString orWhenBlank(const Json& object, std::string_view key, const QString& fallback) {
+    const QString text = json::text(object, key);
+    return text.trimmed().isEmpty() ? fallback : text;
+}
+
+// The older key's text, or the newer key's when the older one is missing.
+QString preferring(const Json& record, std::string_view older, std::string_view newer) {
+    return json::isAbsent(record, older) ? json::text(record, newer) : json::text(record, older);
+}
+
+JsonList arrayMember(const Json& view, std::string_view key) {
+    const Json* member = json::member(view, key);
+    if (!member || !member->is_array())
+        return {};
+    return JsonList(member->begin(), member->end());
+}
+
+} // namespace
+
+QString missingTokenError() {
+    return QStringLiteral("Falta el código de acceso. Solicite el enlace a su médico.");
+}
+
+QString newConsultationsMessage() {
+    return QStringLiteral("Historial actualizado con nuevas consultas");
+}
+
+QString requestSentMessage() {
+    return QStringLiteral("Cita solicitada. Pendiente de confirmación.");
+}
+
+QString noAppointmentsText() {
+    return QStringLiteral("No tiene citas programadas.");
+}
+
+QString noRecordsText() {
+    return QStringLiteral("Aún no hay consultas registradas.");
+}
+
+QString onlineRequestsDisabledText() {
+    return QStringLiteral("La clínica no tiene solicitud de citas online habilitada. Contacte recepción.");
+}
+
+QString tabLabel(Tab tab) {
+    switch (tab) {
+    case Tab::Citas:
+        return QStringLiteral("Citas");
+    case Tab::Historial:
+        return QStringLiteral("Historial");
+    case Tab::Solicitar:
+        return QStringLiteral("Solicitar");
+    }
+    return {};
+}
+
+QString pageTitle(const std::optional<Json>& view) {
+    const QString fallback = QStringLiteral("Portal del paciente");
+    return view ? orWhenBlank(*view, "clinicName", fallback) : fallback;
+}
+
+Header Header::from(const Json& view) {
+    Header h;
+    h.patientName = orWhenBlank(view, "patientName", QStringLiteral("Paciente"));
+    h.clinicName = orWhenBlank(view, "clinicName", QStringLiteral("Sanvira"));
+    const QString doctor = json::text(view, "doctorName");
+    if (!doctor.isEmpty())
+        h.doctorLine = QStringLiteral("Dr(a). ") + doctor;
+    h.tagline = json::text(view, "clinicTagline");
+    h.logoUrl = json::text(view, "logoUrl");
+    h.logoData = json::text(view, "logoData");
+    return h;
+}
+
+bool offersRequests(const Json& view) {
+    const Json* enabled = json::member(view, "onlineBookingEnabled");
+    return !(enabled && enabled->is_boolean() && !enabled->get<bool>());
+}
+
+JsonList records(const Json& view) {
+    return arrayMember(view, "records");
+}
+
+JsonList appointments(const Json& view) {
+    return arrayMember(view, "appointments");
+}
+
+int recordCount(const Json& view) {
+    const Json* member = json::member(view, "records");
+    return member && member->is_array() ? int(member->size()) : 0;
+}
+
+AppointmentCard AppointmentCard::from(const Json& appointment) {
+    AppointmentCard c;
+    const QString fecha = json::text(appointment, "fecha");
+    const QString hora = json::text(appointment, "hora");
+    c.title = fecha.isEmpty() || hora.isEmpty() ? fecha + hora : fecha + QStringLiteral(" · ") + hora;
+    c.subtitle = json::text(appointment, "motivo");
+    c.status = json::text(appointment, "estado");
+    if (c.status.isEmpty())
+        c.status = QStringLiteral("pendiente");
+    if (c.status == QLatin1String("confirmada") || c.status == QLatin1String("cancelada"))
+        c.statusTone = c.status;
+    else
+        c.statusTone = QStringLiteral("pendiente");
+    return c;
+}
+
+RecordCard RecordCard::from(const Json& record) {
+    RecordCard c;
+    c.date = json::isAbsent(record, "fecha") ? QString()
+                                             : DateFormat::dayMonthYearTime(json::text(record, "fecha"));
+    c.offersPrescription = !preferring(record, "prescripcion", "tratamiento").isEmpty();
+    c.diagnosis = preferring(record, "diagnostico", "analisis");
+    c.treatment = preferring(record, "tratamiento", "plan");
+    c.indications = json::text(record, "indicaciones");
+    return c;
+}
+
+Json prescriptionPatient(const Json& view) {
+    Json patient = Json::object();
+    patient["nombre"] = orWhenAbsent(view, "patientName", QStringLiteral("Paciente")).toStdString();
+    return patient;
+}
+
+Json prescriptionDoctor(const Json& view) {
+    Json doctor = Json::object();
+    doctor["nombre"] = orWhenAbsent(view, "doctorName", QStringLiteral("Médico")).toStdString();
+    doctor["cmp"] = json::text(view, "doctorCmp").toStdString();
+    doctor["especialidad"] = json::text(view, "doctorSpecialty").toStdString();
+    doctor["clinicName"] = json::text(view, "clinicName").toStdString();
+    return doctor;
+}
+
+std::optional<QString> prescriptionClinicName(const Json& view) {
+    if (json::isAbsent(view, "clinicName"))
+        return std::nullopt;
+    return json::text(view, "clinicName");
+}
+
+bool announcesNewConsultations(bool silent, bool viewWasHeld, int previousCount, int newCount) {
+    return silent && viewWasHeld && previousCount < newCount;
+}
+
+PageState::PageState(QString token) : m_token(std::move(token)) {
+}
+
+bool PageState::beginLoad(bool silent) {
+    if (m_token.isEmpty()) {
+        m_error = missingTokenError();
+        m_loading = false;
+        return false;
+    }
+    if (!silent) {
+        m_loading = true;
+        m_error.reset();
+    }
+    return true;
+}
+
+bool PageState::loadSucceeded(Json view, bool silent) {
+    const int count = recordCount(view);
+    const bool announce = announcesNewConsultations(silent, m_view.has_value(), m_lastCount, count);
+    m_view = std::move(view);
+    m_lastCount = count;
+    return announce;
+}
+
+void PageState::loadFailed(const QString& errorText, bool silent) {
+    if (!silent)
+        m_error = errorText;
+}
+
+void PageState::loadFinished(bool silent) {
+    if (!silent)
+        m_loading = false;
+}
+
+PageState::Body PageState::body() const {
+    if (m_loading)
+        return Body::Loading;
+    if (m_error)
+        return Body::Error;
+    return Body::Content;
+}
+
+} // namespace portal

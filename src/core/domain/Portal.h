@@ -1,0 +1,123 @@
+#pragma once
+
+#include "json/Json.h"
+
+#include <QString>
+
+#include <optional>
+
+// The patient portal's texts and load rules, computed from the portal view record as received.
+// Every member of the view is optional; a missing one and a null one read alike.
+namespace portal {
+
+QString missingTokenError();          // "Falta el código de acceso. Solicite el enlace a su médico."
+QString newConsultationsMessage();    // "Historial actualizado con nuevas consultas"
+QString requestSentMessage();         // "Cita solicitada. Pendiente de confirmación."
+QString noAppointmentsText();         // "No tiene citas programadas."
+QString noRecordsText();              // "Aún no hay consultas registradas."
+QString onlineRequestsDisabledText(); // "La clínica no tiene solicitud de citas online habilitada. …"
+constexpr int refreshIntervalMs = 30000;
+constexpr int messageMs = 4000;
+
+// The three tabs, in their order; the page opens on the first.
+enum class Tab { Citas, Historial, Solicitar };
+QString tabLabel(Tab tab); // "Citas", "Historial", "Solicitar"
+
+// The view's `clinicName`, or "Portal del paciente" without a view or a name (blank counts as none).
+QString pageTitle(const std::optional<Json>& view);
+
+// The teal band above the tabs.
+struct Header {
+    QString patientName; // "Paciente" when missing or blank
+    QString clinicName;  // "Sanvira" when missing or blank
+    QString doctorLine;  // "Dr(a). " + `doctorName`; empty (no line) when the name is empty
+    QString tagline;     // empty (no line) when missing
+    QString logoUrl;
+    QString logoData;
+    static Header from(const Json& view);
+};
+
+// Requests are offered unless the view's `onlineBookingEnabled` is exactly false.
+bool offersRequests(const Json& view);
+
+// The elements of the view's `records` / `appointments` (none when missing or not an array).
+JsonList records(const Json& view);
+JsonList appointments(const Json& view);
+// The number of `records`, 0 when missing.
+int recordCount(const Json& view);
+
+// One appointment card.
+struct AppointmentCard {
+    QString title;    // `fecha` + " · " + `hora` as stored; a missing one and its separator are left out
+    QString subtitle; // `motivo`, empty when missing
+    QString status;   // the chip's label: the status code itself, "pendiente" when missing or empty
+    // The chip's colour as a code the theme maps: "confirmada" (green), "cancelada" (red) and
+    // "pendiente" (orange) for every other code, "en_sala" included.
+    QString statusTone;
+    static AppointmentCard from(const Json& appointment);
+};
+
+// One consultation card. The portal prefers the older keys and falls back to the SOAP ones
+// only when the older key is missing (the record page does the reverse).
+struct RecordCard {
+    QString date;                    // "d/M/y HH:mm" of `fecha`, as written; unreadable text unchanged
+    bool offersPrescription = false; // `prescripcion` (or `tratamiento` when missing) not empty
+    QString diagnosis;               // `diagnostico`, or `analisis` when missing; no block when empty
+    QString treatment;               // `tratamiento`, or `plan` when missing; no block when empty
+    QString indications;             // `indicaciones`; no block when empty
+    static RecordCard from(const Json& record);
+};
+
+// What the prescription PDF of a consultation is given.
+Json prescriptionPatient(const Json& view); // {"nombre": `patientName` or "Paciente"}
+// {"nombre": `doctorName` or "Médico", "cmp", "especialidad", "clinicName"}, missing ones empty.
+Json prescriptionDoctor(const Json& view);
+// The view's `clinicName` text; none when missing.
+std::optional<QString> prescriptionClinicName(const Json& view);
+
+// "Historial actualizado con nuevas consultas" is shown only after a silent refresh that brings
+// more records than the view held before it; never on the first load or a non-silent one.
+bool announcesNewConsultations(bool silent, bool viewWasHeld, int previousCount, int newCount);
+
+// The page's state through its loads: the view, the error and the loading flag. A silent load
+// never clears an error and a failed silent load changes nothing; only a non-silent load brings
+// the content back after an error.
+class PageState {
+public:
+    explicit PageState(QString token);
+
+    enum class Body { Loading, Error, Content };
+
+    // Steps before the request. Answers false when no request is to be made: without a token the
+    // missing-code error is set (also on silent runs) and loading ends.
+    bool beginLoad(bool silent);
+    // A reply arrived: the view is replaced and its record count remembered. Answers true when
+    // the new-consultations message is to be shown.
+    bool loadSucceeded(Json view, bool silent);
+    // A failure's text: shown instead of the content after a non-silent load; ignored otherwise.
+    void loadFailed(const QString& errorText, bool silent);
+    // The end of a load, whatever its outcome: a non-silent one clears the loading flag.
+    void loadFinished(bool silent);
+
+    const QString& token() const { return m_token; }
+    const std::optional<Json>& view() const { return m_view; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool loading() const { return m_loading; }
+    int lastRecordCount() const { return m_lastCount; }
+
+    Body body() const;
+    QString title() const { return pageTitle(m_view); }
+    // The tab strip shows only while a view is held and no error is set.
+    bool showsTabs() const { return m_view && !m_error; }
+    // "Reintentar" is offered in the error view only when there is a token.
+    bool offersRetry() const { return !m_token.isEmpty(); }
+
+private:
+    QString m_token;
+    std::optional<Json> m_view;
+    std::optional<QString> m_error;
+    bool m_loading = true;
+    int m_lastCount = 0;
+};
+
+} // namespace portal

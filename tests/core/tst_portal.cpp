@@ -1,0 +1,362 @@
+#include "domain/Portal.h"
+
+#include <QTest>
+
+using namespace portal;
+
+namespace {
+Json parse(const QByteArray& text) {
+    return Json::parse(text.toStdString());
+}
+QString js(const Json& j) {
+    return QString::fromStdString(j.dump());
+}
+} // namespace
+
+class TestPortal : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void header_data() {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("patient");
+        QTest::addColumn<QString>("clinic");
+        QTest::addColumn<QString>("doctor");
+        QTest::addColumn<QString>("tagline");
+        QTest::newRow("full") << QByteArray(R"({"patientName":"Lucía Paz","doctorName":"Ana Ruiz",
+                "clinicName":"Clínica Sol","clinicTagline":"Salud cerca"})")
+                              << "Clínica Sol"
+                              << "Lucía Paz"
+                              << "Clínica Sol"
+                              << "Dr(a). Ana Ruiz"
+                              << "Salud cerca";
+        QTest::newRow("empty view") << QByteArray("{}") << "Portal del paciente"
+                                    << "Paciente"
+                                    << "Sanvira"
+                                    << ""
+                                    << "";
+        QTest::newRow("no clinicName")
+            << QByteArray(R"({"patientName":"Lucía","doctorName":"Ana"})") << "Portal del paciente"
+            << "Lucía"
+            << "Sanvira"
+            << "Dr(a). Ana"
+            << "";
+        QTest::newRow("nulls") << QByteArray(R"({"patientName":null,"clinicName":null,"doctorName":null,
+                "clinicTagline":null})")
+                               << "Portal del paciente"
+                               << "Paciente"
+                               << "Sanvira"
+                               << ""
+                               << "";
+        QTest::newRow("blank names, empty doctor")
+            << QByteArray(R"({"patientName":" ","clinicName":"","doctorName":"","clinicTagline":""})")
+            << "Portal del paciente"
+            << "Paciente"
+            << "Sanvira"
+            << ""
+            << "";
+        QTest::newRow("not an object") << QByteArray("[1]") << "Portal del paciente"
+                                       << "Paciente"
+                                       << "Sanvira"
+                                       << ""
+                                       << "";
+    }
+    void header() {
+        QFETCH(QByteArray, view);
+        QFETCH(QString, title);
+        QFETCH(QString, patient);
+        QFETCH(QString, clinic);
+        QFETCH(QString, doctor);
+        QFETCH(QString, tagline);
+        const Json v = parse(view);
+        QCOMPARE(pageTitle(v), title);
+        const Header h = Header::from(v);
+        QCOMPARE(h.patientName, patient);
+        QCOMPARE(h.clinicName, clinic);
+        QCOMPARE(h.doctorLine, doctor);
+        QCOMPARE(h.tagline, tagline);
+        QCOMPARE(pageTitle(std::nullopt), QString("Portal del paciente"));
+    }
+
+    void onlineRequests_data() {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("missing") << QByteArray("{}") << true;
+        QTest::newRow("true") << QByteArray(R"({"onlineBookingEnabled":true})") << true;
+        QTest::newRow("false") << QByteArray(R"({"onlineBookingEnabled":false})") << false;
+        QTest::newRow("null") << QByteArray(R"({"onlineBookingEnabled":null})") << true;
+        QTest::newRow("text false") << QByteArray(R"({"onlineBookingEnabled":"false"})") << true;
+        QTest::newRow("zero") << QByteArray(R"({"onlineBookingEnabled":0})") << true;
+    }
+    void onlineRequests() {
+        QFETCH(QByteArray, view);
+        QFETCH(bool, offered);
+        QCOMPARE(offersRequests(parse(view)), offered);
+        QCOMPARE(onlineRequestsDisabledText(),
+                 QString("La clínica no tiene solicitud de citas online habilitada. Contacte recepción."));
+    }
+
+    void appointmentCard_data() {
+        QTest::addColumn<QByteArray>("appointment");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("confirmada")
+            << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control","estado":"confirmada"})")
+            << "2025-03-10 · 09:00"
+            << "Control"
+            << "confirmada"
+            << "confirmada";
+        QTest::newRow("cancelada") << QByteArray(
+                                          R"({"fecha":"2025-03-10","hora":"09:00","estado":"cancelada"})")
+                                   << "2025-03-10 · 09:00"
+                                   << ""
+                                   << "cancelada"
+                                   << "cancelada";
+        QTest::newRow("en_sala on orange")
+            << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","estado":"en_sala"})")
+            << "2025-03-10 · 09:00"
+            << ""
+            << "en_sala"
+            << "pendiente";
+        // Only "cancelada" is red here, unlike the agenda's chip.
+        QTest::newRow("no_asistio on orange") << QByteArray(R"({"estado":"no_asistio"})") << ""
+                                              << ""
+                                              << "no_asistio"
+                                              << "pendiente";
+        QTest::newRow("codes compare exactly") << QByteArray(R"({"estado":"Confirmada"})") << ""
+                                               << ""
+                                               << "Confirmada"
+                                               << "pendiente";
+        QTest::newRow("no estado") << QByteArray(
+                                          R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control"})")
+                                   << "2025-03-10 · 09:00"
+                                   << "Control"
+                                   << "pendiente"
+                                   << "pendiente";
+        QTest::newRow("null estado") << QByteArray(R"({"estado":null,"motivo":null})") << ""
+                                     << ""
+                                     << "pendiente"
+                                     << "pendiente";
+        QTest::newRow("no hora") << QByteArray(R"({"fecha":"2025-03-10"})") << "2025-03-10"
+                                 << ""
+                                 << "pendiente"
+                                 << "pendiente";
+        QTest::newRow("no fecha") << QByteArray(R"({"hora":"09:00"})") << "09:00"
+                                  << ""
+                                  << "pendiente"
+                                  << "pendiente";
+    }
+    void appointmentCard() {
+        QFETCH(QByteArray, appointment);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, status);
+        QFETCH(QString, tone);
+        const AppointmentCard c = AppointmentCard::from(parse(appointment));
+        QCOMPARE(c.title, title);
+        QCOMPARE(c.subtitle, subtitle);
+        QCOMPARE(c.status, status);
+        QCOMPARE(c.statusTone, tone);
+    }
+
+    void recordCard_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<QString>("diagnosis");
+        QTest::addColumn<QString>("treatment");
+        QTest::addColumn<QString>("indications");
+        QTest::newRow("older keys win")
+            << QByteArray(R"({"fecha":"2025-03-05T10:07:00","diagnostico":"Faringitis",
+                "analisis":"Cuadro viral","tratamiento":"Reposo","plan":"Control en 7 días","indicaciones":"Líquidos"})")
+            << "5/3/2025 10:07" << true << "Faringitis"
+            << "Reposo"
+            << "Líquidos";
+        QTest::newRow("SOAP keys when the older are missing")
+            << QByteArray(R"({"analisis":"Cuadro viral","plan":"Control","prescripcion":"Paracetamol"})")
+            << "" << true << "Cuadro viral"
+            << "Control"
+            << "";
+        QTest::newRow("null older keys fall back")
+            << QByteArray(R"({"diagnostico":null,"analisis":"A","tratamiento":null,"plan":"P"})") << ""
+            << false << "A"
+            << "P"
+            << "";
+        // Present but empty is not missing: no fall-back, no block.
+        QTest::newRow("empty older keys")
+            << QByteArray(R"({"diagnostico":"","analisis":"A","tratamiento":"","plan":"P"})") << "" << false
+            << ""
+            << ""
+            << "";
+        QTest::newRow("prescription from tratamiento alone")
+            << QByteArray(R"({"tratamiento":"Amoxicilina 500 mg"})") << "" << true << ""
+            << "Amoxicilina 500 mg"
+            << "";
+        QTest::newRow("neither prescripcion nor tratamiento")
+            << QByteArray(R"({"fecha":"2025-03-05 08:00","plan":"Control"})") << "5/3/2025 08:00" << false
+            << ""
+            << "Control"
+            << "";
+        QTest::newRow("empty prescripcion hides tratamiento")
+            << QByteArray(R"({"prescripcion":"","tratamiento":"Reposo"})") << "" << false << ""
+            << "Reposo"
+            << "";
+        QTest::newRow("unreadable fecha as written")
+            << QByteArray(R"({"fecha":"ayer"})") << "ayer" << false << ""
+            << ""
+            << "";
+    }
+    void recordCard() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, date);
+        QFETCH(bool, pdf);
+        QFETCH(QString, diagnosis);
+        QFETCH(QString, treatment);
+        QFETCH(QString, indications);
+        const RecordCard c = RecordCard::from(parse(record));
+        QCOMPARE(c.date, date);
+        QCOMPARE(c.offersPrescription, pdf);
+        QCOMPARE(c.diagnosis, diagnosis);
+        QCOMPARE(c.treatment, treatment);
+        QCOMPARE(c.indications, indications);
+    }
+
+    void prescriptionInputs_data() {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<QString>("patient");
+        QTest::addColumn<QString>("doctor");
+        QTest::addColumn<QString>("clinic"); // "-" for none
+        QTest::newRow("full")
+            << QByteArray(R"({"clinicName":"Clínica Sol","patientName":"Lucía","doctorName":"Ana Ruiz",
+                "doctorCmp":"045872","doctorSpecialty":"Medicina general"})")
+            << R"({"nombre":"Lucía"})"
+            << R"({"nombre":"Ana Ruiz","cmp":"045872","especialidad":"Medicina general","clinicName":"Clínica Sol"})"
+            << "Clínica Sol";
+        QTest::newRow("no clinicName") << QByteArray("{}") << R"({"nombre":"Paciente"})"
+                                       << R"({"nombre":"Médico","cmp":"","especialidad":"","clinicName":""})"
+                                       << "-";
+    }
+    void prescriptionInputs() {
+        QFETCH(QByteArray, view);
+        QFETCH(QString, patient);
+        QFETCH(QString, doctor);
+        QFETCH(QString, clinic);
+        const Json v = parse(view);
+        QCOMPARE(js(prescriptionPatient(v)), patient);
+        QCOMPARE(js(prescriptionDoctor(v)), doctor);
+        QCOMPARE(prescriptionClinicName(v).value_or("-"), clinic);
+    }
+
+    void announcement_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("previous");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("silent, held, more") << true << true << 2 << 3 << true;
+        QTest::newRow("silent, held, as many") << true << true << 3 << 3 << false;
+        QTest::newRow("silent, held, fewer") << true << true << 3 << 2 << false;
+        QTest::newRow("silent, first view") << true << false << 0 << 3 << false;
+        QTest::newRow("not silent, more") << false << true << 2 << 3 << false;
+        QTest::newRow("first load") << false << false << 0 << 3 << false;
+    }
+    void announcement() {
+        QFETCH(bool, silent);
+        QFETCH(bool, held);
+        QFETCH(int, previous);
+        QFETCH(int, current);
+        QFETCH(bool, announced);
+        QCOMPARE(announcesNewConsultations(silent, held, previous, current), announced);
+    }
+
+    // A run of loads through the page state: "n3" a non-silent load answering three records,
+    // "s3" a silent one, "nx"/"sx" failing ones. `announced` lists the message per step.
+    void loads_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<int>("body");
+        QTest::newRow("first load never announces") << "n3"
+                                                    << "0" << int(PageState::Body::Content);
+        QTest::newRow("silent refresh with more") << "n2 s3 s3 s4"
+                                                  << "0 1 0 1" << int(PageState::Body::Content);
+        QTest::newRow("non-silent with more") << "n2 n3 s3"
+                                              << "0 0 0" << int(PageState::Body::Content);
+        QTest::newRow("fewer then more again") << "n3 s2 s3"
+                                               << "0 0 1" << int(PageState::Body::Content);
+        QTest::newRow("failed silent changes nothing") << "n2 sx s3"
+                                                       << "0 0 1" << int(PageState::Body::Content);
+        QTest::newRow("error survives silent success") << "n2 nx s3 s3"
+                                                       << "0 0 1 0" << int(PageState::Body::Error);
+        QTest::newRow("failed first load, silent success") << "nx s3"
+                                                           << "0 0" << int(PageState::Body::Error);
+        QTest::newRow("non-silent brings content back") << "n2 nx s3 n3"
+                                                        << "0 0 1 0" << int(PageState::Body::Content);
+    }
+    void loads() {
+        QFETCH(QString, steps);
+        QFETCH(QString, announced);
+        QFETCH(int, body);
+        PageState page(QStringLiteral("tok"));
+        QVERIFY(page.loading());
+        QStringList shown;
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const bool silent = step.startsWith(QLatin1Char('s'));
+            QVERIFY(page.beginLoad(silent));
+            bool announce = false;
+            if (step.endsWith(QLatin1Char('x'))) {
+                page.loadFailed(QStringLiteral("Exception: Enlace no válido"), silent);
+            } else {
+                Json view = Json::object();
+                view["records"] = Json::array();
+                for (int i = 0; i < step.mid(1).toInt(); ++i)
+                    view["records"].push_back(Json::object());
+                announce = page.loadSucceeded(std::move(view), silent);
+            }
+            page.loadFinished(silent);
+            shown << (announce ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        QCOMPARE(shown.join(QLatin1Char(' ')), announced);
+        QCOMPARE(int(page.body()), body);
+        QCOMPARE(page.showsTabs(), body == int(PageState::Body::Content));
+        if (body == int(PageState::Body::Error)) {
+            QCOMPARE(page.error().value_or(""), QString("Exception: Enlace no válido"));
+            QVERIFY(page.view()); // kept in memory, not shown
+            QVERIFY(page.offersRetry());
+        }
+    }
+
+    void missingToken_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("first load") << false;
+        QTest::newRow("timer") << true;
+    }
+    void missingToken() {
+        QFETCH(bool, silent);
+        PageState page{QString()};
+        QVERIFY(!page.beginLoad(silent)); // no request
+        QCOMPARE(int(page.body()), int(PageState::Body::Error));
+        QCOMPARE(page.error().value_or(""),
+                 QString("Falta el código de acceso. Solicite el enlace a su médico."));
+        QVERIFY(!page.offersRetry());
+        QVERIFY(!page.showsTabs());
+        QCOMPARE(page.title(), QString("Portal del paciente"));
+    }
+
+    void lists() {
+        const Json v = parse(R"({"records":[{"diagnostico":"A"},{"diagnostico":"B"}],"appointments":"x"})");
+        QCOMPARE(recordCount(v), 2);
+        QCOMPARE(records(v).size(), 2u);
+        QCOMPARE(json::text(records(v)[1], "diagnostico"), QString("B"));
+        QVERIFY(appointments(v).empty());
+        QCOMPARE(recordCount(parse(R"({"records":null})")), 0);
+        QCOMPARE(tabLabel(Tab::Citas), QString("Citas"));
+        QCOMPARE(tabLabel(Tab::Historial), QString("Historial"));
+        QCOMPARE(tabLabel(Tab::Solicitar), QString("Solicitar"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPortal)
+#include "tst_portal.moc"
