@@ -220,9 +220,17 @@ void updateProfile(Call& call) {
     const Caller& who = call.caller();
     // Branding belongs to the clinic: only its owner and administrators change it.
     const bool mayBrand = who.role == Role::owner || who.role == Role::admin;
+    // The screen sends the logo back with every save: only a new one is decoded and checked,
+    // outside the database lock, so a logo kept from before never blocks saving the rest.
     if (mayBrand && logo) {
-        if (auto error = validate::logoError(*logo))
-            badRequest(*error);
+        const std::string stored = call.ctx.db->read([&](SQLite::Database& db) {
+            const auto c = records::findClinic(db, who.clinicId);
+            return c ? c->logoData : std::string();
+        });
+        if (*logo != stored) {
+            if (auto error = validate::logoError(*logo))
+                badRequest(*error);
+        }
     }
     Json out = call.ctx.db->write([&](SQLite::Database& db) {
         auto setMember = [&](const char* column, const std::optional<std::string>& value) {

@@ -1,6 +1,7 @@
 #include "rest/Validation.h"
 #include "rest/Errors.h"
 #include "rest/Ids.h"
+#include "rest/Picture.h"
 
 #include <QDate>
 #include <QString>
@@ -253,6 +254,9 @@ std::optional<std::string> logoError(const std::string& dataUri) {
         return std::string("El logo no es un Base64 válido");
     if (bytes.size() > kMaxLogoBytes)
         return std::string("El logo es muy grande. Use una imagen menor a 280 KB.");
+    // Every byte is decoded now, so a damaged file never reaches the documents drawn later.
+    if (!decodePicture(bytes))
+        return std::string("El logo no se pudo leer: use una imagen PNG o JPG que no esté dañada");
     return std::nullopt;
 }
 

@@ -62,7 +62,8 @@ bool isRole(std::string_view role);
 bool isEmail(std::string_view email);
 std::string lower(std::string_view s);
 
-// A logo as "data:image/<png|jpeg|webp|gif>;base64,…" of at most 280 KB, or empty for none.
+// A logo as "data:image/<png|jpeg|webp|gif>;base64,…" of at most 280 KB whose bytes decode
+// completely as a PNG or JPEG picture, or empty for none.
 std::optional<std::string> logoError(const std::string& dataUri);
 inline constexpr std::size_t kMaxLogoBytes = 280 * 1024;
 
