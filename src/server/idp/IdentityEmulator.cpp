@@ -510,6 +510,10 @@ void install(ServerContext& ctx, httplib::Server& http) {
     http.Get("/.well-known/jwks.json", jwks);
     http.Get("/" + ctx.options.userPoolId + "/.well-known/jwks.json", jwks);
 
+    // Every code in one answer: anyone who can read it can take over any account, so only a
+    // server on loopback (or started for development with devOutbox) has it.
+    if (!ctx.loopback && !ctx.options.devOutbox)
+        return;
     http.Get("/dev/outbox", [emu](const httplib::Request& req, httplib::Response& res) {
         Json items = Json::array();
         for (const auto& item : emu->store.outbox(req.get_param_value("email"), 100)) {
