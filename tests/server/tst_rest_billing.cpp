@@ -47,6 +47,22 @@ std::string makePkcs12(const std::string& password) {
     return out;
 }
 
+// The same bundle claiming `iterations` for its MAC, without spending them: the MAC no longer
+// matches, but the count alone once kept a worker busy for minutes.
+std::string withMacIterations(const std::string& der, long iterations) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+    const ASN1_INTEGER* count = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &count, p12);
+    ASN1_INTEGER_set(const_cast<ASN1_INTEGER*>(count), iterations);
+    unsigned char* out = nullptr;
+    const int n = i2d_PKCS12(p12, &out);
+    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    OPENSSL_free(out);
+    PKCS12_free(p12);
+    return bytes;
+}
+
 Json readyConfig() {
     return Json{{"ruc", "20601234567"},
                 {"razonSocial", "CLÍNICA PRUEBA S.A.C."},
@@ -280,6 +296,22 @@ private Q_SLOTS:
         QCOMPARE(r.status, 400);
         QCOMPARE(qs(r.error()), error);
         QCOMPARE(js(s->get("/v1/billing/config", owner).body["ready"]), js(Json(false)));
+    }
+
+    void costlyCertificateIsRefusedUnopened() {
+        Json cfg = readyConfig();
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 0x7FFFFFFF));
+        cfg["certificadoPassword"] = "clave";
+        const Reply r = s->put("/v1/billing/config", owner, cfg);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), QStringLiteral("El certificado pide demasiadas iteraciones para abrirse. Expórtelo de "
+                                               "nuevo con las opciones habituales de su sistema."));
+        QCOMPARE(js(s->get("/v1/billing/config", owner).body["hasCertificate"]), js(Json(false)));
+        // Just past the limit is refused too; a usual count opens.
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 1'000'001));
+        QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 400);
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("clave"));
+        QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 200);
     }
 
     void wrongCertificatePasswordIsRefused() {
