@@ -378,6 +378,17 @@ private Q_SLOTS:
         QTest::newRow("factura dni") << R"({"tipoDoc":"01","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
         QTest::newRow("boleta bad dni") << R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"1234","rznSocial":"A"}})" << 400;
         QTest::newRow("unknown income") << R"({"tipoDoc":"03","monto":10,"incomeId":"nope","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 404;
+        QTest::newRow("huge amount") << R"({"tipoDoc":"03","monto":1e308,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("past ten million") << R"({"tipoDoc":"03","monto":10000000.01,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        const QString longName = QString(101, QChar(u'Ñ'));
+        QTest::newRow("client name past 100")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"%1"}})").arg(longName) << 400;
+        QTest::newRow("description past 500")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"descripcion":"%1","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})")
+                   .arg(QString(501, QChar(u'x'))) << 400;
+        QTest::newRow("document past 15")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"0","numDoc":"%1","rznSocial":"A"}})")
+                   .arg(QString(16, QChar(u'1'))) << 400;
     }
     void issueValidation() {
         QFETCH(QString, body);
@@ -387,6 +398,19 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         QVERIFY(!r.error().empty());
         QCOMPARE(s->get("/v1/invoices", owner).items().size(), 0u);
+        // Refused before a number of the series was spent.
+        QCOMPARE(qs(s->post("/v1/invoices", owner, boleta(nullptr, 10)).body["numero"]), QStringLiteral("B001-00000001"));
+    }
+
+    // At the limits the receipt is issued and drawn.
+    void receiptAtTheFieldLimits() {
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        Json body = boleta(nullptr, 9'999'999.99);
+        body["descripcion"] = std::string(500, 'x');
+        body["cliente"]["rznSocial"] = QString(100, QChar(u'Ñ')).toStdString();
+        const Reply r = s->post("/v1/invoices", owner, body);
+        QCOMPARE(r.status, 201);
+        QVERIFY(!receiptPdf(r.body["id"].get<std::string>()).isEmpty());
     }
 
     void productionIsOutOfReachLocally() {

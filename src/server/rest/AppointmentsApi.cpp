@@ -27,7 +27,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
         base.patientId = *pid;
     else if (creating)
         badRequest("Seleccione el paciente de la cita");
-    if (auto v = f.text("pacienteNombre"))
+    if (auto v = f.text("pacienteNombre", validate::limits::kName))
         base.pacienteNombre = *v;
     if (auto v = f.text("pacienteTelefono")) {
         if (auto error = validate::phoneError(*v))
@@ -46,7 +46,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
     } else if (creating) {
         badRequest("La hora de la cita es obligatoria");
     }
-    if (auto v = f.text("motivo"))
+    if (auto v = f.text("motivo", validate::limits::kReason))
         base.motivo = *v;
     if (auto v = f.text("estado")) {
         if (!validate::isAppointmentStatus(*v))

@@ -157,7 +157,7 @@ struct CertificateInput {
 
 CertificateInput readCertificateInput(const validate::Fields& f) {
     CertificateInput in;
-    const auto text = f.text("certificadoP12");
+    const auto text = f.text("certificadoP12", (kMaxCertificateBytes + 2) / 3 * 4 + 4096);
     if (text && !validate::trim(*text).empty()) {
         std::string bytes;
         if (!base64Decode(*text, bytes) || bytes.empty())
@@ -166,7 +166,7 @@ CertificateInput readCertificateInput(const validate::Fields& f) {
             fail(413, "El certificado es demasiado grande (máximo 1 MB)");
         in.certificate = std::move(bytes);
     }
-    const auto password = f.text("certificadoPassword");
+    const auto password = f.text("certificadoPassword", validate::limits::kName);
     if (password && !password->empty())
         in.password = *password;
     return in;
@@ -220,11 +220,11 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
             badRequest("El RUC debe tener 11 dígitos");
         c.ruc = ruc;
     }
-    if (auto v = f.text("razonSocial"))
+    if (auto v = f.text("razonSocial", validate::limits::kName))
         c.razonSocial = validate::trim(*v);
-    if (auto v = f.text("nombreComercial"))
+    if (auto v = f.text("nombreComercial", validate::limits::kName))
         c.nombreComercial = validate::trim(*v);
-    if (auto v = f.text("direccion"))
+    if (auto v = f.text("direccion", validate::limits::kAddress))
         c.direccion = validate::trim(*v);
     if (auto v = f.text("ubigeo")) {
         const std::string ubigeo = validate::trim(*v);
@@ -237,7 +237,7 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
             badRequest("Ambiente SUNAT no válido: use beta o produccion");
         c.environment = *v;
     }
-    if (auto v = f.text("solUser"))
+    if (auto v = f.text("solUser", validate::limits::kShortText))
         c.solUser = validate::trim(*v);
     if (const Json* series = f.object("series")) {
         validate::Fields s(*series);
@@ -254,7 +254,7 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
     }
 
     // Secrets: an absent or empty value keeps what is stored.
-    const auto solPass = f.text("solPass");
+    const auto solPass = f.text("solPass", validate::limits::kShortText);
     if (solPass && !solPass->empty())
         c.solPass = secrets.seal(*solPass, sealContext(clinicId, "sol_pass"));
 
@@ -315,19 +315,21 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
     const std::string tipoDoc = f.text("tipoDoc").value_or("");
     if (tipoDoc != "01" && tipoDoc != "03")
         badRequest("Tipo de comprobante no válido: use 03 (boleta) o 01 (factura)");
-    const auto monto = f.number("monto");
+    // Every field is checked here, before a number of the series is spent.
+    const auto monto = f.amount("monto");
     if (!monto)
         badRequest("El monto es obligatorio");
-    if (!std::isfinite(*monto) || round2(*monto) <= 0)
+    if (round2(*monto) <= 0)
         badRequest("Monto inválido: debe ser mayor que cero");
-    const std::string descripcion = validate::trim(f.text("descripcion").value_or(""));
+    const std::string descripcion =
+        validate::trim(f.text("descripcion", validate::limits::kReceiptDescription).value_or(""));
     const Json* cliente = f.object("cliente");
     if (!cliente)
         badRequest("Complete los datos del cliente");
     validate::Fields cf(*cliente);
-    const std::string clienteTipo = cf.text("tipoDoc").value_or(tipoDoc == "01" ? "6" : "1");
-    const std::string numDoc = validate::trim(cf.text("numDoc").value_or(""));
-    const std::string nombre = validate::trim(cf.text("rznSocial").value_or(""));
+    const std::string clienteTipo = cf.text("tipoDoc", 1).value_or(tipoDoc == "01" ? "6" : "1");
+    const std::string numDoc = validate::trim(cf.text("numDoc", validate::limits::kReceiptDocument).value_or(""));
+    const std::string nombre = validate::trim(cf.text("rznSocial", validate::limits::kReceiptClientName).value_or(""));
     if (numDoc.empty() || nombre.empty())
         badRequest("Complete los datos del cliente");
     if (tipoDoc == "01") {

@@ -26,7 +26,7 @@ Json readVitals(const Json& vitals) {
     validate::Fields f(vitals);
     Json out = Json::object();
     for (const char* key : {"pesoKg", "tallaCm"})
-        if (auto v = f.text(key))
+        if (auto v = f.text(key, validate::limits::kShortText))
             out[key] = *v;
     if (auto imc = f.number("imc")) {
         if (!std::isfinite(*imc))
@@ -34,7 +34,7 @@ Json readVitals(const Json& vitals) {
         out["imc"] = *imc;
     }
     for (std::size_t i = 2; i < kVitalTextKeys.size(); ++i)
-        if (auto v = f.text(kVitalTextKeys[i]))
+        if (auto v = f.text(kVitalTextKeys[i], validate::limits::kShortText))
             out[kVitalTextKeys[i]] = *v;
     return out;
 }

@@ -23,9 +23,8 @@ struct IncomeFields {
 
 IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     validate::Fields f(body);
-    if (auto v = f.number("monto")) {
-        if (!std::isfinite(*v))
-            badRequest("El monto debe ser un número");
+    // Zero and negative amounts are corrections the cash register allows.
+    if (auto v = f.amount("monto")) {
         base.monto = *v;
     } else if (creating) {
         badRequest("El monto es obligatorio");
@@ -41,7 +40,7 @@ IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     } else if (creating) {
         badRequest("La fecha del ingreso es obligatoria");
     }
-    if (auto v = f.text("descripcion"))
+    if (auto v = f.text("descripcion", validate::limits::kReason))
         base.descripcion = *v;
     return base;
 }

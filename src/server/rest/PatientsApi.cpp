@@ -27,7 +27,7 @@ struct PatientFields {
 PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
     validate::Fields f(body);
     if (creating || f.has("nombre"))
-        base.nombre = f.requiredText("nombre", "El nombre del paciente es obligatorio");
+        base.nombre = f.requiredText("nombre", "El nombre del paciente es obligatorio", validate::limits::kName);
     if (auto type = f.text("documentType")) {
         if (!validate::isDocumentType(*type))
             badRequest("Tipo de documento no válido: use DNI, CE, PAS, PTP u OTRO");
