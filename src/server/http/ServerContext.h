@@ -19,6 +19,9 @@ using Json = nlohmann::ordered_json;
 
 class Database;
 class TokenService;
+namespace rest {
+class Secrets;
+}
 
 // What clients may hold of the server. Idle and slow connections wait in one poller thread, never
 // in a worker; these bound how long and how many. Tests shorten the times.
@@ -62,6 +65,9 @@ struct ServerContext {
     Database* db = nullptr;
     TokenService* tokens = nullptr;
     bool loopback = false; // listening on a loopback address only
+    // The key that seals the clinics' billing secrets (made by rest::install; the seed seals
+    // with it too: a database in memory has a key only this process knows).
+    std::shared_ptr<rest::Secrets> secrets;
     std::string publicUrl() const;
     std::string issuer() const; // the "iss" of our tokens
 };
