@@ -15,12 +15,13 @@ SanviraServer* g_server = nullptr;
 
 void onSignal(int) {
     if (g_server)
-        g_server->stop(); // httplib's stop only flips flags and shuts the socket down
+        g_server->stop(); // only sets a flag and wakes the poller
 }
 
 void usage() {
     std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | --db :memory:] [--demo]\n"
-                 "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n";
+                 "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n"
+                 "                      [--dev-outbox]\n";
 }
 } // namespace
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         else if (arg == "--user-pool-id") value(options.userPoolId);
         else if (arg == "--client-id") value(options.clientId);
         else if (arg == "--key-file") value(options.keyFile);
+        else if (arg == "--dev-outbox") options.devOutbox = true;
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -67,9 +69,14 @@ int main(int argc, char** argv) {
     try {
         SanviraServer server(options);
         if (!server.bind()) {
-            std::cerr << "sanvira-server: cannot listen on " << options.host << ":" << options.port << "\n";
+            std::cerr << "sanvira-server: cannot listen on " << options.host << ":" << options.port << ": "
+                      << server.bindError() << "\n";
             return 1;
         }
+        if (server.servesOutbox() && !server.context().loopback)
+            std::cerr << "sanvira-server: WARNING: --dev-outbox serves every confirmation and recovery code at "
+                         "/dev/outbox to anyone who can reach "
+                      << options.host << ":" << server.port() << "; use it only on a development machine\n";
         g_server = &server;
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);

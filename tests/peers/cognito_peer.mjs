@@ -150,8 +150,9 @@ await step('wrong password is NotAuthorizedException', async () => {
   const err = await expectError(signIn(email, 'Consultorio2099'), 'NotAuthorizedException');
   check(err.message === 'Incorrect username or password.', `message ${err.message}`);
 });
-await step('unknown user is UserNotFoundException', async () => {
-  await expectError(signIn(`nobody.${email}`, password), 'UserNotFoundException');
+await step('unknown user is answered as a wrong password', async () => {
+  const err = await expectError(signIn(`nobody.${email}`, password), 'NotAuthorizedException');
+  check(err.message === 'Incorrect username or password.', `message ${err.message}`);
 });
 await step('password recovery', async () => {
   const details = await forgot(email);

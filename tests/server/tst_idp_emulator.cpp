@@ -1,6 +1,7 @@
 #include "IdpHarness.h"
 
 #include "idp/Clock.h"
+#include "idp/IdpStore.h"
 #include "idp/TokenService.h"
 #include "store/Database.h"
 
@@ -10,7 +11,10 @@
 #include <QStringList>
 #include <QTest>
 
+#include <algorithm>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace idptest;
 namespace idp = sanvira::server::idp;
@@ -164,10 +168,6 @@ private Q_SLOTS:
         row("confirm twice", "ConfirmSignUp",
             Json{{"Username", "confirmed@clinica.pe"}, {"ConfirmationCode", "123456"}},
             "NotAuthorizedException", "User cannot be confirmed. Current status is CONFIRMED");
-        row("sign in unknown user", "InitiateAuth",
-            Json{{"AuthFlow", "USER_SRP_AUTH"},
-                 {"AuthParameters", Json{{"USERNAME", "nobody@clinica.pe"}, {"SRP_A", "2"}}}},
-            "UserNotFoundException", "User does not exist.");
         row("SRP_A missing", "InitiateAuth",
             Json{{"AuthFlow", "USER_SRP_AUTH"},
                  {"AuthParameters", Json{{"USERNAME", "confirmed@clinica.pe"}}}},
@@ -262,6 +262,79 @@ private Q_SLOTS:
         QCOMPARE(pending.type(), std::string("UserNotConfirmedException"));
         QCOMPARE(pending.message(), std::string("User is not confirmed."));
         QCOMPARE(h->signIn("confirmed@clinica.pe", password).status, 200);
+    }
+
+    // A user name without an account signs in like an account with a wrong password (the
+    // service's "prevent user existence errors"): a challenge of the same shape whose salt stays
+    // the same for the name, then the same refusal.
+    void unknownUserAnsweredAsWrongPassword() {
+        const Challenge unknown = h->initiate("nobody@clinica.pe");
+        const Challenge known = h->initiate("confirmed@clinica.pe");
+        QCOMPARE(unknown.reply.status, 200);
+        QCOMPARE(js(unknown.reply.body["ChallengeName"]), js(known.reply.body["ChallengeName"]));
+        QStringList unknownKeys, knownKeys;
+        for (const auto& [key, value] : unknown.reply.body["ChallengeParameters"].items())
+            unknownKeys << QString::fromStdString(key);
+        for (const auto& [key, value] : known.reply.body["ChallengeParameters"].items())
+            knownKeys << QString::fromStdString(key);
+        QCOMPARE(unknownKeys, knownKeys);
+        const QRegularExpression uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+        QVERIFY(uuid.match(QString::fromStdString(unknown.userIdForSrp)).hasMatch());
+        QVERIFY(QRegularExpression("^[1-9a-f][0-9a-f]{30,31}$").match(QString::fromStdString(unknown.salt)).hasMatch());
+        // Asked again, in any case of letters, the name has the same salt and identity.
+        const Challenge again = h->initiate("NoBody@Clinica.pe");
+        QCOMPARE(again.salt, unknown.salt);
+        QCOMPARE(again.userIdForSrp, unknown.userIdForSrp);
+        QVERIFY(h->initiate("nadie@clinica.pe").salt != unknown.salt);
+
+        const Reply refused = h->respond(unknown, password);
+        const Reply wrong = h->respond(known, "Clave2025");
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.status, wrong.status);
+        QCOMPARE(refused.type(), std::string("NotAuthorizedException"));
+        QCOMPARE(refused.type(), wrong.type());
+        QCOMPARE(refused.message(), wrong.message());
+        QCOMPARE(refused.errorHeader, wrong.errorHeader);
+        QCOMPARE(h->signIn("nobody@clinica.pe", password).message(), std::string("Incorrect username or password."));
+        QCOMPARE(h->signIn("confirmed@clinica.pe", password).status, 200); // clears the failure
+    }
+
+    // Wrong passwords sent at once: the count and the lock are one step, so no more are checked
+    // than the lock allows.
+    void concurrentGuessesMeetTheLock() {
+        const std::string email = freshEmail("burst");
+        h->signUpConfirmed(email, password);
+        constexpr int kGuesses = 30;
+        std::vector<std::string> bodies;
+        for (int i = 0; i < kGuesses; ++i) {
+            const Challenge c = h->initiate(email);
+            QCOMPARE(c.reply.status, 200);
+            Json body = h->answer(c, "Wrong1234", srp::timestamp(std::chrono::system_clock::now()));
+            body["ClientId"] = h->clientId();
+            bodies.push_back(body.dump());
+        }
+        std::vector<std::string> types(kGuesses);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < kGuesses; ++i) {
+            senders.emplace_back([&, i] {
+                httplib::Client client("127.0.0.1", h->port);
+                client.set_read_timeout(60, 0);
+                const httplib::Headers headers{
+                    {"X-Amz-Target", "AWSCognitoIdentityProviderService.RespondToAuthChallenge"}};
+                if (auto res = client.Post("/", headers, bodies[static_cast<std::size_t>(i)], "application/x-amz-json-1.1")) {
+                    const Json j = Json::parse(res->body, nullptr, false);
+                    if (j.is_object() && j.contains("__type"))
+                        types[static_cast<std::size_t>(i)] = j["__type"].get<std::string>();
+                }
+            });
+        }
+        for (std::thread& t : senders)
+            t.join();
+        const auto checked = std::count(types.begin(), types.end(), "NotAuthorizedException");
+        const auto locked = std::count(types.begin(), types.end(), "LimitExceededException");
+        QCOMPARE(checked + locked, kGuesses);
+        QVERIFY2(checked <= idp::IdpStore::kLockoutThreshold, qPrintable(QString::number(checked)));
+        QVERIFY(checked >= 1);
     }
 
     void deviceKeyAbsentOrNull() {
@@ -505,12 +578,16 @@ private Q_SLOTS:
         auto options = Harness::defaults();
         options.dbPath = (dir + "/idp.db").toStdString();
         Json first;
+        std::string unknownSalt;
         {
             Harness one(options);
             first = one.getJson("/.well-known/jwks.json");
+            unknownSalt = one.initiate("nobody@clinica.pe").salt;
         }
         Harness two(options);
         QCOMPARE(js(two.getJson("/.well-known/jwks.json")), js(first));
+        // An unknown name keeps its salt too, as an account would.
+        QCOMPARE(two.initiate("nobody@clinica.pe").salt, unknownSalt);
         QDir(dir).removeRecursively();
     }
 

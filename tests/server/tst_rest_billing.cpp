@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <jpeglib.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -45,6 +47,22 @@ std::string makePkcs12(const std::string& password) {
     return out;
 }
 
+// The same bundle claiming `iterations` for its MAC, without spending them: the MAC no longer
+// matches, but the count alone once kept a worker busy for minutes.
+std::string withMacIterations(const std::string& der, long iterations) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+    PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(der.size()));
+    const ASN1_INTEGER* count = nullptr;
+    PKCS12_get0_mac(nullptr, nullptr, nullptr, &count, p12);
+    ASN1_INTEGER_set(const_cast<ASN1_INTEGER*>(count), iterations);
+    unsigned char* out = nullptr;
+    const int n = i2d_PKCS12(p12, &out);
+    std::string bytes(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+    OPENSSL_free(out);
+    PKCS12_free(p12);
+    return bytes;
+}
+
 Json readyConfig() {
     return Json{{"ruc", "20601234567"},
                 {"razonSocial", "CLÍNICA PRUEBA S.A.C."},
@@ -66,6 +84,89 @@ Json boleta(const Json& incomeId, double monto) {
                 {"cliente", Json{{"tipoDoc", "1"}, {"numDoc", "45872136"}, {"rznSocial", "María Quispe Ñahui"}}}};
 }
 
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string be32(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    return be32(static_cast<std::uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+// An 8-bit RGB PNG that declares `width` × `height` but whose image data holds `rows` rows (a
+// filter byte, then the pixels; the middle row's filter is `filter`): damaged on purpose when
+// rows < height or the filter is not 0 to 4.
+std::string png(int width, int height, int rows, char filter) {
+    std::string raw;
+    for (int y = 0; y < rows; ++y) {
+        raw += y == rows / 2 ? filter : '\0';
+        for (int x = 0; x < width; ++x)
+            raw += std::string{static_cast<char>(x * 20), static_cast<char>(y * 20), '\x60'};
+    }
+    const std::string ihdr = be32(static_cast<std::uint32_t>(width)) + be32(static_cast<std::uint32_t>(height)) +
+                             std::string{8, 2, 0, 0, 0};
+    // A zlib stream: qCompress puts the length in front of one.
+    const QByteArray deflated = qCompress(QByteArray::fromStdString(raw)).mid(4);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", deflated.toStdString()) +
+           pngChunk("IEND", "");
+}
+
+std::string jpeg(int width, int height) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * 3);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<unsigned char>(x * 7);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<unsigned char>(c.next_scanline * 5);
+            row[static_cast<std::size_t>(x) * 3 + 2] = 0x80;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    free(out);
+    return bytes;
+}
+
+std::string dataUri(const char* type, const std::string& bytes) {
+    return std::string("data:image/") + type + ";base64," + sanvira::server::rest::base64Encode(bytes);
+}
+
+// Damaged logos: each once crashed the server when a receipt was drawn with it.
+void brokenLogoRows() {
+    QTest::addColumn<QString>("logo");
+    const std::string good = png(24, 16, 16, '\0');
+    QTest::newRow("signature only") << "data:image/png;base64,iVBORw0KGgo=";
+    QTest::newRow("cut in half") << qs(dataUri("png", good.substr(0, good.size() / 2)));
+    QTest::newRow("bad filter byte") << qs(dataUri("png", png(24, 16, 16, '\x09')));
+    QTest::newRow("short image data") << qs(dataUri("png", png(24, 16, 9, '\0')));
+    const std::string photo = jpeg(40, 24);
+    QTest::newRow("jpeg cut short") << qs(dataUri("jpeg", photo.substr(0, photo.size() * 2 / 3)));
+}
+
 QString run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -84,6 +185,27 @@ class TestRestBilling : public QObject {
     User owner{"sub-owner", "owner@example.pe"};
 
     std::string dbPath() const { return dir.filePath(QStringLiteral("billing.db")).toStdString(); }
+
+    // The receipt's PDF as the server answers it, saved in the test's folder; empty on failure.
+    QString receiptPdf(const std::string& id) {
+        const Reply r = s->post("/v1/invoices/" + id + "/pdf", owner, Json::object());
+        std::string pdf;
+        if (r.status != 200 || !sanvira::server::rest::base64Decode(r.body["pdf"].get<std::string>(), pdf) ||
+            pdf.rfind("%PDF-", 0) != 0)
+            return {};
+        const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {};
+        f.write(pdf.data(), static_cast<qint64>(pdf.size()));
+        return path;
+    }
+
+    // How many pictures the PDF draws.
+    static int pictures(const QString& path) {
+        const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path}).split('\n', Qt::SkipEmptyParts);
+        return std::max(0, static_cast<int>(lines.size()) - 2); // two header lines
+    }
 
 private Q_SLOTS:
     void init() {
@@ -176,6 +298,22 @@ private Q_SLOTS:
         QCOMPARE(js(s->get("/v1/billing/config", owner).body["ready"]), js(Json(false)));
     }
 
+    void costlyCertificateIsRefusedUnopened() {
+        Json cfg = readyConfig();
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 0x7FFFFFFF));
+        cfg["certificadoPassword"] = "clave";
+        const Reply r = s->put("/v1/billing/config", owner, cfg);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), QStringLiteral("El certificado pide demasiadas iteraciones para abrirse. Expórtelo de "
+                                               "nuevo con las opciones habituales de su sistema."));
+        QCOMPARE(js(s->get("/v1/billing/config", owner).body["hasCertificate"]), js(Json(false)));
+        // Just past the limit is refused too; a usual count opens.
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 1'000'001));
+        QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 400);
+        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("clave"));
+        QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 200);
+    }
+
     void wrongCertificatePasswordIsRefused() {
         Json cfg = readyConfig();
         cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("right"));
@@ -240,6 +378,17 @@ private Q_SLOTS:
         QTest::newRow("factura dni") << R"({"tipoDoc":"01","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
         QTest::newRow("boleta bad dni") << R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"1234","rznSocial":"A"}})" << 400;
         QTest::newRow("unknown income") << R"({"tipoDoc":"03","monto":10,"incomeId":"nope","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 404;
+        QTest::newRow("huge amount") << R"({"tipoDoc":"03","monto":1e308,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        QTest::newRow("past ten million") << R"({"tipoDoc":"03","monto":10000000.01,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})" << 400;
+        const QString longName = QString(101, QChar(u'Ñ'));
+        QTest::newRow("client name past 100")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"%1"}})").arg(longName) << 400;
+        QTest::newRow("description past 500")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"descripcion":"%1","cliente":{"tipoDoc":"1","numDoc":"12345678","rznSocial":"A"}})")
+                   .arg(QString(501, QChar(u'x'))) << 400;
+        QTest::newRow("document past 15")
+            << QStringLiteral(R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"0","numDoc":"%1","rznSocial":"A"}})")
+                   .arg(QString(16, QChar(u'1'))) << 400;
     }
     void issueValidation() {
         QFETCH(QString, body);
@@ -249,6 +398,19 @@ private Q_SLOTS:
         QCOMPARE(r.status, status);
         QVERIFY(!r.error().empty());
         QCOMPARE(s->get("/v1/invoices", owner).items().size(), 0u);
+        // Refused before a number of the series was spent.
+        QCOMPARE(qs(s->post("/v1/invoices", owner, boleta(nullptr, 10)).body["numero"]), QStringLiteral("B001-00000001"));
+    }
+
+    // At the limits the receipt is issued and drawn.
+    void receiptAtTheFieldLimits() {
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        Json body = boleta(nullptr, 9'999'999.99);
+        body["descripcion"] = std::string(500, 'x');
+        body["cliente"]["rznSocial"] = QString(100, QChar(u'Ñ')).toStdString();
+        const Reply r = s->post("/v1/invoices", owner, body);
+        QCOMPARE(r.status, 201);
+        QVERIFY(!receiptPdf(r.body["id"].get<std::string>()).isEmpty());
     }
 
     void productionIsOutOfReachLocally() {
@@ -267,17 +429,9 @@ private Q_SLOTS:
         // With the clinic's logo drawn at the top.
         QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", sanvira::server::seed::kDemoLogoDataUri}}).status, 200);
         const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 1234.5)).body["id"].get<std::string>();
-        const Reply r = s->post("/v1/invoices/" + id + "/pdf", owner, Json::object());
-        QCOMPARE(r.status, 200);
-        std::string pdf;
-        QVERIFY(sanvira::server::rest::base64Decode(r.body["pdf"].get<std::string>(), pdf));
-        QVERIFY(pdf.rfind("%PDF-", 0) == 0);
-        QTemporaryDir tmp;
-        const QString path = tmp.filePath(QStringLiteral("boleta.pdf"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(pdf.data(), static_cast<qint64>(pdf.size()));
-        f.close();
+        const QString path = receiptPdf(id);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(pictures(path), 1);
         const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         for (const char* expected : {"BOLETA DE VENTA ELECTRÓNICA", "B001-00000001", "R.U.C. N° 20601234567",
                                      "María Quispe Ñahui", "45872136", "1,234.50", "MIL DOSCIENTOS TREINTA Y CUATRO Y 50/100 SOLES",
@@ -288,6 +442,55 @@ private Q_SLOTS:
         QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("A4")));
 
         QCOMPARE(s->post("/v1/invoices/unknown/pdf", owner, Json::object()).status, 404);
+    }
+
+    void brokenLogosAreRefused_data() { brokenLogoRows(); }
+    void brokenLogosAreRefused() {
+        QFETCH(QString, logo);
+        const Json before = s->get("/v1/profile", owner).body;
+        const Reply r = s->put("/v1/profile", owner, Json{{"nombre", "Dra. Ana"}, {"logoData", logo.toStdString()}});
+        QCOMPARE(r.status, 400);
+        QCOMPARE(qs(r.error()), QStringLiteral("El logo no se pudo leer: use una imagen PNG o JPG que no esté dañada"));
+        QCOMPARE(js(s->get("/v1/profile", owner).body), js(before));
+    }
+
+    void soundLogosAreStored_data() {
+        QTest::addColumn<QString>("logo");
+        QTest::newRow("png") << qs(dataUri("png", png(24, 16, 16, '\0')));
+        QTest::newRow("png with filters") << qs(dataUri("png", png(3, 5, 5, '\x04')));
+        QTest::newRow("jpeg") << qs(dataUri("jpeg", jpeg(40, 24)));
+        QTest::newRow("demo") << sanvira::server::seed::kDemoLogoDataUri;
+    }
+    void soundLogosAreStored() {
+        QFETCH(QString, logo);
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", logo.toStdString()}}).status, 200);
+        QCOMPARE(qs(s->get("/v1/profile", owner).body["logoData"]), logo);
+        // Sent back unchanged with the rest of the profile, as the screen does.
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"nombre", "Dr. Luis"}, {"logoData", logo.toStdString()}}).status, 200);
+    }
+
+    // A logo stored before logos were checked: the receipt is still drawn, without it.
+    void receiptDrawnPastABrokenStoredLogo_data() { brokenLogoRows(); }
+    void receiptDrawnPastABrokenStoredLogo() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        QFETCH(QString, logo);
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 80)).body["id"].get<std::string>();
+        s->server.context().db->write([&](SQLite::Database& db) {
+            SQLite::Statement up(db, "UPDATE clinics SET logo_data = ?");
+            up.bind(1, logo.toStdString());
+            QCOMPARE(up.exec(), 1);
+        });
+        // The same clinic's later receipts too.
+        for (int i = 0; i < 2; ++i) {
+            const QString path = receiptPdf(id);
+            QVERIFY(!path.isEmpty());
+            QVERIFY(run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("B001-00000001")));
+            QCOMPARE(pictures(path), 0);
+        }
+        // Saving the profile with that stored logo sent back still works.
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"nombre", "Dr. Luis"}, {"logoData", logo.toStdString()}}).status, 200);
     }
 
     void rucLookup_data() {

@@ -83,6 +83,74 @@ private Q_SLOTS:
         QCOMPARE(s->get("/v1/patients", owner).items()[0]["nombre"].get<std::string>().size(), 14u);
     }
 
+    // Every stored text has a limit in characters (not bytes: "ñ" counts one), checked before
+    // anything is written.
+    void storedTextsHaveLimits_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body"); // TEXT stands for the long value, PATIENT for a patient's id
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("patient name") << "POST" << "/v1/patients" << R"({"nombre":"TEXT"})" << "nombre" << 200;
+        QTest::newRow("appointment reason")
+            << "POST" << "/v1/appointments" << R"({"pacienteId":"PATIENT","fecha":"2030-01-02","hora":"10:00","motivo":"TEXT"})"
+            << "motivo" << 500;
+        QTest::newRow("income description")
+            << "POST" << "/v1/income" << R"({"monto":10,"fecha":"2025-03-01","descripcion":"TEXT"})" << "descripcion" << 500;
+        QTest::newRow("clinical note")
+            << "POST" << "/v1/clinical-records" << R"({"pacienteId":"PATIENT","subjetivo":"TEXT"})" << "subjetivo" << 20000;
+        QTest::newRow("vital sign")
+            << "POST" << "/v1/clinical-records" << R"({"pacienteId":"PATIENT","vitals":{"fc":"TEXT"}})" << "fc" << 100;
+        QTest::newRow("location") << "POST" << "/v1/clinic/locations" << R"({"nombre":"TEXT"})" << "nombre" << 200;
+        QTest::newRow("profile name") << "PUT" << "/v1/profile" << R"({"nombre":"TEXT"})" << "nombre" << 200;
+        QTest::newRow("clinic tagline") << "PUT" << "/v1/clinic" << R"({"tagline":"TEXT"})" << "tagline" << 200;
+        QTest::newRow("billing address") << "PUT" << "/v1/billing/config" << R"({"direccion":"TEXT"})" << "direccion" << 300;
+    }
+    void storedTextsHaveLimits() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        QFETCH(QString, field);
+        QFETCH(int, limit);
+        const QString patient = qs(s->createPatient(owner, "Paciente"));
+        auto send = [&](int length) {
+            QString text = body;
+            text.replace(QStringLiteral("PATIENT"), patient).replace(QStringLiteral("TEXT"), QString(length, QChar(u'ñ')));
+            return s->send(method.toStdString(), path.toStdString(), owner, text.toStdString());
+        };
+        // What the resource reads back: its list, or the record a PUT changes.
+        const std::string readBack = path.startsWith("/v1/clinic/") ? "/v1/clinic" : path.toStdString();
+        const std::string before = s->get(readBack, owner).raw;
+        const Reply over = send(limit + 1);
+        QCOMPARE(over.status, 400);
+        QCOMPARE(qs(over.error()), QStringLiteral("El campo \"%1\" admite hasta %2 caracteres").arg(field).arg(limit));
+        QCOMPARE(s->get(readBack, owner).raw, before);
+        const Reply at = send(limit);
+        QCOMPARE(at.status, method == "PUT" ? 200 : 201);
+    }
+
+    // Amounts are finite and within ten million soles; income may be zero or negative (corrections).
+    void amountsHaveARange_data() {
+        QTest::addColumn<QString>("monto");
+        QTest::addColumn<int>("status");
+        QTest::newRow("huge") << "1e308" << 400;
+        QTest::newRow("past ten million") << "10000000.01" << 400;
+        QTest::newRow("past minus ten million") << "-10000000.01" << 400;
+        QTest::newRow("ten million") << "10000000" << 201;
+        QTest::newRow("zero") << "0" << 201;
+        QTest::newRow("negative") << "-35.5" << 201;
+    }
+    void amountsHaveARange() {
+        QFETCH(QString, monto);
+        QFETCH(int, status);
+        const Reply r = s->send("POST", "/v1/income", owner,
+                                R"({"fecha":"2025-03-01","monto":)" + monto.toStdString() + "}");
+        QCOMPARE(r.status, status);
+        QCOMPARE(s->get("/v1/income", owner).items().size(), status == 201 ? 1u : 0u);
+        if (status == 400)
+            QCOMPARE(qs(r.error()), QStringLiteral("El campo \"monto\" debe ser un monto de hasta 10,000,000.00"));
+    }
+
     void hostileIdsInPaths_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<int>("status");

@@ -2,6 +2,7 @@
 // reminders, income, dashboard, clinical records, clinic, profile.
 
 #include "RestHarness.h"
+#include "seed/DemoLogo.h"
 
 #include <QTest>
 
@@ -371,7 +372,7 @@ private Q_SLOTS:
     }
 
     void profileBrandingBelongsToOwnerAndAdmin() {
-        const std::string logo = "data:image/png;base64,iVBORw0KGgo=";
+        const std::string logo = sanvira::server::seed::kDemoLogoDataUri;
         const Reply o = s->put("/v1/profile", owner,
                                Json{{"nombre", "Dra. Ana"}, {"especialidad", "Pediatría"}, {"clinicName", "Clínica Ana"},
                                     {"clinicTagline", "Salud"}, {"cmp", "12345"}, {"firmaMedico", ""}, {"logoData", logo},

@@ -1,10 +1,13 @@
 #include "http/SanviraServer.h"
+#include "http/Listener.h"
 #include "idp/IdentityEmulator.h"
 #include "idp/TokenService.h"
 #include "rest/RestApi.h"
 #include "store/Database.h"
 
 #include <httplib.h>
+
+#include <cmath>
 
 namespace sanvira::server {
 
@@ -27,20 +30,69 @@ void sendError(httplib::Response& res, int status, const std::string& message) {
     sendJson(res, status, Json{{"error", message}});
 }
 
+namespace {
+
+// A request the listener has read in full, offered to cpp-httplib as if it came off a socket;
+// the answer is collected for the listener to send.
+class ReplayStream final : public httplib::Stream {
+public:
+    ReplayStream(const http::Incoming& request, std::string& out) : m_request(request), m_out(out) {}
+
+    bool is_readable() const override { return m_read < m_request.bytes.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        const std::size_t n = std::min(size, m_request.bytes.size() - m_read);
+        std::copy_n(m_request.bytes.data() + m_read, n, ptr);
+        m_read += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        m_out.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = m_request.remoteAddress;
+        port = m_request.remotePort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = m_request.localAddress;
+        port = m_request.localPort;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+    const http::Incoming& m_request;
+    std::string& m_out;
+    std::size_t m_read = 0;
+};
+
+// cpp-httplib as the router only: the listener owns the sockets.
+class Dispatcher final : public httplib::Server {
+public:
+    http::Outgoing answer(const http::Incoming& request) {
+        http::Outgoing out;
+        ReplayStream stream(request, out.bytes);
+        bool closed = false;
+        const bool ok = process_request(stream, request.last, closed, nullptr);
+        out.close = request.last || closed || !ok;
+        return out;
+    }
+};
+
+} // namespace
+
 SanviraServer::SanviraServer(ServerOptions options) {
     m_ctx.options = std::move(options);
     m_db = std::make_unique<Database>(m_ctx.options.dbPath);
     m_ctx.db = m_db.get();
-    m_http = std::make_unique<httplib::Server>();
-    m_http->set_payload_max_length(2 * 1024 * 1024);
-    // Small JSON replies go out at once instead of waiting on Nagle for the peer's delayed ACK.
-    m_http->set_tcp_nodelay(true);
-    // A worker stays with a keep-alive connection between its requests, so the pool is sized for
-    // a clinic's desktops and phones at once rather than for the cores.
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // Reconnecting every few requests costs a handshake each time and, with the short listen
-    // backlog, a dropped SYN under load; keep connections for longer.
-    m_http->set_keep_alive_max_count(1000);
+    auto dispatcher = std::make_unique<Dispatcher>();
+    Dispatcher* router = dispatcher.get();
+    m_http = std::move(dispatcher);
+    const ConnectionLimits& limits = m_ctx.options.limits;
+    m_http->set_payload_max_length(limits.maxBodyBytes);
+    // Only for the Keep-Alive header of answers: the listener enforces both.
+    m_http->set_keep_alive_max_count(static_cast<size_t>(std::max(1, limits.maxRequestsPerConnection)));
+    m_http->set_keep_alive_timeout(static_cast<time_t>(std::ceil(limits.keepAliveTimeout.count() / 1000.0)));
     m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             if (res.status == 404)
@@ -54,21 +106,19 @@ SanviraServer::SanviraServer(ServerOptions options) {
     m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         sendError(res, 500, "Error interno del servidor");
     });
+    m_listener = std::make_unique<http::Listener>(
+        limits, [router](const http::Incoming& request) { return router->answer(request); });
 }
 
 SanviraServer::~SanviraServer() { stop(); }
 
 bool SanviraServer::bind() {
-    if (m_ctx.options.port == 0) {
-        m_port = m_http->bind_to_any_port(m_ctx.options.host);
-        if (m_port <= 0)
-            return false;
-        m_ctx.options.port = m_port;
-    } else {
-        if (!m_http->bind_to_port(m_ctx.options.host, m_ctx.options.port))
-            return false;
-        m_port = m_ctx.options.port;
-    }
+    if (!m_listener->open(m_ctx.options.host, m_ctx.options.port, m_bindError))
+        return false;
+    m_port = m_listener->port();
+    m_ctx.options.port = m_port;
+    m_ctx.loopback = m_listener->loopback();
+    m_listener->setHostPolicy(http::HostPolicy(m_ctx.options.host, m_port, m_ctx.publicUrl(), m_ctx.loopback));
     // Tokens name the issuer by host and port, so they are made once the port is known.
     m_tokens = std::make_unique<TokenService>(m_ctx);
     m_ctx.tokens = m_tokens.get();
@@ -79,7 +129,7 @@ bool SanviraServer::bind() {
     return true;
 }
 
-void SanviraServer::listen() { m_http->listen_after_bind(); }
+void SanviraServer::listen() { m_listener->run(); }
 
 int SanviraServer::startInBackground() {
     if (!bind())
@@ -90,13 +140,13 @@ int SanviraServer::startInBackground() {
 }
 
 void SanviraServer::waitUntilReady() {
-    while (!m_http->is_running())
+    while (!m_listener->started())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void SanviraServer::stop() {
-    if (m_http)
-        m_http->stop();
+    if (m_listener)
+        m_listener->stop();
     if (m_thread.joinable())
         m_thread.join();
 }

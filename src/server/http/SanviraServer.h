@@ -8,18 +8,24 @@
 
 namespace sanvira::server {
 
+namespace http {
+class Listener;
+}
+
 // The local backend: the identity emulator on POST "/" and the /v1 REST interface, on SQLite.
 class SanviraServer {
 public:
     explicit SanviraServer(ServerOptions options);
     ~SanviraServer();
 
-    // Binds (port 0 picks an ephemeral one); false when the address is taken.
+    // Binds (port 0 picks an ephemeral one); false when it cannot, with the reason in bindError().
     bool bind();
+    const std::string& bindError() const { return m_bindError; }
     // Serves until stop(); blocks.
     void listen();
     // bind() and serve on a background thread; answers the bound port (tests).
     int startInBackground();
+    // Safe from a signal handler.
     void stop();
     // Blocks until listen() accepts connections.
     void waitUntilReady();
@@ -27,14 +33,17 @@ public:
     int port() const { return m_port; }
     std::string baseUrl() const;
     ServerContext& context() { return m_ctx; }
-    httplib::Server& http() { return *m_http; }
+    // Whether GET /dev/outbox is served (on loopback, or asked for with devOutbox).
+    bool servesOutbox() const { return m_ctx.loopback || m_ctx.options.devOutbox; }
 
 private:
     ServerContext m_ctx;
     std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<http::Listener> m_listener;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<TokenService> m_tokens;
     std::thread m_thread;
+    std::string m_bindError;
     int m_port = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,24 @@ using Json = nlohmann::ordered_json;
 
 class Database;
 class TokenService;
+namespace rest {
+class Secrets;
+}
+
+// What clients may hold of the server. Idle and slow connections wait in one poller thread, never
+// in a worker; these bound how long and how many. Tests shorten the times.
+struct ConnectionLimits {
+    std::size_t maxBodyBytes = 2 * 1024 * 1024; // with Content-Length or in chunks alike
+    std::size_t maxHeadBytes = 64 * 1024;
+    std::chrono::milliseconds headTimeout{10'000};     // a request's first byte to its blank line
+    std::chrono::milliseconds bodyTimeout{60'000};     // the blank line to the body's last byte
+    std::chrono::milliseconds keepAliveTimeout{5'000}; // idle between requests
+    std::chrono::milliseconds writeTimeout{30'000};    // to send one answer
+    int maxRequestsPerConnection = 1000;
+    int maxConnectionsPerAddress = 128;
+    int maxConnections = 1000;
+    int workers = 8; // threads that run handlers on requests already read in full
+};
 
 struct ServerOptions {
     std::string host = "127.0.0.1";
@@ -29,6 +48,9 @@ struct ServerOptions {
     std::string clientId = "sanvira-desktop";
     std::string keyFile;        // secrets key; default: beside the database file
     bool quiet = false;
+    // Serve GET /dev/outbox (every confirmation and recovery code) even off loopback.
+    bool devOutbox = false;
+    ConnectionLimits limits;
 };
 
 // The signed-in caller as proven by a verified ID token.
@@ -42,6 +64,10 @@ struct ServerContext {
     ServerOptions options;
     Database* db = nullptr;
     TokenService* tokens = nullptr;
+    bool loopback = false; // listening on a loopback address only
+    // The key that seals the clinics' billing secrets (made by rest::install; the seed seals
+    // with it too: a database in memory has a key only this process knows).
+    std::shared_ptr<rest::Secrets> secrets;
     std::string publicUrl() const;
     std::string issuer() const; // the "iss" of our tokens
 };

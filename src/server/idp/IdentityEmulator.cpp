@@ -49,6 +49,7 @@ struct Challenge {
     std::string secretBHex;
     std::string session;
     std::int64_t expiresAt = 0;
+    std::optional<UserRecord> decoy; // the stand-in of a user name that has no account
 };
 
 struct Emulator {
@@ -76,6 +77,7 @@ struct Emulator {
     Json deliveryDetails(const UserRecord& user) const;
     void sendCode(const UserRecord& user, CodeKind kind);
     void checkLock(const UserRecord& user, std::int64_t t) const;
+    UserRecord decoyFor(const std::string& username) const;
 };
 
 // ---- input checks ----
@@ -192,6 +194,33 @@ void Emulator::sendCode(const UserRecord& user, CodeKind kind) {
 void Emulator::checkLock(const UserRecord& user, std::int64_t t) const {
     if (user.lockedUntil > t)
         reject("LimitExceededException", "Password attempts exceeded");
+}
+
+// A user name without an account signs in like one with an account and a wrong password (the
+// service's "prevent user existence errors"): a challenge with a salt, an SRP identity and a
+// verifier derived from the name and the server's secret, so they stay the same for the same
+// name, and the same SRP work before the refusal.
+UserRecord Emulator::decoyFor(const std::string& username) const {
+    const std::string name = IdpStore::key(username);
+    const auto derive = [&](const std::string& purpose) { return hmacSha256(store.decoySecret(), purpose + "\n" + name); };
+    UserRecord u;
+    u.username = username;
+    u.email = username;
+    u.confirmed = true;
+    u.sub = uuidFrom(derive("sub"));
+    // As a real salt: 16 bytes, the first one odd, in hex without leading zeros.
+    std::string salt = derive("salt").substr(0, 16);
+    salt[0] = static_cast<char>(salt[0] | 0x01);
+    u.saltHex = hex(salt).substr(salt[0] & 0xF0 ? 0 : 1);
+    // 3072 bits with the top one clear, so below the group's prime; it never leaves the server
+    // (B = k·v + g^b looks the same whatever v is).
+    std::string verifier;
+    for (int block = 0; verifier.size() < 384; ++block)
+        verifier += derive("verifier" + std::to_string(block));
+    verifier.resize(384);
+    verifier[0] = static_cast<char>((verifier[0] & 0x7F) | 0x40);
+    u.verifierHex = hex(verifier);
+    return u;
 }
 
 Json Emulator::signUp(const Json& body) {
@@ -321,15 +350,17 @@ Json Emulator::srpChallenge(const Json& params) {
     } catch (const srp::SrpError&) {
         reject("InvalidParameterException", "Invalid SRP_A value.");
     }
-    const auto user = store.findByUsername(username);
-    if (!user)
-        reject("UserNotFoundException", "User does not exist.");
+    const auto found = store.findByUsername(username);
     const std::int64_t t = now();
-    checkLock(*user, t);
+    if (found)
+        checkLock(*found, t);
+    const UserRecord user = found ? *found : decoyFor(username);
 
-    srp::Server server(user->verifierHex);
+    srp::Server server(user.verifierHex);
     Challenge c;
-    c.sub = user->sub;
+    c.sub = user.sub;
+    if (!found)
+        c.decoy = user;
     c.srpAHex = srpA;
     c.secretBHex = server.secretBHex();
     c.session = base64UrlEncode(randomBytes(48));
@@ -346,11 +377,11 @@ Json Emulator::srpChallenge(const Json& params) {
     }
 
     Json cp = Json::object();
-    cp["SALT"] = user->saltHex;
+    cp["SALT"] = user.saltHex;
     cp["SECRET_BLOCK"] = block;
     cp["SRP_B"] = server.largeBHex();
-    cp["USERNAME"] = user->sub;
-    cp["USER_ID_FOR_SRP"] = user->sub;
+    cp["USERNAME"] = user.sub;
+    cp["USER_ID_FOR_SRP"] = user.sub;
     Json out = Json::object();
     out["ChallengeName"] = "PASSWORD_VERIFIER";
     out["ChallengeParameters"] = cp;
@@ -385,11 +416,17 @@ Json Emulator::respondToAuthChallenge(const Json& body) {
     if (session && *session != c.session)
         reject("NotAuthorizedException", "Invalid session for the user.");
 
-    const auto user = store.findBySub(c.sub);
+    // A stand-in goes through the same steps as an account, so both answer alike and as fast.
+    auto user = store.findBySub(c.sub);
+    if (!user && c.decoy)
+        user = c.decoy;
     // The SDKs answer with USER_ID_FOR_SRP; the user name works too.
     if (!user || (username != user->sub && IdpStore::key(username) != IdpStore::key(user->username)))
         reject("NotAuthorizedException", kWrongPassword);
     checkLock(*user, t);
+    const IdpStore::Attempt attempt = store.beginAttempt(user->sub, t);
+    if (!attempt.allowed)
+        reject("LimitExceededException", "Password attempts exceeded");
 
     bool ok = false;
     try {
@@ -398,14 +435,14 @@ Json Emulator::respondToAuthChallenge(const Json& body) {
     } catch (const srp::SrpError&) {
         ok = false;
     }
-    if (!ok) {
-        if (store.recordFailure(user->sub, t) > 0 && !ctx.options.quiet)
+    if (!ok || c.decoy) {
+        if (attempt.lockedUntil > 0 && !ctx.options.quiet)
             qCInfo(lcIdp).noquote() << "sign-in attempts for a user are being slowed down";
         reject("NotAuthorizedException", kWrongPassword);
     }
+    store.clearFailures(user->sub);
     if (!user->confirmed)
         reject("UserNotConfirmedException", "User is not confirmed.");
-    store.clearFailures(user->sub);
     return tokensFor(*user, true);
 }
 
@@ -510,6 +547,10 @@ void install(ServerContext& ctx, httplib::Server& http) {
     http.Get("/.well-known/jwks.json", jwks);
     http.Get("/" + ctx.options.userPoolId + "/.well-known/jwks.json", jwks);
 
+    // Every code in one answer: anyone who can read it can take over any account, so only a
+    // server on loopback (or started for development with devOutbox) has it.
+    if (!ctx.loopback && !ctx.options.devOutbox)
+        return;
     http.Get("/dev/outbox", [emu](const httplib::Request& req, httplib::Response& res) {
         Json items = Json::array();
         for (const auto& item : emu->store.outbox(req.get_param_value("email"), 100)) {

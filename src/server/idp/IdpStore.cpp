@@ -83,6 +83,19 @@ IdpStore::IdpStore(Database& db) : m_db(db) {
             created_at INTEGER NOT NULL
         );
     )SQL");
+    m_db.migrate("idp-2", "CREATE TABLE idp_secrets (name TEXT PRIMARY KEY, value BLOB NOT NULL);");
+    m_decoySecret = m_db.write([](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT value FROM idp_secrets WHERE name = 'decoy'");
+        if (q.executeStep()) {
+            const auto& c = q.getColumn(0);
+            return std::string(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
+        }
+        const std::string secret = randomBytes(32);
+        SQLite::Statement ins(db, "INSERT INTO idp_secrets(name, value) VALUES ('decoy', ?)");
+        ins.bind(1, secret.data(), static_cast<int>(secret.size()));
+        ins.exec();
+        return secret;
+    });
 }
 
 std::string IdpStore::key(const std::string& username) {
@@ -216,12 +229,14 @@ CodeCheck IdpStore::useCode(const std::string& sub, CodeKind kind, const std::st
     });
 }
 
-std::int64_t IdpStore::recordFailure(const std::string& sub, std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) -> std::int64_t {
-        SQLite::Statement q(db, "SELECT failed_attempts FROM idp_users WHERE sub = ?");
+IdpStore::Attempt IdpStore::beginAttempt(const std::string& sub, std::int64_t now) {
+    return m_db.write([&](SQLite::Database& db) -> Attempt {
+        SQLite::Statement q(db, "SELECT failed_attempts, locked_until FROM idp_users WHERE sub = ?");
         q.bind(1, sub);
         if (!q.executeStep())
-            return 0;
+            return {};
+        if (q.getColumn(1).getInt64() > now)
+            return Attempt{false, 0};
         const int failures = q.getColumn(0).getInt() + 1;
         q.reset();
         std::int64_t lockedUntil = 0;
@@ -234,7 +249,7 @@ std::int64_t IdpStore::recordFailure(const std::string& sub, std::int64_t now) {
         up.bind(2, lockedUntil);
         up.bind(3, sub);
         up.exec();
-        return lockedUntil;
+        return Attempt{true, lockedUntil};
     });
 }
 

@@ -62,10 +62,21 @@ public:
     CodeCheck useCode(const std::string& sub, CodeKind kind, const std::string& code, std::int64_t now,
                       const std::string& newVerifierHex = {});
 
-    // A wrong password: counts it and, from the threshold on, locks the user for a window that doubles
-    // with each further failure. Answers the new lock end (0 when not locked).
-    std::int64_t recordFailure(const std::string& sub, std::int64_t now);
+    // One password attempt, counted before the password is checked, in one transaction with the
+    // lock check: refused while locked; otherwise the count grows and, from the threshold on, the
+    // user is locked for a window that doubles with each further attempt. Attempts sent at once
+    // therefore cannot all be checked before the lock takes hold. A right password then clears
+    // the count. An unknown sub is allowed and counts nothing.
+    struct Attempt {
+        bool allowed = true;
+        std::int64_t lockedUntil = 0; // the lock this attempt started, 0 for none
+    };
+    Attempt beginAttempt(const std::string& sub, std::int64_t now);
     void clearFailures(const std::string& sub);
+
+    // A random secret made once per database, from which unknown user names get their stable
+    // stand-in salt and verifier.
+    const std::string& decoySecret() const { return m_decoySecret; }
 
     void addRefreshToken(const std::string& tokenHash, const std::string& sub, std::int64_t expiresAt,
                          std::int64_t now);
@@ -79,6 +90,7 @@ public:
 
 private:
     Database& m_db;
+    std::string m_decoySecret;
 };
 
 } // namespace sanvira::server::idp

@@ -27,7 +27,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
         base.patientId = *pid;
     else if (creating)
         badRequest("Seleccione el paciente de la cita");
-    if (auto v = f.text("pacienteNombre"))
+    if (auto v = f.text("pacienteNombre", validate::limits::kName))
         base.pacienteNombre = *v;
     if (auto v = f.text("pacienteTelefono")) {
         if (auto error = validate::phoneError(*v))
@@ -46,7 +46,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
     } else if (creating) {
         badRequest("La hora de la cita es obligatoria");
     }
-    if (auto v = f.text("motivo"))
+    if (auto v = f.text("motivo", validate::limits::kReason))
         base.motivo = *v;
     if (auto v = f.text("estado")) {
         if (!validate::isAppointmentStatus(*v))
@@ -132,52 +132,42 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(Call& call) {
-    const std::string id = call.param(1);
-    const Json& body = call.body();
-    const Caller& who = call.caller();
-    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
-        auto stored = records::findAppointment(db, who.clinicId, id);
-        if (!stored)
-            notFound("Cita no encontrada");
-        AppointmentFields base;
-        base.patientId = (*stored)["pacienteId"].get<std::string>();
-        base.pacienteNombre = (*stored)["pacienteNombre"].get<std::string>();
-        base.pacienteTelefono = (*stored)["pacienteTelefono"].get<std::string>();
-        base.fecha = (*stored)["fecha"].get<std::string>();
-        base.hora = (*stored)["hora"].get<std::string>();
-        base.motivo = (*stored)["motivo"].get<std::string>();
-        base.estado = (*stored)["estado"].get<std::string>();
-        AppointmentFields a = readAppointment(body, base, false);
-        if (a.patientId != base.patientId) {
-            const Json patient = requirePatient(db, who.clinicId, a.patientId);
-            validate::Fields f(body);
-            if (!f.has("pacienteNombre"))
-                a.pacienteNombre = patient["nombre"].get<std::string>();
-            if (!f.has("pacienteTelefono"))
-                a.pacienteTelefono = patient["telefono"].get<std::string>();
-        }
-        // A moved appointment needs a new reminder.
-        const bool moved = a.fecha != base.fecha || a.hora != base.hora;
-        SQLite::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
-                                 "fecha = ?, hora = ?, motivo = ?, estado = ?, updated_at = ?, "
-                                 "reminder_sent_at = CASE WHEN ? THEN NULL ELSE reminder_sent_at END "
-                                 "WHERE clinic_id = ? AND id = ?");
-        up.bind(1, a.patientId);
-        up.bind(2, *a.pacienteNombre);
-        up.bind(3, *a.pacienteTelefono);
-        up.bind(4, a.fecha);
-        up.bind(5, a.hora);
-        up.bind(6, a.motivo);
-        up.bind(7, a.estado);
-        up.bind(8, static_cast<std::int64_t>(clock::epochSeconds()));
-        up.bind(9, moved ? 1 : 0);
-        up.bind(10, who.clinicId);
-        up.bind(11, id);
-        up.exec();
-        return *records::findAppointment(db, who.clinicId, id);
-    });
-    call.reply(updated);
+void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+    AppointmentFields base;
+    base.patientId = stored["pacienteId"].get<std::string>();
+    base.pacienteNombre = stored["pacienteNombre"].get<std::string>();
+    base.pacienteTelefono = stored["pacienteTelefono"].get<std::string>();
+    base.fecha = stored["fecha"].get<std::string>();
+    base.hora = stored["hora"].get<std::string>();
+    base.motivo = stored["motivo"].get<std::string>();
+    base.estado = stored["estado"].get<std::string>();
+    AppointmentFields a = readAppointment(body, base, false);
+    if (a.patientId != base.patientId) {
+        const Json patient = requirePatient(db, who.clinicId, a.patientId);
+        validate::Fields f(body);
+        if (!f.has("pacienteNombre"))
+            a.pacienteNombre = patient["nombre"].get<std::string>();
+        if (!f.has("pacienteTelefono"))
+            a.pacienteTelefono = patient["telefono"].get<std::string>();
+    }
+    // A moved appointment needs a new reminder.
+    const bool moved = a.fecha != base.fecha || a.hora != base.hora;
+    SQLite::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
+                             "fecha = ?, hora = ?, motivo = ?, estado = ?, updated_at = ?, "
+                             "reminder_sent_at = CASE WHEN ? THEN NULL ELSE reminder_sent_at END "
+                             "WHERE clinic_id = ? AND id = ?");
+    up.bind(1, a.patientId);
+    up.bind(2, *a.pacienteNombre);
+    up.bind(3, *a.pacienteTelefono);
+    up.bind(4, a.fecha);
+    up.bind(5, a.hora);
+    up.bind(6, a.motivo);
+    up.bind(7, a.estado);
+    up.bind(8, static_cast<std::int64_t>(clock::epochSeconds()));
+    up.bind(9, moved ? 1 : 0);
+    up.bind(10, who.clinicId);
+    up.bind(11, id);
+    up.exec();
 }
 
 void remind(Call& call) {
@@ -204,7 +194,8 @@ void installAppointments(Router& router, Module&) {
     router.authed("POST", "/v1/appointments", Area::appointments, create);
     // Before the id routes, so this fixed path is never taken for an id.
     router.authed("GET", "/v1/appointments/reminders-pending", Area::appointments, remindersPending);
-    router.authed("PUT", one, Area::appointments, update);
+    router.authed("PUT", one, Area::appointments,
+                  records::updateInClinic(records::findAppointment, "Cita no encontrada", update));
     router.authed("DELETE", one, Area::appointments,
                   records::eraseInClinic("DELETE FROM appointments WHERE clinic_id = ? AND id = ?", "Cita no encontrada"));
     router.authed("POST", one + "/remind", Area::appointments, remind);

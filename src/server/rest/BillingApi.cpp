@@ -146,7 +146,71 @@ constexpr std::array<KnownTaxpayer, 6> kTaxpayers{{
 
 Json billingConfig(SQLite::Database& db, const std::string& clinicId) { return configRecord(loadConfig(db, clinicId)); }
 
-Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body) {
+namespace {
+
+// A new certificate or password in a body; an absent or empty value keeps what is stored.
+struct CertificateInput {
+    std::optional<std::string> certificate; // the file's bytes
+    std::optional<std::string> password;
+    bool any() const { return certificate || password; }
+};
+
+CertificateInput readCertificateInput(const validate::Fields& f) {
+    CertificateInput in;
+    const auto text = f.text("certificadoP12", (kMaxCertificateBytes + 2) / 3 * 4 + 4096);
+    if (text && !validate::trim(*text).empty()) {
+        std::string bytes;
+        if (!base64Decode(*text, bytes) || bytes.empty())
+            badRequest("El certificado no es un Base64 válido");
+        if (bytes.size() > kMaxCertificateBytes)
+            fail(413, "El certificado es demasiado grande (máximo 1 MB)");
+        in.certificate = std::move(bytes);
+    }
+    const auto password = f.text("certificadoPassword", validate::limits::kName);
+    if (password && !password->empty())
+        in.password = *password;
+    return in;
+}
+
+// The certificate and password the clinic will hold after the change must open together.
+void requireCertificateOpens(const Secrets& secrets, const std::string& clinicId, const StoredConfig& stored,
+                             const CertificateInput& in) {
+    if (!in.any())
+        return;
+    std::string certificate;
+    if (in.certificate) {
+        certificate = *in.certificate;
+    } else if (stored.certificate) {
+        auto opened = secrets.open(*stored.certificate, sealContext(clinicId, "certificate"));
+        if (!opened)
+            fail(500, "No se pudo leer el certificado guardado");
+        certificate = *opened;
+    }
+    std::string password;
+    if (in.password) {
+        password = *in.password;
+    } else if (stored.certificatePassword) {
+        auto opened = secrets.open(*stored.certificatePassword, sealContext(clinicId, "certificate_password"));
+        if (!opened)
+            fail(500, "No se pudo leer la contraseña guardada del certificado");
+        password = *opened;
+    }
+    if (certificate.empty())
+        return;
+    switch (checkCertificate(certificate, password)) {
+    case CertificateCheck::opens: return;
+    case CertificateCheck::tooCostly:
+        badRequest("El certificado pide demasiadas iteraciones para abrirse. Expórtelo de nuevo con las opciones "
+                   "habituales de su sistema.");
+    case CertificateCheck::doesNotOpen: break;
+    }
+    badRequest("El certificado digital no se pudo abrir con la contraseña indicada");
+}
+
+// `checkedAgainst`: the stored configuration a certificate change was already found to open
+// with; the check is repeated only when the stored values have changed since.
+Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body,
+                const StoredConfig* checkedAgainst) {
     validate::Fields f(body);
     StoredConfig c = loadConfig(db, clinicId);
 
@@ -156,11 +220,11 @@ Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::
             badRequest("El RUC debe tener 11 dígitos");
         c.ruc = ruc;
     }
-    if (auto v = f.text("razonSocial"))
+    if (auto v = f.text("razonSocial", validate::limits::kName))
         c.razonSocial = validate::trim(*v);
-    if (auto v = f.text("nombreComercial"))
+    if (auto v = f.text("nombreComercial", validate::limits::kName))
         c.nombreComercial = validate::trim(*v);
-    if (auto v = f.text("direccion"))
+    if (auto v = f.text("direccion", validate::limits::kAddress))
         c.direccion = validate::trim(*v);
     if (auto v = f.text("ubigeo")) {
         const std::string ubigeo = validate::trim(*v);
@@ -173,7 +237,7 @@ Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::
             badRequest("Ambiente SUNAT no válido: use beta o produccion");
         c.environment = *v;
     }
-    if (auto v = f.text("solUser"))
+    if (auto v = f.text("solUser", validate::limits::kShortText))
         c.solUser = validate::trim(*v);
     if (const Json* series = f.object("series")) {
         validate::Fields s(*series);
@@ -190,43 +254,18 @@ Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::
     }
 
     // Secrets: an absent or empty value keeps what is stored.
-    const auto solPass = f.text("solPass");
+    const auto solPass = f.text("solPass", validate::limits::kShortText);
     if (solPass && !solPass->empty())
         c.solPass = secrets.seal(*solPass, sealContext(clinicId, "sol_pass"));
 
-    const auto certText = f.text("certificadoP12");
-    const auto certPassword = f.text("certificadoPassword");
-    const bool newCertificate = certText && !validate::trim(*certText).empty();
-    const bool newPassword = certPassword && !certPassword->empty();
-    if (newCertificate || newPassword) {
-        std::string certificate;
-        if (newCertificate) {
-            if (!base64Decode(*certText, certificate) || certificate.empty())
-                badRequest("El certificado no es un Base64 válido");
-            if (certificate.size() > kMaxCertificateBytes)
-                fail(413, "El certificado es demasiado grande (máximo 1 MB)");
-        } else if (c.certificate) {
-            auto stored = secrets.open(*c.certificate, sealContext(clinicId, "certificate"));
-            if (!stored)
-                fail(500, "No se pudo leer el certificado guardado");
-            certificate = *stored;
-        }
-        std::string password;
-        if (newPassword)
-            password = *certPassword;
-        else if (c.certificatePassword) {
-            auto stored = secrets.open(*c.certificatePassword, sealContext(clinicId, "certificate_password"));
-            if (!stored)
-                fail(500, "No se pudo leer la contraseña guardada del certificado");
-            password = *stored;
-        }
-        if (!certificate.empty() && !certificateOpens(certificate, password))
-            badRequest("El certificado digital no se pudo abrir con la contraseña indicada");
-        if (newCertificate)
-            c.certificate = secrets.seal(certificate, sealContext(clinicId, "certificate"));
-        if (newPassword)
-            c.certificatePassword = secrets.seal(password, sealContext(clinicId, "certificate_password"));
-    }
+    const CertificateInput certificate = readCertificateInput(f);
+    if (!checkedAgainst || checkedAgainst->certificate != c.certificate ||
+        checkedAgainst->certificatePassword != c.certificatePassword)
+        requireCertificateOpens(secrets, clinicId, c, certificate);
+    if (certificate.certificate)
+        c.certificate = secrets.seal(*certificate.certificate, sealContext(clinicId, "certificate"));
+    if (certificate.password)
+        c.certificatePassword = secrets.seal(*certificate.password, sealContext(clinicId, "certificate_password"));
 
     const auto provision = f.boolean("provision");
     if (provision.value_or(false)) {
@@ -265,24 +304,32 @@ Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::
     return configRecord(loadConfig(db, clinicId));
 }
 
+} // namespace
+
+Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body) {
+    return saveConfig(db, secrets, clinicId, body, nullptr);
+}
+
 Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json& body) {
     validate::Fields f(body);
     const std::string tipoDoc = f.text("tipoDoc").value_or("");
     if (tipoDoc != "01" && tipoDoc != "03")
         badRequest("Tipo de comprobante no válido: use 03 (boleta) o 01 (factura)");
-    const auto monto = f.number("monto");
+    // Every field is checked here, before a number of the series is spent.
+    const auto monto = f.amount("monto");
     if (!monto)
         badRequest("El monto es obligatorio");
-    if (!std::isfinite(*monto) || round2(*monto) <= 0)
+    if (round2(*monto) <= 0)
         badRequest("Monto inválido: debe ser mayor que cero");
-    const std::string descripcion = validate::trim(f.text("descripcion").value_or(""));
+    const std::string descripcion =
+        validate::trim(f.text("descripcion", validate::limits::kReceiptDescription).value_or(""));
     const Json* cliente = f.object("cliente");
     if (!cliente)
         badRequest("Complete los datos del cliente");
     validate::Fields cf(*cliente);
-    const std::string clienteTipo = cf.text("tipoDoc").value_or(tipoDoc == "01" ? "6" : "1");
-    const std::string numDoc = validate::trim(cf.text("numDoc").value_or(""));
-    const std::string nombre = validate::trim(cf.text("rznSocial").value_or(""));
+    const std::string clienteTipo = cf.text("tipoDoc", 1).value_or(tipoDoc == "01" ? "6" : "1");
+    const std::string numDoc = validate::trim(cf.text("numDoc", validate::limits::kReceiptDocument).value_or(""));
+    const std::string nombre = validate::trim(cf.text("rznSocial", validate::limits::kReceiptClientName).value_or(""));
     if (numDoc.empty() || nombre.empty())
         badRequest("Complete los datos del cliente");
     if (tipoDoc == "01") {
@@ -459,8 +506,17 @@ void installBilling(Router& router, Module& m) {
     router.authed("PUT", "/v1/billing/config", Area::billingConfig, [&m](Call& call) {
         const Json& body = call.body();
         const Caller& who = call.caller();
-        call.reply(call.ctx.db->write(
-            [&](SQLite::Database& db) { return saveBillingConfig(db, m.secrets, who.clinicId, body); }));
+        // Opening a certificate takes time by design: it is done before the write lock, against
+        // the stored values as they are now.
+        std::optional<StoredConfig> checked;
+        const CertificateInput certificate = readCertificateInput(validate::Fields(body));
+        if (certificate.any()) {
+            checked = call.ctx.db->read([&](SQLite::Database& db) { return loadConfig(db, who.clinicId); });
+            requireCertificateOpens(m.secrets, who.clinicId, *checked, certificate);
+        }
+        call.reply(call.ctx.db->write([&](SQLite::Database& db) {
+            return saveConfig(db, m.secrets, who.clinicId, body, checked ? &*checked : nullptr);
+        }));
     });
     router.authed("GET", "/v1/invoices", Area::receipts, listInvoices);
     router.authed("POST", "/v1/invoices", Area::receipts, issue);

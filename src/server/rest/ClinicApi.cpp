@@ -77,13 +77,13 @@ void getClinic(Call& call) {
 void updateClinic(Call& call) {
     validate::Fields f(call.body());
     const auto booking = f.boolean("onlineBookingEnabled");
-    const auto name = f.text("name");
+    const auto name = f.text("name", validate::limits::kName);
     if (name && validate::trim(*name).empty())
         badRequest("El nombre de la clínica es obligatorio");
-    const auto email = f.text("email");
+    const auto email = f.text("email", validate::limits::kEmail);
     if (email && !email->empty() && !validate::isEmail(validate::trim(*email)))
         badRequest("Correo de la clínica no válido");
-    const auto tagline = f.text("tagline");
+    const auto tagline = f.text("tagline", validate::limits::kName);
     std::optional<std::string> start, end;
     if (const Json* hours = f.object("bookingHours")) {
         validate::Fields h(*hours);
@@ -123,10 +123,11 @@ void updateClinic(Call& call) {
 
 void inviteMember(Call& call) {
     validate::Fields f(call.body());
-    const std::string email = validate::lower(validate::trim(f.requiredText("email", "El correo es obligatorio")));
+    const std::string email =
+        validate::lower(validate::trim(f.requiredText("email", "El correo es obligatorio", validate::limits::kEmail)));
     if (!validate::isEmail(email))
         badRequest("Correo no válido");
-    const std::string nombre = f.text("nombre").value_or("");
+    const std::string nombre = f.text("nombre", validate::limits::kName).value_or("");
     const std::string role = f.text("role").value_or("recepcion");
     if (role != "admin" && role != "medico" && role != "recepcion")
         badRequest("Rol no válido: use recepcion, medico o admin");
@@ -156,8 +157,8 @@ void inviteMember(Call& call) {
 
 void createLocation(Call& call) {
     validate::Fields f(call.body());
-    const std::string nombre = f.requiredText("nombre", "El nombre de la sede es obligatorio");
-    const std::string direccion = f.text("direccion").value_or("");
+    const std::string nombre = f.requiredText("nombre", "El nombre de la sede es obligatorio", validate::limits::kName);
+    const std::string direccion = f.text("direccion", validate::limits::kAddress).value_or("");
     const Caller& who = call.caller();
     Json location = call.ctx.db->write([&](SQLite::Database& db) {
         SQLite::Statement any(db, "SELECT 1 FROM locations WHERE clinic_id = ? AND is_default = 1");
@@ -209,20 +210,28 @@ void getProfile(Call& call) {
 
 void updateProfile(Call& call) {
     validate::Fields f(call.body());
-    const auto nombre = f.text("nombre");
-    const auto especialidad = f.text("especialidad");
-    const auto cmp = f.text("cmp");
-    const auto firma = f.text("firmaMedico");
-    const auto clinicName = f.text("clinicName");
-    const auto tagline = f.text("clinicTagline");
-    const auto logo = f.text("logoData");
+    const auto nombre = f.text("nombre", validate::limits::kName);
+    const auto especialidad = f.text("especialidad", validate::limits::kShortText);
+    const auto cmp = f.text("cmp", validate::limits::kShortText);
+    const auto firma = f.text("firmaMedico", validate::limits::kName);
+    const auto clinicName = f.text("clinicName", validate::limits::kName);
+    const auto tagline = f.text("clinicTagline", validate::limits::kName);
+    const auto logo = f.text("logoData", validate::kMaxLogoText);
     f.text("email"); // the e-mail is the account's: read for its type, never written
     const Caller& who = call.caller();
     // Branding belongs to the clinic: only its owner and administrators change it.
     const bool mayBrand = who.role == Role::owner || who.role == Role::admin;
+    // The screen sends the logo back with every save: only a new one is decoded and checked,
+    // outside the database lock, so a logo kept from before never blocks saving the rest.
     if (mayBrand && logo) {
-        if (auto error = validate::logoError(*logo))
-            badRequest(*error);
+        const std::string stored = call.ctx.db->read([&](SQLite::Database& db) {
+            const auto c = records::findClinic(db, who.clinicId);
+            return c ? c->logoData : std::string();
+        });
+        if (*logo != stored) {
+            if (auto error = validate::logoError(*logo))
+                badRequest(*error);
+        }
     }
     Json out = call.ctx.db->write([&](SQLite::Database& db) {
         auto setMember = [&](const char* column, const std::optional<std::string>& value) {

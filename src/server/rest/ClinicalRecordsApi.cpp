@@ -26,7 +26,7 @@ Json readVitals(const Json& vitals) {
     validate::Fields f(vitals);
     Json out = Json::object();
     for (const char* key : {"pesoKg", "tallaCm"})
-        if (auto v = f.text(key))
+        if (auto v = f.text(key, validate::limits::kShortText))
             out[key] = *v;
     if (auto imc = f.number("imc")) {
         if (!std::isfinite(*imc))
@@ -34,7 +34,7 @@ Json readVitals(const Json& vitals) {
         out["imc"] = *imc;
     }
     for (std::size_t i = 2; i < kVitalTextKeys.size(); ++i)
-        if (auto v = f.text(kVitalTextKeys[i]))
+        if (auto v = f.text(kVitalTextKeys[i], validate::limits::kShortText))
             out[kVitalTextKeys[i]] = *v;
     return out;
 }
@@ -122,37 +122,27 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(Call& call) {
-    const std::string id = call.param(1);
-    const Json& body = call.body();
-    const Caller& who = call.caller();
-    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
-        auto stored = find(db, who.clinicId, id);
-        if (!stored)
-            notFound("Registro clínico no encontrado");
-        std::string patientId = (*stored)["pacienteId"].get<std::string>();
-        validate::Fields f(body);
-        if (auto pid = f.id("pacienteId"); pid && *pid != patientId) {
-            if (!records::findPatient(db, who.clinicId, *pid))
-                badRequest("El paciente de la consulta no existe");
-            patientId = *pid;
-        }
-        Json base = *stored;
-        base.erase("id");
-        base.erase("pacienteId");
-        base.erase("fecha");
-        const Json content = readContent(body, base);
-        SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ? "
-                                 "WHERE clinic_id = ? AND id = ?");
-        up.bind(1, patientId);
-        up.bind(2, content.dump());
-        up.bind(3, static_cast<std::int64_t>(clock::epochSeconds()));
-        up.bind(4, who.clinicId);
-        up.bind(5, id);
-        up.exec();
-        return *find(db, who.clinicId, id);
-    });
-    call.reply(updated);
+void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+    std::string patientId = stored["pacienteId"].get<std::string>();
+    validate::Fields f(body);
+    if (auto pid = f.id("pacienteId"); pid && *pid != patientId) {
+        if (!records::findPatient(db, who.clinicId, *pid))
+            badRequest("El paciente de la consulta no existe");
+        patientId = *pid;
+    }
+    Json base = stored;
+    base.erase("id");
+    base.erase("pacienteId");
+    base.erase("fecha");
+    const Json content = readContent(body, base);
+    SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ? "
+                             "WHERE clinic_id = ? AND id = ?");
+    up.bind(1, patientId);
+    up.bind(2, content.dump());
+    up.bind(3, static_cast<std::int64_t>(clock::epochSeconds()));
+    up.bind(4, who.clinicId);
+    up.bind(5, id);
+    up.exec();
 }
 
 } // namespace
@@ -161,7 +151,8 @@ void installClinicalRecords(Router& router, Module&) {
     const std::string one = std::string("/v1/clinical-records/") + kId;
     router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list);
     router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create);
-    router.authed("PUT", one, Area::clinicalRecords, update);
+    router.authed("PUT", one, Area::clinicalRecords,
+                  records::updateInClinic(find, "Registro clínico no encontrado", update));
     router.authed("DELETE", one, Area::clinicalRecords,
                   records::eraseInClinic("DELETE FROM clinical_records WHERE clinic_id = ? AND id = ?", "Registro clínico no encontrado"));
 }

@@ -23,9 +23,8 @@ struct IncomeFields {
 
 IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     validate::Fields f(body);
-    if (auto v = f.number("monto")) {
-        if (!std::isfinite(*v))
-            badRequest("El monto debe ser un número");
+    // Zero and negative amounts are corrections the cash register allows.
+    if (auto v = f.amount("monto")) {
         base.monto = *v;
     } else if (creating) {
         badRequest("El monto es obligatorio");
@@ -41,7 +40,7 @@ IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     } else if (creating) {
         badRequest("La fecha del ingreso es obligatoria");
     }
-    if (auto v = f.text("descripcion"))
+    if (auto v = f.text("descripcion", validate::limits::kReason))
         base.descripcion = *v;
     return base;
 }
@@ -91,30 +90,20 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(Call& call) {
-    const std::string id = call.param(1);
-    const Json& body = call.body();
-    const Caller& who = call.caller();
-    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
-        auto stored = find(db, who.clinicId, id);
-        if (!stored)
-            notFound("Ingreso no encontrado");
-        IncomeFields base{(*stored)["monto"].get<double>(), (*stored)["fecha"].get<std::string>(),
-                          (*stored)["metodo"].get<std::string>(), (*stored)["descripcion"].get<std::string>()};
-        const IncomeFields in = readIncome(body, base, false);
-        SQLite::Statement up(db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ? "
-                                 "WHERE clinic_id = ? AND id = ?");
-        up.bind(1, in.monto);
-        up.bind(2, in.fecha);
-        up.bind(3, in.metodo);
-        up.bind(4, in.descripcion);
-        up.bind(5, static_cast<std::int64_t>(clock::epochSeconds()));
-        up.bind(6, who.clinicId);
-        up.bind(7, id);
-        up.exec();
-        return *find(db, who.clinicId, id);
-    });
-    call.reply(updated);
+void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+    const IncomeFields base{stored["monto"].get<double>(), stored["fecha"].get<std::string>(),
+                            stored["metodo"].get<std::string>(), stored["descripcion"].get<std::string>()};
+    const IncomeFields in = readIncome(body, base, false);
+    SQLite::Statement up(db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ? "
+                             "WHERE clinic_id = ? AND id = ?");
+    up.bind(1, in.monto);
+    up.bind(2, in.fecha);
+    up.bind(3, in.metodo);
+    up.bind(4, in.descripcion);
+    up.bind(5, static_cast<std::int64_t>(clock::epochSeconds()));
+    up.bind(6, who.clinicId);
+    up.bind(7, id);
+    up.exec();
 }
 
 void dashboard(Call& call) {
@@ -167,7 +156,7 @@ void installIncome(Router& router, Module&) {
     const std::string one = std::string("/v1/income/") + kId;
     router.authed("GET", "/v1/income", Area::income, list);
     router.authed("POST", "/v1/income", Area::income, create);
-    router.authed("PUT", one, Area::income, update);
+    router.authed("PUT", one, Area::income, records::updateInClinic(find, "Ingreso no encontrado", update));
     // An issued receipt stays in the receipts list; it only loses its link to the entry.
     router.authed("DELETE", one, Area::income,
                   records::eraseInClinic("DELETE FROM income WHERE clinic_id = ? AND id = ?", "Ingreso no encontrado"));

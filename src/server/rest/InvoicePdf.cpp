@@ -1,5 +1,6 @@
 #include "rest/InvoicePdf.h"
 #include "rest/Ids.h"
+#include "rest/Picture.h"
 
 #include <hpdf.h>
 
@@ -161,6 +162,8 @@ private:
     HPDF_Font m_bold;
 };
 
+// The logo is decoded here and handed to libharu as plain pixels: libharu's own PNG reader lets
+// libpng abort the process on a damaged file. A logo that does not decode is left out.
 HPDF_Image loadLogo(HPDF_Doc pdf, PdfError& error, const std::string& dataUri) {
     const auto comma = dataUri.find(";base64,");
     if (comma == std::string::npos)
@@ -168,14 +171,13 @@ HPDF_Image loadLogo(HPDF_Doc pdf, PdfError& error, const std::string& dataUri) {
     std::string bytes;
     if (!base64Decode(dataUri.substr(comma + 8), bytes) || bytes.empty())
         return nullptr;
-    const auto* data = reinterpret_cast<const HPDF_BYTE*>(bytes.data());
-    const auto size = static_cast<HPDF_UINT>(bytes.size());
-    HPDF_Image image = nullptr;
-    if (dataUri.rfind("data:image/png", 0) == 0)
-        image = HPDF_LoadPngImageFromMem(pdf, data, size);
-    else if (dataUri.rfind("data:image/jpeg", 0) == 0)
-        image = HPDF_LoadJpegImageFromMem(pdf, data, size);
-    // A logo libharu cannot read is left out rather than failing the receipt.
+    const auto picture = decodePicture(bytes);
+    if (!picture)
+        return nullptr;
+    // Drawn 64 points wide: four pixels a point is sharp in print and keeps the file small.
+    const RgbPicture small = shrinkPicture(*picture, 256);
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, small.pixels.data(), small.width, small.height,
+                                                HPDF_CS_DEVICE_RGB, 8);
     if (!image) {
         HPDF_ResetError(pdf);
         error.status = 0;

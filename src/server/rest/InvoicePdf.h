@@ -20,7 +20,7 @@ struct InvoiceDocument {
     double valorVenta = 0;
     double igv = 0;
     double total = 0;
-    std::string logoDataUri; // drawn when it is a PNG or JPEG
+    std::string logoDataUri; // drawn when it decodes as a PNG or JPEG
     bool beta = true;
 };
 

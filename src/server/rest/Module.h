@@ -15,7 +15,7 @@ namespace sanvira::server::rest {
 // What the resource modules share.
 struct Module {
     ServerContext& ctx;
-    Secrets secrets;
+    const Secrets& secrets;
     Database& db() const { return *ctx.db; }
 };
 

@@ -27,7 +27,7 @@ struct PatientFields {
 PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
     validate::Fields f(body);
     if (creating || f.has("nombre"))
-        base.nombre = f.requiredText("nombre", "El nombre del paciente es obligatorio");
+        base.nombre = f.requiredText("nombre", "El nombre del paciente es obligatorio", validate::limits::kName);
     if (auto type = f.text("documentType")) {
         if (!validate::isDocumentType(*type))
             badRequest("Tipo de documento no válido: use DNI, CE, PAS, PTP u OTRO");
@@ -99,31 +99,20 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(Call& call) {
-    const std::string id = call.param(1);
-    const Json& body = call.body();
-    const Caller& who = call.caller();
-    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
-        auto stored = records::findPatient(db, who.clinicId, id);
-        if (!stored)
-            notFound("Paciente no encontrado");
-        PatientFields base{(*stored)["nombre"], (*stored)["documentType"], (*stored)["documentNumber"],
-                           (*stored)["telefono"]};
-        const PatientFields p = readPatient(body, base, false);
-        SQLite::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
-                                 "telefono = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
-        up.bind(1, p.nombre);
-        up.bind(2, validate::sortKey(p.nombre));
-        up.bind(3, p.documentType);
-        up.bind(4, p.documentNumber);
-        up.bind(5, p.telefono);
-        up.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
-        up.bind(7, who.clinicId);
-        up.bind(8, id);
-        up.exec();
-        return *records::findPatient(db, who.clinicId, id);
-    });
-    call.reply(updated);
+void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+    const PatientFields base{stored["nombre"], stored["documentType"], stored["documentNumber"], stored["telefono"]};
+    const PatientFields p = readPatient(body, base, false);
+    SQLite::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
+                             "telefono = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
+    up.bind(1, p.nombre);
+    up.bind(2, validate::sortKey(p.nombre));
+    up.bind(3, p.documentType);
+    up.bind(4, p.documentNumber);
+    up.bind(5, p.telefono);
+    up.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
+    up.bind(7, who.clinicId);
+    up.bind(8, id);
+    up.exec();
 }
 
 // A patient with any history (consultations or appointments) is archived: hidden from lists,
@@ -170,7 +159,8 @@ void installPatients(Router& router, Module&) {
     const std::string one = std::string("/v1/patients/") + kId;
     router.authed("GET", "/v1/patients", Area::patients, list);
     router.authed("POST", "/v1/patients", Area::patients, create);
-    router.authed("PUT", one, Area::patients, update);
+    router.authed("PUT", one, Area::patients,
+                  records::updateInClinic(records::findPatient, "Paciente no encontrado", update));
     router.authed("DELETE", one, Area::patients, remove);
 }
 

@@ -151,7 +151,7 @@ void portalRequest(Call& call) {
     const auto token = f.text("token");
     const std::string fecha = f.requiredText("fecha", "Elija la fecha de la cita");
     const std::string hora = f.requiredText("hora", "Elija la hora de la cita");
-    std::string motivo = validate::trim(f.text("motivo").value_or(""));
+    std::string motivo = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
     if (motivo.empty())
         motivo = "Consulta";
     Json appt = call.ctx.db->write([&](SQLite::Database& db) {

@@ -67,7 +67,8 @@ void bookPublic(Call& call) {
     validate::Fields f(call.body());
     const std::string fecha = f.requiredText("fecha", "Elija la fecha de la cita");
     const std::string hora = f.requiredText("hora", "Elija la hora de la cita");
-    const std::string nombre = validate::trim(f.requiredText("nombre", "Nombre y teléfono son obligatorios"));
+    const std::string nombre =
+        validate::trim(f.requiredText("nombre", "Nombre y teléfono son obligatorios", validate::limits::kName));
     const std::string telefono = normalisePhone(f.requiredText("telefono", "Nombre y teléfono son obligatorios"));
     const std::string docType = f.text("documentType").value_or("DNI");
     if (!validate::isDocumentType(docType))
@@ -77,7 +78,7 @@ void bookPublic(Call& call) {
         if (auto error = validate::documentNumberError(docNumber, docType))
             badRequest(*error);
     }
-    std::string motivo = validate::trim(f.text("motivo").value_or(""));
+    std::string motivo = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
     if (motivo.empty())
         motivo = "Consulta online";
 

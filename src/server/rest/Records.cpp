@@ -147,6 +147,22 @@ std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& 
     return clinicFrom(q);
 }
 
+Handler updateInClinic(Finder find, const char* notFoundMessage, Change change) {
+    return [find, notFoundMessage, change](Call& call) {
+        const std::string id = call.param(1);
+        const Json& body = call.body();
+        const Caller& who = call.caller();
+        Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+            const auto stored = find(db, who.clinicId, id);
+            if (!stored)
+                notFound(notFoundMessage);
+            change(db, who, id, *stored, body);
+            return *find(db, who.clinicId, id);
+        });
+        call.reply(updated);
+    };
+}
+
 Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage) {
     return [deleteSql, notFoundMessage](Call& call) {
         const std::string id = call.param(1);

@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,5 +67,15 @@ std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& 
 // and the id ("DELETE FROM … WHERE clinic_id = ? AND id = ?"); 404 with `notFoundMessage` when
 // the clinic has no such row, 204 otherwise.
 Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage);
+
+// Finds one record of the clinic by id.
+using Finder = std::optional<Json> (*)(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+// Writes a PUT body over the stored record (validating it; a refusal rolls everything back).
+using Change = void (*)(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored,
+                        const Json& body);
+
+// The PUT handler of a resource: in one transaction, `find` the clinic's record (404 with
+// `notFoundMessage` when there is none), `change` it with the body, and answer it as now stored.
+Handler updateInClinic(Finder find, const char* notFoundMessage, Change change);
 
 } // namespace sanvira::server::rest::records

@@ -9,6 +9,7 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,7 +124,114 @@ std::optional<std::string> Secrets::open(const std::string& sealed, const std::s
     return plain;
 }
 
-bool certificateOpens(const std::string& bytes, const std::string& password) {
+namespace {
+
+// The iteration count of a password-based encryption, or nullopt for a scheme not known here
+// (which then does not open: OpenSSL would not know it either, or it is scrypt, costly otherwise).
+std::optional<std::uint64_t> pbeIterations(const X509_ALGOR* alg) {
+    std::uint64_t iterations = 0;
+    bool known = false;
+    if (OBJ_obj2nid(alg->algorithm) == NID_pbes2) {
+        auto* pbes2 = static_cast<PBE2PARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), alg->parameter));
+        if (pbes2 && OBJ_obj2nid(pbes2->keyfunc->algorithm) == NID_id_pbkdf2) {
+            auto* kdf = static_cast<PBKDF2PARAM*>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbes2->keyfunc->parameter));
+            known = kdf && ASN1_INTEGER_get_uint64(&iterations, kdf->iter) == 1;
+            PBKDF2PARAM_free(kdf);
+        }
+        PBE2PARAM_free(pbes2);
+    } else {
+        auto* pbe = static_cast<PBEPARAM*>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), alg->parameter));
+        known = pbe && ASN1_INTEGER_get_uint64(&iterations, pbe->iter) == 1;
+        PBEPARAM_free(pbe);
+    }
+    return known ? std::optional(iterations) : std::nullopt;
+}
+
+struct IterationBudget {
+    std::uint64_t spent = 0;
+    bool exceeded = false;
+    bool unknown = false;
+    bool spend(std::optional<std::uint64_t> count) {
+        if (!count)
+            unknown = true;
+        else if (*count > kMaxCertificateIterations || (spent += *count) > kMaxCertificateIterationsTotal)
+            exceeded = true;
+        return !unknown && !exceeded;
+    }
+};
+
+bool spendOnBags(const STACK_OF(PKCS12_SAFEBAG) * bags, IterationBudget& budget, int depth) {
+    for (int i = 0; bags && i < sk_PKCS12_SAFEBAG_num(bags); ++i) {
+        const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, i);
+        const int nid = PKCS12_SAFEBAG_get_nid(bag);
+        if (nid == NID_pkcs8ShroudedKeyBag) {
+            const X509_ALGOR* alg = nullptr;
+            X509_SIG_get0(PKCS12_SAFEBAG_get0_pkcs8(bag), &alg, nullptr);
+            if (!alg || !budget.spend(pbeIterations(alg)))
+                return false;
+        } else if (nid == NID_safeContentsBag) {
+            if (depth >= 4 || !spendOnBags(PKCS12_SAFEBAG_get0_safes(bag), budget, depth + 1))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Walks the bundle as PKCS12_parse will, reading every count before the key it guards is derived.
+// Encrypted contents are opened (within the budget) to reach the keys inside.
+bool spendOnBundle(PKCS12* p12, const std::string& password, IterationBudget& budget) {
+    if (PKCS12_mac_present(p12)) {
+        const ASN1_INTEGER* iterations = nullptr;
+        PKCS12_get0_mac(nullptr, nullptr, nullptr, &iterations, p12);
+        std::uint64_t count = 1; // absent: one, by the standard
+        if (iterations && ASN1_INTEGER_get_uint64(&count, iterations) != 1)
+            return budget.spend(std::nullopt);
+        if (!budget.spend(count))
+            return false;
+    }
+    STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+    if (!safes)
+        return false;
+    bool ok = true;
+    for (int i = 0; ok && i < sk_PKCS7_num(safes); ++i) {
+        PKCS7* p7 = sk_PKCS7_value(safes, i);
+        STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+        const int nid = OBJ_obj2nid(p7->type);
+        if (nid == NID_pkcs7_data) {
+            bags = PKCS12_unpack_p7data(p7);
+        } else if (nid == NID_pkcs7_encrypted && p7->d.encrypted && p7->d.encrypted->enc_data) {
+            if (budget.spend(pbeIterations(p7->d.encrypted->enc_data->algorithm)))
+                bags = PKCS12_unpack_p7encdata(p7, password.c_str(), static_cast<int>(password.size()));
+        }
+        ok = bags && spendOnBags(bags, budget, 0);
+        sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    }
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    return ok;
+}
+
+// Every "ENCRYPTED PRIVATE KEY" block of a PEM file; traditional encrypted keys derive theirs
+// with a single hash.
+bool spendOnPem(const std::string& bytes, IterationBudget& budget) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
+                                                  &BIO_free);
+    if (!bio)
+        return false;
+    while (X509_SIG* sig = PEM_read_bio_PKCS8(bio.get(), nullptr, nullptr, nullptr)) {
+        const X509_ALGOR* alg = nullptr;
+        X509_SIG_get0(sig, &alg, nullptr);
+        const bool within = alg && budget.spend(pbeIterations(alg));
+        X509_SIG_free(sig);
+        if (!within)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CertificateCheck checkCertificate(const std::string& bytes, const std::string& password) {
     // Certificates handed out in Peru are often sealed with older ciphers (RC2, 3DES) that
     // OpenSSL 3 keeps in its legacy provider.
     static const bool providers = [] {
@@ -133,25 +241,27 @@ bool certificateOpens(const std::string& bytes, const std::string& password) {
         return true;
     }();
     (void)providers;
-    if (bytes.empty())
-        return false;
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX))
+        return CertificateCheck::doesNotOpen;
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())),
                                                   &BIO_free);
     if (!bio)
-        return false;
+        return CertificateCheck::doesNotOpen;
+    IterationBudget budget;
     bool ok = false;
-    if (bytes.rfind("-----BEGIN", 0) == 0 || bytes.find("-----BEGIN") != std::string::npos) {
-        std::string pass = password;
-        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pass.data());
-        std::unique_ptr<BIO, decltype(&BIO_free)> again(
-            BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free);
-        X509* cert = again ? PEM_read_bio_X509(again.get(), nullptr, nullptr, nullptr) : nullptr;
-        ok = key && cert;
-        EVP_PKEY_free(key);
-        X509_free(cert);
-    } else {
-        PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr);
-        if (p12) {
+    if (bytes.find("-----BEGIN") != std::string::npos) {
+        if (spendOnPem(bytes, budget)) {
+            std::string pass = password;
+            EVP_PKEY* key = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, pass.data());
+            std::unique_ptr<BIO, decltype(&BIO_free)> again(
+                BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())), &BIO_free);
+            X509* cert = again ? PEM_read_bio_X509(again.get(), nullptr, nullptr, nullptr) : nullptr;
+            ok = key && cert;
+            EVP_PKEY_free(key);
+            X509_free(cert);
+        }
+    } else if (PKCS12* p12 = d2i_PKCS12_bio(bio.get(), nullptr)) {
+        if (spendOnBundle(p12, password, budget)) {
             EVP_PKEY* key = nullptr;
             X509* cert = nullptr;
             STACK_OF(X509)* chain = nullptr;
@@ -159,11 +269,13 @@ bool certificateOpens(const std::string& bytes, const std::string& password) {
             EVP_PKEY_free(key);
             X509_free(cert);
             sk_X509_pop_free(chain, X509_free);
-            PKCS12_free(p12);
         }
+        PKCS12_free(p12);
     }
     ERR_clear_error();
-    return ok;
+    if (budget.exceeded)
+        return CertificateCheck::tooCostly;
+    return ok ? CertificateCheck::opens : CertificateCheck::doesNotOpen;
 }
 
 } // namespace sanvira::server::rest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,17 @@ private:
     std::string m_key;
 };
 
-// True when a PKCS#12 bundle opens with the password and holds a key and a certificate;
-// a PEM file counts when its private key opens with the password and a certificate is present.
-bool certificateOpens(const std::string& bytes, const std::string& password);
+// Opening a certificate costs one hash per iteration of each password-derived key, and the file
+// names the counts. Real ones use at most a few hundred thousand (OpenSSL 2 048, Windows 2 000).
+inline constexpr std::uint64_t kMaxCertificateIterations = 1'000'000;       // any one count
+inline constexpr std::uint64_t kMaxCertificateIterationsTotal = 3'000'000;  // all of a file's counts
+
+enum class CertificateCheck { opens, doesNotOpen, tooCostly };
+
+// `opens` when a PKCS#12 bundle opens with the password and holds a key and a certificate, or a
+// PEM file's private key opens with the password and a certificate is present. Iteration counts
+// are read (MAC, encrypted contents, shrouded keys) before any key is derived: past the limits,
+// `tooCostly` without opening anything.
+CertificateCheck checkCertificate(const std::string& bytes, const std::string& password);
 
 } // namespace sanvira::server::rest

@@ -1,6 +1,7 @@
 #include "rest/Validation.h"
 #include "rest/Errors.h"
 #include "rest/Ids.h"
+#include "rest/Picture.h"
 
 #include <QDate>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 
 namespace sanvira::server::rest::validate {
@@ -19,6 +21,9 @@ std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 Json parseObject(const std::string& body) {
     if (std::all_of(body.begin(), body.end(), [](unsigned char c) { return std::isspace(c); }))
         return Json::object();
+    // The JSON parser stops at a NUL as at the end of the text, so what follows would go unread.
+    if (body.find('\0') != std::string::npos)
+        badRequest("El cuerpo de la solicitud contiene un byte nulo");
     // Invalid UTF-8 inside strings is a parse error too, so nothing undecodable is stored.
     Json parsed = Json::parse(body, nullptr, false);
     if (parsed.is_discarded())
@@ -33,17 +38,25 @@ bool Fields::has(const char* key) const {
     return it != m_object.end() && !it->is_null();
 }
 
-std::optional<std::string> Fields::text(const char* key) const {
+std::optional<std::string> Fields::text(const char* key, std::size_t maxChars) const {
     auto it = m_object.find(key);
     if (it == m_object.end() || it->is_null())
         return std::nullopt;
     if (!it->is_string())
         badRequest("El campo " + quoted(key) + " debe ser texto");
-    return it->get<std::string>();
+    const auto& value = it->get_ref<const std::string&>();
+    // Characters, not bytes: the parser has checked the UTF-8, so every byte but a continuation
+    // byte starts one.
+    if (value.size() > maxChars &&
+        static_cast<std::size_t>(std::count_if(value.begin(), value.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        })) > maxChars)
+        badRequest("El campo " + quoted(key) + " admite hasta " + std::to_string(maxChars) + " caracteres");
+    return value;
 }
 
-std::string Fields::requiredText(const char* key, const std::string& missingMessage) const {
-    auto value = text(key);
+std::string Fields::requiredText(const char* key, const std::string& missingMessage, std::size_t maxChars) const {
+    auto value = text(key, maxChars);
     if (!value || trim(*value).empty())
         badRequest(missingMessage);
     return *value;
@@ -56,6 +69,13 @@ std::optional<double> Fields::number(const char* key) const {
     if (!it->is_number())
         badRequest("El campo " + quoted(key) + " debe ser un número");
     return it->get<double>();
+}
+
+std::optional<double> Fields::amount(const char* key) const {
+    const auto value = number(key);
+    if (value && (!std::isfinite(*value) || std::fabs(*value) > limits::kMaxAmount))
+        badRequest("El campo " + quoted(key) + " debe ser un monto de hasta 10,000,000.00");
+    return value;
 }
 
 std::optional<bool> Fields::boolean(const char* key) const {
@@ -253,6 +273,9 @@ std::optional<std::string> logoError(const std::string& dataUri) {
         return std::string("El logo no es un Base64 válido");
     if (bytes.size() > kMaxLogoBytes)
         return std::string("El logo es muy grande. Use una imagen menor a 280 KB.");
+    // Every byte is decoded now, so a damaged file never reaches the documents drawn later.
+    if (!decodePicture(bytes))
+        return std::string("El logo no se pudo leer: use una imagen PNG o JPG que no esté dañada");
     return std::nullopt;
 }
 

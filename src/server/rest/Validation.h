@@ -13,17 +13,36 @@ namespace sanvira::server::rest::validate {
 // The body as a JSON object: empty body → {}; not JSON or not an object → 400.
 Json parseObject(const std::string& body);
 
+// Limits of stored text, in characters. Every text read through Fields has one: kLongText unless
+// the field names its own. Receipt fields follow SUNAT's (client name 100, description 500).
+namespace limits {
+inline constexpr std::size_t kLongText = 20000;   // clinical notes
+inline constexpr std::size_t kName = 200;         // people, clinics, places
+inline constexpr std::size_t kShortText = 100;    // specialty, tagline, codes
+inline constexpr std::size_t kReason = 500;       // appointment reasons, income descriptions
+inline constexpr std::size_t kAddress = 300;
+inline constexpr std::size_t kEmail = 254;
+inline constexpr std::size_t kReceiptClientName = 100;
+inline constexpr std::size_t kReceiptDescription = 500;
+inline constexpr std::size_t kReceiptDocument = 15;
+// Amounts: finite and at most ten million soles either way.
+inline constexpr double kMaxAmount = 10'000'000;
+} // namespace limits
+
 // Typed readers of one member of a JSON object. Absent and null read as nullopt;
-// any other type than the expected one is a 400.
+// any other type than the expected one is a 400, and so is a text longer than its limit.
 class Fields {
 public:
     explicit Fields(const Json& object) : m_object(object) {}
 
     bool has(const char* key) const;
-    std::optional<std::string> text(const char* key) const;
+    std::optional<std::string> text(const char* key, std::size_t maxChars = limits::kLongText) const;
     // Present, a string, and not blank.
-    std::string requiredText(const char* key, const std::string& missingMessage) const;
+    std::string requiredText(const char* key, const std::string& missingMessage,
+                             std::size_t maxChars = limits::kLongText) const;
     std::optional<double> number(const char* key) const;
+    // A number, finite and within ±limits::kMaxAmount.
+    std::optional<double> amount(const char* key) const;
     std::optional<bool> boolean(const char* key) const;
     // A nested object (nullptr when absent or null).
     const Json* object(const char* key) const;
@@ -62,9 +81,11 @@ bool isRole(std::string_view role);
 bool isEmail(std::string_view email);
 std::string lower(std::string_view s);
 
-// A logo as "data:image/<png|jpeg|webp|gif>;base64,…" of at most 280 KB, or empty for none.
+// A logo as "data:image/<png|jpeg|webp|gif>;base64,…" of at most 280 KB whose bytes decode
+// completely as a PNG or JPEG picture, or empty for none.
 std::optional<std::string> logoError(const std::string& dataUri);
 inline constexpr std::size_t kMaxLogoBytes = 280 * 1024;
+inline constexpr std::size_t kMaxLogoText = 64 + (kMaxLogoBytes + 2) / 3 * 4; // "data:…;base64," and the Base64
 
 // SUNAT numbers: RUC of 11 digits; six-digit ubigeo; a series of four characters starting with
 // the receipt's letter (B boleta, F factura).
