@@ -37,7 +37,8 @@ class TestPickers : public QObject {
     }
     QQuickItem* button(const QString& text) const {
         const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
-            return i->inherits("QQuickAbstractButton") && i->isVisible() && i->property("text").toString() == text;
+            return i->inherits("QQuickAbstractButton") && i->isVisible() &&
+                   i->property("text").toString() == text;
         });
         return found.size() == 1 ? found.first() : nullptr;
     }
@@ -136,8 +137,8 @@ private Q_SLOTS:
             keys(Qt::Key_Return);
         } else if (how == QLatin1String("click")) {
             const qreal row = hours->property("rowHeight").toReal();
-            click(hours, row);          // the hour below the middle: 10
-            click(minutes, 2 * row);    // two below 20: 30
+            click(hours, row);       // the hour below the middle: 10
+            click(minutes, 2 * row); // two below 20: 30
             QCOMPARE(valueOf(hours), 10);
             QCOMPARE(valueOf(minutes), 30);
             click(button(QStringLiteral("Aceptar")));
@@ -189,9 +190,12 @@ private Q_SLOTS:
         m_app->settle(200);
         QVERIFY(!out->done);
         QCOMPARE(field->property("text").toString(), QStringLiteral("25:00"));
-        QVERIFY(!m_app->items([](QQuickItem* i) {
-                         return i->isVisible() && i->property("text").toString() == QLatin1String("Hora no válida (HH:mm)");
-                     }).isEmpty());
+        QVERIFY(!m_app
+                     ->items([](QQuickItem* i) {
+                         return i->isVisible() &&
+                                i->property("text").toString() == QLatin1String("Hora no válida (HH:mm)");
+                     })
+                     .isEmpty());
         keys(Qt::Key_Backspace, 5);
         type(QStringLiteral("2330"));
         keys(Qt::Key_Return);
@@ -248,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(grids.size(), 1);
         auto cell = [&](int index) {
             QQuickItem* item = nullptr;
-            QMetaObject::invokeMethod(grids.first(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+            QMetaObject::invokeMethod(grids.first(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
             return item;
         };
         QVERIFY(cell(0) && cell(1));

@@ -23,41 +23,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("lead");
-        QTest::newRow("wrong password") << 400 << "NotAuthorizedException" << "Incorrect username or password."
-                                        << wrongCredentials();
-        QTest::newRow("unknown user") << 400 << "UserNotFoundException" << "User does not exist."
-                                      << wrongCredentials();
-        QTest::newRow("not confirmed")
-            << 400 << "UserNotConfirmedException" << "User is not confirmed."
-            << "Su cuenta aún no está confirmada: ingrese el código de verificación que le enviamos por correo.";
-        QTest::newRow("already confirmed")
-            << 400 << "NotAuthorizedException" << "User cannot be confirmed. Current status is CONFIRMED"
-            << "Esta cuenta ya está confirmada. Inicie sesión.";
+        QTest::newRow("wrong password") << 400 << "NotAuthorizedException"
+                                        << "Incorrect username or password." << wrongCredentials();
+        QTest::newRow("unknown user") << 400 << "UserNotFoundException"
+                                      << "User does not exist." << wrongCredentials();
+        QTest::newRow("not confirmed") << 400 << "UserNotConfirmedException"
+                                       << "User is not confirmed."
+                                       << "Su cuenta aún no está confirmada: ingrese el código de "
+                                          "verificación que le enviamos por correo.";
+        QTest::newRow("already confirmed") << 400 << "NotAuthorizedException"
+                                           << "User cannot be confirmed. Current status is CONFIRMED"
+                                           << "Esta cuenta ya está confirmada. Inicie sesión.";
         QTest::newRow("wrong code")
-            << 400 << "CodeMismatchException" << "Invalid verification code provided, please try again."
+            << 400 << "CodeMismatchException"
+            << "Invalid verification code provided, please try again."
             << "El código no es correcto. Revise el código del correo e inténtelo de nuevo.";
         QTest::newRow("expired code") << 400 << "ExpiredCodeException"
                                       << "Invalid code provided, please request a code again."
                                       << "El código ha vencido. Solicite un código nuevo.";
-        QTest::newRow("limit exceeded") << 400 << "LimitExceededException" << "Password attempts exceeded"
-                                        << tooMany();
-        QTest::newRow("too many requests") << 429 << "TooManyRequestsException" << "Too many requests"
-                                           << tooMany();
-        QTest::newRow("too many failed attempts")
-            << 400 << "TooManyFailedAttemptsException" << "Too many failed attempts" << tooMany();
-        QTest::newRow("password attempts as not authorized")
-            << 400 << "NotAuthorizedException" << "Password attempts exceeded" << tooMany();
-        QTest::newRow("weak password")
-            << 400 << "InvalidPasswordException" << "Password did not conform with policy: Password not long enough"
-            << "La contraseña no cumple los requisitos: debe tener al menos 8 caracteres, con al menos una letra y "
-               "un número.";
+        QTest::newRow("limit exceeded") << 400 << "LimitExceededException"
+                                        << "Password attempts exceeded" << tooMany();
+        QTest::newRow("too many requests") << 429 << "TooManyRequestsException"
+                                           << "Too many requests" << tooMany();
+        QTest::newRow("too many failed attempts") << 400 << "TooManyFailedAttemptsException"
+                                                  << "Too many failed attempts" << tooMany();
+        QTest::newRow("password attempts as not authorized") << 400 << "NotAuthorizedException"
+                                                             << "Password attempts exceeded" << tooMany();
+        QTest::newRow("weak password") << 400 << "InvalidPasswordException"
+                                       << "Password did not conform with policy: Password not long enough"
+                                       << "La contraseña no cumple los requisitos: debe tener al menos 8 "
+                                          "caracteres, con al menos una letra y "
+                                          "un número.";
         QTest::newRow("e-mail registered")
-            << 400 << "UsernameExistsException" << "An account with the given email already exists."
+            << 400 << "UsernameExistsException"
+            << "An account with the given email already exists."
             << "Ya existe una cuenta con este correo. Inicie sesión o recupere su contraseña.";
-        QTest::newRow("bad input") << 400 << "InvalidParameterException" << "Missing required parameter USERNAME"
+        QTest::newRow("bad input") << 400 << "InvalidParameterException"
+                                   << "Missing required parameter USERNAME"
                                    << "Revise los datos ingresados.";
         QTest::newRow("anything else")
-            << 502 << "UnknownError" << "Unknown error"
+            << 502 << "UnknownError"
+            << "Unknown error"
             << "El servicio de cuentas no pudo atender la solicitud. Inténtelo de nuevo más tarde.";
     }
     void leadThenTechnicalPart() {
@@ -66,10 +72,11 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, lead);
         const IdentityProviderException e(status, code, code, message);
-        const QString technical = QStringLiteral("IdentityProviderException{statusCode: %1, code: %2, name: %2, "
-                                                 "message: %3}")
-                                      .arg(status)
-                                      .arg(code, message);
+        const QString technical =
+            QStringLiteral("IdentityProviderException{statusCode: %1, code: %2, name: %2, "
+                           "message: %3}")
+                .arg(status)
+                .arg(code, message);
         QCOMPARE(errorText(e), lead + QLatin1Char('\n') + technical);
         QCOMPARE(errorText(std::make_exception_ptr(e)), errorText(e));
     }
@@ -99,8 +106,9 @@ private Q_SLOTS:
                 clientText = e.message();
             }
             QVERIFY(!clientText.isEmpty());
-            QCOMPARE(text, QStringLiteral("Sin conexión con el servicio de cuentas. Revise su conexión a internet e "
-                                          "inténtelo de nuevo.\nNetworkException: ") +
+            QCOMPARE(text, QStringLiteral(
+                               "Sin conexión con el servicio de cuentas. Revise su conexión a internet e "
+                               "inténtelo de nuevo.\nNetworkException: ") +
                                clientText);
         }
         QCOMPARE(errorText(NetworkException(QStringLiteral("Connection refused"))),

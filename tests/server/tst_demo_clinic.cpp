@@ -50,10 +50,12 @@ private Q_SLOTS:
             QVERIFY2(icd10.match(qs(r["cie10"].get<std::string>())).hasMatch(), qPrintable(what));
             QVERIFY2(!r["cie10Descripcion"].get<std::string>().empty(), qPrintable(what));
             QVERIFY2(!r["prescripcion"].get<std::string>().empty(), qPrintable(what));
-            QVERIFY2(!r["sintomas"].get<std::string>().empty() && !r["diagnostico"].get<std::string>().empty(),
+            QVERIFY2(!r["sintomas"].get<std::string>().empty() &&
+                         !r["diagnostico"].get<std::string>().empty(),
                      qPrintable(what));
             const Json& v = r["vitals"];
-            for (const char* key : {"pesoKg", "tallaCm", "presionArterial", "fc", "fr", "temperatura", "spo2"})
+            for (const char* key :
+                 {"pesoKg", "tallaCm", "presionArterial", "fc", "fr", "temperatura", "spo2"})
                 QVERIFY2(v.contains(key) && v[key].is_string() && !v[key].get<std::string>().empty(),
                          qPrintable(what + QLatin1Char(' ') + QLatin1String(key)));
             QVERIFY2(v["imc"].is_number(), qPrintable(what));
@@ -88,9 +90,9 @@ private Q_SLOTS:
     // Seeded during the working day, the week shows every status.
     void everyStatusThisWeek_data() {
         QTest::addColumn<qint64>("now");
-        QTest::newRow("Monday 11:30") << qint64(1741019400);    // 2025-03-03 11:30 Lima
-        QTest::newRow("Wednesday 10:00") << qint64(kFixedNow);  // 2025-03-05 10:00 Lima
-        QTest::newRow("Saturday 09:30") << qint64(1741444200);  // 2025-03-08 09:30 Lima
+        QTest::newRow("Monday 11:30") << qint64(1741019400);   // 2025-03-03 11:30 Lima
+        QTest::newRow("Wednesday 10:00") << qint64(kFixedNow); // 2025-03-05 10:00 Lima
+        QTest::newRow("Saturday 09:30") << qint64(1741444200); // 2025-03-08 09:30 Lima
     }
     void everyStatusThisWeek() {
         QFETCH(qint64, now);

@@ -29,21 +29,25 @@ QString identityErrorLead(const QString& code, const QString& message) {
         return QStringLiteral("El código no es correcto. Revise el código del correo e inténtelo de nuevo.");
     if (code == QLatin1String("ExpiredCodeException"))
         return QStringLiteral("El código ha vencido. Solicite un código nuevo.");
-    if (code == QLatin1String("LimitExceededException") || code == QLatin1String("TooManyRequestsException") ||
+    if (code == QLatin1String("LimitExceededException") ||
+        code == QLatin1String("TooManyRequestsException") ||
         code == QLatin1String("TooManyFailedAttemptsException"))
         return kTooMany;
     if (code == QLatin1String("InvalidPasswordException"))
         return kPasswordRule;
     if (code == QLatin1String("UsernameExistsException") || code == QLatin1String("AliasExistsException"))
-        return QStringLiteral("Ya existe una cuenta con este correo. Inicie sesión o recupere su contraseña.");
+        return QStringLiteral(
+            "Ya existe una cuenta con este correo. Inicie sesión o recupere su contraseña.");
     if (code == QLatin1String("InvalidParameterException"))
         return QStringLiteral("Revise los datos ingresados.");
-    return QStringLiteral("El servicio de cuentas no pudo atender la solicitud. Inténtelo de nuevo más tarde.");
+    return QStringLiteral(
+        "El servicio de cuentas no pudo atender la solicitud. Inténtelo de nuevo más tarde.");
 }
 
 QString identityConnectionLead() {
-    return QStringLiteral("Sin conexión con el servicio de cuentas. Revise su conexión a internet e inténtelo "
-                          "de nuevo.");
+    return QStringLiteral(
+        "Sin conexión con el servicio de cuentas. Revise su conexión a internet e inténtelo "
+        "de nuevo.");
 }
 
 QString IdentityProviderException::technicalText() const {
