@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(!m_app
                      ->items([](QQuickItem* i) {
                          return i->isVisible() &&
-                                i->property("text").toString() == QLatin1String("Hora no válida (HH:mm)");
+                                i->property("text").toString() == QStringLiteral("Hora no válida (HH:mm)");
                      })
                      .isEmpty());
         keys(Qt::Key_Backspace, 5);

@@ -67,7 +67,7 @@ private Q_SLOTS:
                 QVERIFY(!r["tratamiento"].get<std::string>().empty());
             } else {
                 QCOMPARE(qs(r["templateType"].get<std::string>()), QStringLiteral("soap"));
-                QCOMPARE(r["sintomas"], r["subjetivo"]);
+                QCOMPARE(js(r["sintomas"]), js(r["subjetivo"]));
             }
         }
         for (const Json& p : patients)
@@ -77,7 +77,8 @@ private Q_SLOTS:
 
         // Income in this month (March 2025) and the last.
         std::set<std::string> months;
-        for (const Json& i : s.get("/v1/income", u).items())
+        const Json income = s.get("/v1/income", u).items();
+        for (const Json& i : income)
             months.insert(i["fecha"].get<std::string>().substr(0, 7));
         QVERIFY(months.count("2025-03"));
         QVERIFY(months.count("2025-02"));
@@ -101,7 +102,8 @@ private Q_SLOTS:
         const User u = owner(s);
         std::set<QString> statuses;
         std::map<std::string, std::set<std::string>> timesByDay;
-        for (const Json& a : s.get("/v1/appointments?from=2025-03-03&to=2025-03-09", u).items()) {
+        const Json week = s.get("/v1/appointments?from=2025-03-03&to=2025-03-09", u).items();
+        for (const Json& a : week) {
             statuses.insert(qs(a["estado"].get<std::string>()));
             // Never two appointments at the same time of a day.
             QVERIFY(timesByDay[a["fecha"].get<std::string>()].insert(a["hora"].get<std::string>()).second);
