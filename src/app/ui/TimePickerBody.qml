@@ -58,11 +58,16 @@ ColumnLayout {
             property bool selectOnFocus: true
             onActiveFocusChanged: {
                 if (activeFocus && selectOnFocus)
-                    Qt.callLater(typedInput.selectAll)
+                    selectLater.restart()
                 selectOnFocus = true
             }
             Keys.onReturnPressed: if (body.picker) body.picker.accept()
             Keys.onEnterPressed: if (body.picker) body.picker.accept()
+        }
+        Timer {
+            id: selectLater
+            interval: 0
+            onTriggered: typedInput.selectAll()
         }
     }
     Text {
