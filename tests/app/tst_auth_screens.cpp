@@ -5,17 +5,20 @@
 #include "features/auth/LoginScreenState.h"
 #include "features/auth/RecoveryDialogState.h"
 #include "features/auth/RegisterScreenState.h"
+#include "http/SanviraServer.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 
 // The login with its recovery dialog and the registration, against a scripted identity provider
-// (the real one is exercised end to end in tst_e2e).
+// (the real one is exercised end to end in tst_e2e), and the refusals of the real one as the
+// person reads them.
 class TestAuthScreens : public QObject {
     Q_OBJECT
 
     ScriptedIdentityProvider* m_idp = nullptr;
     std::unique_ptr<apptest::Providers> m_providers;
+    std::unique_ptr<sanvira::server::SanviraServer> m_server; // the demo clinic, started when needed
 
     static IdentityProviderException refused(const char* code, const char* message) {
         return IdentityProviderException(400, QString::fromLatin1(code), QString::fromLatin1(code),
@@ -35,6 +38,10 @@ private Q_SLOTS:
         QCOMPARE(router()->location(), QStringLiteral("/auth/login"));
     }
     void cleanup() { m_providers.reset(); }
+    void cleanupTestCase() {
+        if (m_server)
+            m_server->stop();
+    }
 
     void loginTexts() {
         LoginScreenState login;
@@ -262,6 +269,74 @@ private Q_SLOTS:
         QCOMPARE(m_providers->ui->messages.first().durationMs, 4000);
         QCOMPARE(router()->location(), QStringLiteral("/auth/login"));
         QCOMPARE(m_idp->count(QStringLiteral("authenticate")), 0); // it never signs in
+    }
+
+    // The local backend's identity emulator refuses; the red text leads with the sentence for the
+    // person and still carries the service's answer.
+    void realServiceRefusals_data() {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("lead");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("wrong password") << false << "demo@sanvira.pe" << "Sanvira2025"
+                                        << "Correo o contraseña incorrectos." << "NotAuthorizedException";
+        QTest::newRow("unknown user") << false << "nadie@sanvira.pe" << "Sanvira2026"
+                                      << "Correo o contraseña incorrectos." << "UserNotFoundException";
+        QTest::newRow("weak password")
+            << true << "nueva@sanvira.pe" << "corta1"
+            << "La contraseña no cumple los requisitos: debe tener al menos 8 caracteres, con al menos una letra y "
+               "un número."
+            << "InvalidPasswordException";
+        QTest::newRow("e-mail registered")
+            << true << "recepcion@sanvira.pe" << "Consultorio2026"
+            << "Ya existe una cuenta con este correo. Inicie sesión o recupere su contraseña."
+            << "UsernameExistsException";
+    }
+    void realServiceRefusals() {
+        QFETCH(bool, registering);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, lead);
+        QFETCH(QString, code);
+        if (!m_server) {
+            sanvira::server::ServerOptions options;
+            options.dbPath = ":memory:";
+            options.port = 0;
+            options.quiet = true;
+            options.demo = true;
+            m_server = std::make_unique<sanvira::server::SanviraServer>(options);
+            QVERIFY(m_server->startInBackground() > 0);
+        }
+        m_providers.reset();
+        m_providers = std::make_unique<apptest::Providers>(
+            nullptr, QStringLiteral("http://127.0.0.1:%1").arg(m_server->port()));
+        QVERIFY(m_providers->restored());
+
+        const QString technical = QStringLiteral("\nIdentityProviderException{statusCode: 400, code: %1, name: %1, "
+                                                 "message: ")
+                                      .arg(code);
+        QString shown;
+        if (registering) {
+            router()->go(QStringLiteral("/auth/register"));
+            RegisterScreenState page;
+            page.setEmail(email);
+            page.setPassword(password);
+            await(page._register());
+            QVERIFY(!page.codeSent());
+            QCOMPARE(page.password(), password);
+            shown = page.errorText();
+        } else {
+            LoginScreenState login;
+            login.setEmail(email);
+            login.setPassword(password);
+            await(login._submit());
+            QCOMPARE(login.password(), password);
+            QCOMPARE(router()->location(), QStringLiteral("/auth/login"));
+            shown = login.errorText();
+        }
+        QVERIFY2(shown.startsWith(lead + technical), qPrintable(shown));
+        QVERIFY(shown.endsWith(QLatin1Char('}')));
     }
 
     void registrationBusyAndBack() {

@@ -173,7 +173,7 @@ private Q_SLOTS:
     void datePickerState() {
         DatePickerState picker(QDate(2026, 8, 15), QDate(2026, 3, 2), QDate(2026, 6, 30));
         QCOMPARE(picker.selected(), QDate(2026, 6, 30)); // clamped to the last day
-        QCOMPARE(picker.monthTitle(), QStringLiteral("Junio de 2026"));
+        QCOMPARE(picker.monthTitle(), QStringLiteral("junio 2026"));
         QVERIFY(!picker.canGoNext());
         for (int i = 0; i < 10; ++i)
             picker.previousMonth();

@@ -501,13 +501,14 @@ private Q_SLOTS:
 
     void signInErrorsAreRaisedUnchanged() {
         auto auth = restored();
-        m_idp->signInAnswer = ScriptedIdentityProvider::failure(IdentityProviderException(
-            400, "UserNotConfirmedException", "UserNotConfirmedException", "User is not confirmed."));
+        const IdentityProviderException refusal(400, "UserNotConfirmedException", "UserNotConfirmedException",
+                                                "User is not confirmed.");
+        m_idp->signInAnswer = ScriptedIdentityProvider::failure(refusal);
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
-                 QStringLiteral(
-                     "IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
-                     "UserNotConfirmedException, message: User is not confirmed.}"));
+        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))), refusal.text());
+        QVERIFY(refusal.text().endsWith(
+            QStringLiteral("IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
+                           "UserNotConfirmedException, message: User is not confirmed.}")));
         QCOMPARE(changed.count(), 0);
         QVERIFY(!auth->isAuthenticated());
     }
@@ -643,14 +644,13 @@ private Q_SLOTS:
 
     void accountOperationErrorsAreRaisedUnchanged() {
         auto auth = restored();
-        m_idp->plainError = std::make_exception_ptr(
-            IdentityProviderException(400, "CodeMismatchException", "CodeMismatchException",
-                                      "Invalid verification code provided, please try again."));
-        QCOMPARE(
-            errorOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))),
-            QStringLiteral(
-                "IdentityProviderException{statusCode: 400, code: CodeMismatchException, name: "
-                "CodeMismatchException, message: Invalid verification code provided, please try again.}"));
+        const IdentityProviderException refusal(400, "CodeMismatchException", "CodeMismatchException",
+                                                "Invalid verification code provided, please try again.");
+        m_idp->plainError = std::make_exception_ptr(refusal);
+        QCOMPARE(errorOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))), refusal.text());
+        QVERIFY(refusal.text().endsWith(
+            QStringLiteral("IdentityProviderException{statusCode: 400, code: CodeMismatchException, name: "
+                           "CodeMismatchException, message: Invalid verification code provided, please try again.}")));
     }
 
     void serviceDestroyedDuringRestorationIsHarmless() {

@@ -375,10 +375,13 @@ private Q_SLOTS:
         TestHttpServer::Reply reply = TestHttpServer::Reply::json(status, body, "application/x-amz-json-1.1");
         if (!errorType.isEmpty())
             reply.headers.append({"x-amzn-ErrorType", errorType});
+        // The technical part, after the person's sentence (its wording is tst_auth_errors').
         m_server->enqueue(reply);
-        QCOMPARE(failureOf(m_client->forgotPassword(QStringLiteral("a@b.pe"))), text);
+        QCOMPARE(failureOf(m_client->forgotPassword(QStringLiteral("a@b.pe"))).section(QLatin1Char('\n'), 1), text);
         m_server->enqueue(reply);
-        QCOMPARE(failureOf(m_client->authenticate(QStringLiteral("a@b.pe"), QStringLiteral("x"))), text);
+        QCOMPARE(failureOf(m_client->authenticate(QStringLiteral("a@b.pe"), QStringLiteral("x")))
+                     .section(QLatin1Char('\n'), 1),
+                 text);
     }
 
     void plainHttpOnlyToLoopback_data() {
@@ -400,7 +403,7 @@ private Q_SLOTS:
                  text);
     }
 
-    void networkFailureIsTheHttpClientsText() {
+    void networkFailureCarriesTheHttpClientsText() {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
@@ -410,7 +413,7 @@ private Q_SLOTS:
             await(client.forgotPassword(QStringLiteral("a@b.pe")));
             QFAIL("no failure");
         } catch (const NetworkException& e) {
-            QCOMPARE(errorText(e), e.message());
+            QVERIFY(errorText(e).endsWith(QStringLiteral("\nNetworkException: ") + e.message()));
             QVERIFY(!e.message().isEmpty());
         }
     }

@@ -110,14 +110,16 @@ private Q_SLOTS:
         await(auth->signUp(email, password));
         QCOMPARE(failureOf(auth->signIn(email, password)),
                  QStringLiteral(
-                     "IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
+                     "Su cuenta aún no está confirmada: ingrese el código de verificación que le enviamos por "
+                     "correo.\nIdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
                      "UserNotConfirmedException, message: User is not confirmed.}"));
         await(auth->confirmSignUp(QStringLiteral(" ") + email,
                                               QStringLiteral("\t") + codeFor(email) + QStringLiteral(" ")));
 
         QCOMPARE(
             failureOf(auth->signIn(email, QStringLiteral("Secreto124"))),
-            QStringLiteral("IdentityProviderException{statusCode: 400, code: NotAuthorizedException, name: "
+            QStringLiteral("Correo o contraseña incorrectos.\n"
+                           "IdentityProviderException{statusCode: 400, code: NotAuthorizedException, name: "
                            "NotAuthorizedException, message: Incorrect username or password.}"));
         QVERIFY(!auth->isAuthenticated());
 
@@ -211,6 +213,7 @@ private Q_SLOTS:
                                                                                  : QStringLiteral("000000"),
                                                 QStringLiteral("Nuevo12345")))
                     .startsWith(QStringLiteral(
+                        "El código no es correcto. Revise el código del correo e inténtelo de nuevo.\n"
                         "IdentityProviderException{statusCode: 400, code: CodeMismatchException")));
         await(
             auth->confirmPassword(email, code + QStringLiteral(" "), QStringLiteral("Nuevo12345")));
@@ -225,14 +228,17 @@ private Q_SLOTS:
         auto auth = makeService();
         const QString email = freshEmail("dario");
         QCOMPARE(
-            failureOf(auth->signUp(email, QStringLiteral("corta"))).section(QLatin1Char(','), 0, 2),
-            QStringLiteral("IdentityProviderException{statusCode: 400, code: InvalidPasswordException, name: "
+            failureOf(auth->signUp(email, QStringLiteral("corta"))).section(QLatin1Char(','), 0, 3),
+            QStringLiteral("La contraseña no cumple los requisitos: debe tener al menos 8 caracteres, con al menos "
+                           "una letra y un número.\n"
+                           "IdentityProviderException{statusCode: 400, code: InvalidPasswordException, name: "
                            "InvalidPasswordException"));
         await(auth->signUp(email, QStringLiteral("Secreto123")));
         QVERIFY(failureOf(auth->signUp(email, QStringLiteral("Secreto123")))
                     .contains(QStringLiteral("UsernameExistsException")));
         QVERIFY(failureOf(auth->signIn(freshEmail("nadie"), QStringLiteral("Secreto123")))
-                    .startsWith(QStringLiteral("IdentityProviderException{statusCode: 400, code: ")));
+                    .startsWith(QStringLiteral("Correo o contraseña incorrectos.\n"
+                                               "IdentityProviderException{statusCode: 400, code: ")));
     }
 
     void noSecretInAnyLogLine() {

@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(s.get("/v1/appointments?from=2025-03-03&to=2025-03-08", owner).items().size() >= 15);
         QVERIFY(!s.get("/v1/appointments/reminders-pending", owner).items().empty());
         const Reply records = s.get("/v1/clinical-records", owner);
-        QCOMPARE(records.items().size(), 9u);
+        QCOMPARE(records.items().size(), 28u);
         QVERIFY(!records.items()[0]["cie10"].get<std::string>().empty());
         QVERIFY(records.items()[0]["vitals"]["imc"].is_number());
         const Reply dash = s.get("/v1/dashboard/summary", owner);

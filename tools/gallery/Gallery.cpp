@@ -134,6 +134,20 @@ void Gallery::signedOutShots() {
         show(QStringLiteral("/auth/register"));
         shoot(QStringLiteral("register"));
     }
+    if (wanted(QStringLiteral("register-error"))) {
+        // A password the pool refuses: the rule in Spanish above the service's answer.
+        show(QStringLiteral("/auth/register"));
+        if (auto* registration = find<RegisterScreenState>()) {
+            registration->setEmail(QStringLiteral("dr.huaman@clinica.pe"));
+            registration->setPassword(QStringLiteral("corta"));
+            registration->submit();
+            QElapsedTimer wait;
+            wait.start();
+            while (registration->errorText().isEmpty() && wait.elapsed() < 10000)
+                settle(50);
+        }
+        shoot(QStringLiteral("register-error"));
+    }
     if (wanted(QStringLiteral("register-code"))) {
         show(QStringLiteral("/auth/register"));
         if (auto* registration = find<RegisterScreenState>()) {
@@ -323,10 +337,22 @@ void Gallery::sharedShots() {
         ui->pickDate(QDate(2026, 3, 4), QDate(2026, 3, 2), QDate(2026, 6, 30));
         shoot(QStringLiteral("date-picker"));
     }
+    if (wanted(QStringLiteral("date-picker-december"))) {
+        // A month that begins on a Tuesday: the first cell is Monday of the month before.
+        closeAll();
+        ui->pickDate(QDate(2026, 12, 15), QDate(2020, 1, 1), QDate(2035, 1, 1));
+        shoot(QStringLiteral("date-picker-december"));
+    }
     if (wanted(QStringLiteral("time-picker"))) {
         closeAll();
         ui->pickTime(QTime(9, 30));
         shoot(QStringLiteral("time-picker"));
+    }
+    if (wanted(QStringLiteral("time-picker-exact"))) {
+        // A minute between two steps of 5 keeps its place on the wheel.
+        closeAll();
+        ui->pickTime(QTime(10, 7));
+        shoot(QStringLiteral("time-picker-exact"));
     }
     if (wanted(QStringLiteral("message"))) {
         closeAll();

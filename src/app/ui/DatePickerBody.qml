@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// The calendar's content: the chosen day, the month with its arrows, the weekdays and six weeks
-// of days (those of other months dimmed, days out of range disabled).
+// The calendar's content: the chosen day, the month with its arrows, the weekdays from Monday and
+// six weeks of days (those of other months dimmed, days out of range disabled).
 ColumnLayout {
     id: body
 
@@ -97,7 +97,8 @@ ColumnLayout {
                 height: 36
                 radius: 18
                 color: cell.selected && cell.inMonth ? Theme.primary
-                     : cell.hovered && cell.selectable ? Qt.rgba(0.05, 0.36, 0.36, 0.08) : "transparent"
+                     : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b,
+                               cell.hovered && cell.selectable ? 0.08 : 0)
                 border.width: cell.today && !cell.selected ? 1 : 0
                 border.color: Theme.primary
             }
@@ -108,7 +109,7 @@ ColumnLayout {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.weight: cell.selected && cell.inMonth ? Font.DemiBold : Font.Normal
-                color: cell.selected && cell.inMonth ? "white" : cell.selectable ? Theme.text : Theme.disabledText
+                color: cell.selected && cell.inMonth ? Theme.surface : cell.selectable ? Theme.text : Theme.disabledText
                 opacity: cell.inMonth ? 1 : 0.45
             }
         }

@@ -4,6 +4,7 @@
 #include "services/Clock.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 QLocale peru() {
@@ -20,9 +21,7 @@ CalendarDaysModel::CalendarDaysModel(DatePickerState* picker) : QAbstractListMod
 
 void CalendarDaysModel::refresh() {
     const QDate first = m_picker->shownMonth();
-    const int weekStart = int(peru().firstDayOfWeek());
-    const int back = (first.dayOfWeek() - weekStart + 7) % 7;
-    const QDate firstShown = first.addDays(-back);
+    const QDate firstShown = first.addDays(1 - first.dayOfWeek());
     if (firstShown != m_firstShown) {
         beginResetModel();
         m_firstShown = firstShown;
@@ -94,11 +93,8 @@ void DatePickerState::update() {
 
 QStringList DatePickerState::weekdays() const {
     QStringList names;
-    const int start = int(peru().firstDayOfWeek());
-    for (int i = 0; i < 7; ++i) {
-        const int day = (start - 1 + i) % 7 + 1;
-        names << peru().dayName(day, QLocale::ShortFormat).left(2);
-    }
+    for (int day = 1; day <= 7; ++day)
+        names << DateFormat::weekdayAbbreviation(day).left(2);
     return names;
 }
 
@@ -106,11 +102,9 @@ QDate DatePickerState::today() const {
     return AppProviders::instance().clock()->now().date();
 }
 
+// Written as the agenda writes its month: "diciembre 2026".
 QString DatePickerState::monthTitle() const {
-    QString text = peru().toString(m_shown, QStringLiteral("MMMM 'de' yyyy"));
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
+    return DateFormat::monthYear(m_shown);
 }
 
 QString DatePickerState::selectedText() const {
@@ -158,20 +152,112 @@ TimePickerState::TimePickerState(QTime initial, QObject* parent) : DialogState(p
     const QTime t = initial.isValid() ? initial : QTime(9, 0);
     m_hour = t.hour();
     m_minute = t.minute();
+    m_typed = timeText();
+}
+
+void TimePickerState::set(int hour, int minute, bool fromTyping) {
+    hour = std::clamp(hour, 0, 23);
+    minute = std::clamp(minute, 0, 59);
+    const bool same = hour == m_hour && minute == m_minute;
+    m_hour = hour;
+    m_minute = minute;
+    // A wheel puts its time in the field; typing keeps the text as the user is writing it.
+    const bool retyped = !fromTyping && m_typed != timeText();
+    if (retyped)
+        m_typed = timeText();
+    if (!same || retyped)
+        Q_EMIT changed();
 }
 
 void TimePickerState::setHour(int hour) {
-    hour = std::clamp(hour, 0, 23);
-    if (hour == m_hour)
-        return;
-    m_hour = hour;
-    Q_EMIT changed();
+    set(hour, m_minute, false);
 }
 
 void TimePickerState::setMinute(int minute) {
-    minute = std::clamp(minute, 0, 59);
-    if (minute == m_minute)
+    set(m_hour, minute, false);
+}
+
+QVariantList TimePickerState::hours() const {
+    QVariantList list;
+    for (int h = 0; h < 24; ++h)
+        list << h;
+    return list;
+}
+
+QVariantList TimePickerState::minutes() const {
+    QVariantList list;
+    for (int m = 0; m < 60; m += kMinuteStep) {
+        if (m_minute > m - kMinuteStep && m_minute < m && m_minute % kMinuteStep != 0)
+            list << m_minute;
+        list << m;
+    }
+    if (m_minute > 60 - kMinuteStep && m_minute % kMinuteStep != 0)
+        list << m_minute;
+    return list;
+}
+
+int TimePickerState::minuteIndex() const {
+    return int(minutes().indexOf(QVariant(m_minute)));
+}
+
+void TimePickerState::setMinuteIndex(int index) {
+    const QVariantList list = minutes();
+    if (index >= 0 && index < list.size())
+        setMinute(list.at(index).toInt());
+}
+
+std::optional<QTime> TimePickerState::parseTyped(const QString& text, bool lenient) {
+    static const QRegularExpression complete(QStringLiteral("^(\\d{1,2})[:.h](\\d{2})$|^(\\d{2})(\\d{2})$"));
+    static const QRegularExpression shorter(QStringLiteral("^(\\d{1,2})[:.h]?$|^(\\d)(\\d{2})$"));
+    const QString t = text.trimmed().toLower();
+    QRegularExpressionMatch m = complete.match(t);
+    if (!m.hasMatch() && lenient)
+        m = shorter.match(t);
+    if (!m.hasMatch())
+        return std::nullopt;
+    // The captured groups of whichever alternative matched, in order: hour, then minute.
+    QStringList parts;
+    for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+        if (!m.captured(i).isEmpty())
+            parts << m.captured(i);
+    const int hour = parts.value(0).toInt();
+    const int minute = parts.size() > 1 ? parts.at(1).toInt() : 0;
+    if (hour > 23 || minute > 59)
+        return std::nullopt;
+    return QTime(hour, minute);
+}
+
+void TimePickerState::setTyped(const QString& text) {
+    if (text == m_typed)
         return;
-    m_minute = minute;
+    m_typed = text;
+    if (const auto time = parseTyped(text, false))
+        set(time->hour(), time->minute(), true);
     Q_EMIT changed();
+}
+
+bool TimePickerState::typedValid() const {
+    // "10:3" is on its way to a time, not a mistake.
+    static const QRegularExpression underway(QStringLiteral("^\\d{1,2}[:.h]\\d$"));
+    const QString t = m_typed.trimmed().toLower();
+    return t.isEmpty() || parseTyped(t, true).has_value() || underway.match(t).hasMatch();
+}
+
+bool TimePickerState::commitTyped() {
+    const auto time = parseTyped(m_typed, true);
+    if (!time)
+        return false; // the text stays, marked as no time, until it is mended
+    set(time->hour(), time->minute(), true);
+    if (m_typed != timeText()) {
+        m_typed = timeText();
+        Q_EMIT changed();
+    }
+    return true;
+}
+
+void TimePickerState::accept() {
+    // What is in the field is what the user means; text that is no time keeps the dialog open.
+    if (m_typed != timeText() && !m_typed.trimmed().isEmpty() && !commitTyped())
+        return;
+    finish(QTime(m_hour, m_minute));
 }

@@ -6,12 +6,16 @@
 #include <QAbstractListModel>
 #include <QDate>
 #include <QTime>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class DatePickerState;
 
-// The days the calendar shows: six weeks from the first day of the week (Peruvian locale) that
-// holds the first of the month, each with the text and state it is drawn with.
+// The days the calendar shows: six weeks from the Monday of the week that holds the first of the
+// month (weeks start on Monday in Peru, as in the agenda; Qt's es_PE data says Sunday), each with
+// the text and state it is drawn with.
 class CalendarDaysModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -69,7 +73,7 @@ public:
     DatePickerState(QDate initial, QDate first, QDate last, QObject* parent = nullptr);
 
     CalendarDaysModel* days() { return &m_days; }
-    // Two-letter names of the weekdays, from the first day of the week.
+    // Two-letter names of the weekdays, Monday first: "lu" … "do".
     QStringList weekdays() const;
     // The first day of the month on screen.
     QDate shownMonth() const { return m_shown; }
@@ -116,41 +120,76 @@ private:
     CalendarDaysModel m_days{this};
 };
 
-// Hours 0–23 and minutes 0–59. Answers the time.
+// Hours 0–23 and minutes 0–59 on two wheels, or typed as "HH:mm". The minute wheel offers steps of
+// 5 plus the exact minute of the time shown (10:07 stays 10:07); any other minute is typed. Answers
+// the time.
 class TimePickerState : public DialogState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened through Ui::pickTime")
     Q_PROPERTY(int hour READ hour WRITE setHour NOTIFY changed)
     Q_PROPERTY(int minute READ minute WRITE setMinute NOTIFY changed)
+    Q_PROPERTY(QVariantList hours READ hours CONSTANT)
+    Q_PROPERTY(QVariantList minutes READ minutes NOTIFY changed)
+    Q_PROPERTY(int minuteIndex READ minuteIndex WRITE setMinuteIndex NOTIFY changed)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
+    Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY changed)
+    Q_PROPERTY(bool typedValid READ typedValid NOTIFY changed)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString hourText READ hourText CONSTANT)
     Q_PROPERTY(QString minuteText READ minuteText CONSTANT)
+    Q_PROPERTY(QString typedLabel READ typedLabel CONSTANT)
+    Q_PROPERTY(QString typedHint READ typedHint CONSTANT)
+    Q_PROPERTY(QString invalidText READ invalidText CONSTANT)
     Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
     Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
 
 public:
+    static constexpr int kMinuteStep = 5;
+
     explicit TimePickerState(QTime initial, QObject* parent = nullptr);
 
     int hour() const { return m_hour; }
     int minute() const { return m_minute; }
     void setHour(int hour);
     void setMinute(int minute);
+    QVariantList hours() const;
+    // 00, 05 … 55, and the minute shown when it lies between two steps.
+    QVariantList minutes() const;
+    int minuteIndex() const;
+    void setMinuteIndex(int index);
     QString timeText() const { return DateFormat::hourMinute(m_hour, m_minute); }
+
+    // The text of the typing field. A complete time ("10:30", "9:05", "1030") is taken as soon as
+    // it is typed; commitTyped() also takes "10" (10:00) and "930" and writes the time back as
+    // "HH:mm"; text that is no time stays as typed (typedValid false).
+    QString typed() const { return m_typed; }
+    void setTyped(const QString& text);
+    bool typedValid() const;
+    Q_INVOKABLE bool commitTyped();
+    // "HH:mm" text as a time: complete forms only, or the shorter ones when `lenient`.
+    static std::optional<QTime> parseTyped(const QString& text, bool lenient);
+
     QString title() const { return QStringLiteral("Seleccionar hora"); }
     QString hourText() const { return QStringLiteral("Hora"); }
     QString minuteText() const { return QStringLiteral("Minutos"); }
+    QString typedLabel() const { return QStringLiteral("Escribir hora"); }
+    QString typedHint() const { return QStringLiteral("HH:mm"); }
+    QString invalidText() const { return QStringLiteral("Hora no válida (HH:mm)"); }
     QString cancelText() const { return QStringLiteral("Cancelar"); }
     QString acceptText() const { return QStringLiteral("Aceptar"); }
 
-    Q_INVOKABLE void accept() { finish(QTime(m_hour, m_minute)); }
+    // Enter: the typed time, when it reads as one, then the answer.
+    Q_INVOKABLE void accept();
     Q_INVOKABLE void cancel() { finish(); }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    void set(int hour, int minute, bool fromTyping);
+
     int m_hour = 0;
     int m_minute = 0;
+    QString m_typed;
 };

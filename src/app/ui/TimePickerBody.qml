@@ -1,45 +1,81 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// The clock's content: the time chosen and a wheel each for hours and minutes.
+// The clock's content: the time as a field one can type into ("HH:mm"), and a wheel each for
+// hours and minutes. Up and Down move the focused wheel, Left and Right (or Tab) go from one
+// wheel to the other, a digit typed on a wheel starts typing the time, Enter answers.
 ColumnLayout {
     id: body
 
     property TimePickerState picker: null
 
-    component Wheel: Tumbler {
-        property string label
-        implicitWidth: 72
-        implicitHeight: 200
-        visibleItemCount: 5
-        wrap: true
-        Accessible.role: Accessible.SpinBox
-        Accessible.name: label
-        delegate: Component {
-            Text {
-                required property int index
-                required property int modelData
-                text: (modelData < 10 ? "0" : "") + modelData
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.family: Theme.fontFamily
-                readonly property bool current: index === Tumbler.tumbler.currentIndex
-                font.pixelSize: current ? 26 : 18
-                font.weight: current ? Font.DemiBold : Font.Normal
-                color: current ? Theme.primary : Theme.textSecondary
-                opacity: 1.0 - Math.abs(Tumbler.displacement) / (Tumbler.tumbler.visibleItemCount / 2)
-            }
-        }
+    function startTyping(digit: string) {
+        if (!body.picker)
+            return
+        typedInput.selectOnFocus = false
+        body.picker.typed = digit
+        typedInput.forceActiveFocus()
+        typedInput.cursorPosition = typedInput.text.length
     }
 
     spacing: 8
+
+    Item {
+        Layout.alignment: Qt.AlignHCenter
+        implicitWidth: 150
+        implicitHeight: 52
+        Rectangle {
+            anchors.fill: parent
+            radius: Theme.fieldRadius
+            color: Theme.surface
+            border.width: typedInput.activeFocus ? 2 : 1
+            border.color: body.picker && !body.picker.typedValid ? Theme.error
+                        : typedInput.activeFocus ? Theme.accent : Theme.hairline
+        }
+        AppTextInput {
+            id: typedInput
+            objectName: "typedTime"
+            anchors.fill: parent
+            horizontalAlignment: TextInput.AlignHCenter
+            verticalAlignment: TextInput.AlignVCenter
+            font: Theme.headlineLarge
+            color: Theme.primary
+            selectionColor: Theme.accent
+            selectedTextColor: Theme.surface
+            selectByMouse: true
+            activeFocusOnTab: true
+            inputMethodHints: Qt.ImhPreferNumbers
+            placeholderText: body.picker ? body.picker.typedHint : ""
+            text: body.picker ? body.picker.typed : ""
+            Accessible.role: Accessible.EditableText
+            Accessible.name: body.picker ? body.picker.typedLabel : ""
+            Accessible.description: body.picker ? body.picker.typedHint : ""
+            onTextEdited: if (body.picker) body.picker.typed = text
+            onEditingFinished: if (body.picker) body.picker.commitTyped()
+            // Focus from a click or Tab selects the time, so typing replaces it (after the click has
+            // placed the cursor); a digit typed on a wheel has already started the text.
+            property bool selectOnFocus: true
+            onActiveFocusChanged: {
+                if (activeFocus && selectOnFocus)
+                    selectLater.restart()
+                selectOnFocus = true
+            }
+            Keys.onReturnPressed: if (body.picker) body.picker.accept()
+            Keys.onEnterPressed: if (body.picker) body.picker.accept()
+        }
+        Timer {
+            id: selectLater
+            interval: 0
+            onTriggered: typedInput.selectAll()
+        }
+    }
     Text {
         Layout.alignment: Qt.AlignHCenter
-        text: body.picker ? body.picker.timeText : ""
-        font: Theme.headlineLarge
-        color: Theme.primary
+        visible: body.picker ? !body.picker.typedValid : false
+        text: body.picker ? body.picker.invalidText : ""
+        font: Theme.bodySmall
+        color: Theme.error
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -53,28 +89,40 @@ ColumnLayout {
             width: parent.width
             height: 44
             radius: 12
-            color: Qt.rgba(0.05, 0.36, 0.36, 0.07)
+            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.07)
         }
         RowLayout {
             id: wheels
             anchors.centerIn: parent
             spacing: 12
-            Wheel {
+            PickerWheel {
+                id: hourWheel
+                objectName: "hourWheel"
+                focus: true
                 label: body.picker ? body.picker.hourText : ""
-                model: 24
+                values: body.picker ? body.picker.hours : []
                 currentIndex: body.picker ? body.picker.hour : 0
-                onCurrentIndexChanged: if (body.picker) body.picker.hour = currentIndex
+                KeyNavigation.right: minuteWheel
+                onMoved: (index) => { if (body.picker) body.picker.hour = index }
+                onSubmitted: if (body.picker) body.picker.accept()
+                onDigitTyped: (digit) => body.startTyping(digit)
             }
             Text {
                 text: ":"
                 font: Theme.headlineMedium
                 color: Theme.text
+                Accessible.ignored: true
             }
-            Wheel {
+            PickerWheel {
+                id: minuteWheel
+                objectName: "minuteWheel"
                 label: body.picker ? body.picker.minuteText : ""
-                model: 60
-                currentIndex: body.picker ? body.picker.minute : 0
-                onCurrentIndexChanged: if (body.picker) body.picker.minute = currentIndex
+                values: body.picker ? body.picker.minutes : []
+                currentIndex: body.picker ? body.picker.minuteIndex : 0
+                KeyNavigation.left: hourWheel
+                onMoved: (index) => { if (body.picker) body.picker.minuteIndex = index }
+                onSubmitted: if (body.picker) body.picker.accept()
+                onDigitTyped: (digit) => body.startTyping(digit)
             }
         }
     }

@@ -15,7 +15,8 @@ struct IdentitySession {
 };
 
 // An error answer of the identity service: its HTTP status, error code and name, and message.
-// Text form: IdentityProviderException{statusCode: 400, code: X, name: X, message: M}.
+// Text form: a Spanish sentence for the person (identityErrorLead), then on the next line what
+// support reads: IdentityProviderException{statusCode: 400, code: X, name: X, message: M}.
 class IdentityProviderException : public SanviraError {
 public:
     IdentityProviderException(int statusCode, QString code, QString name, QString message)
@@ -25,16 +26,28 @@ public:
     int statusCode() const { return m_statusCode; }
     const QString& code() const { return m_code; }
     const QString& name() const { return m_name; }
-    QString text() const override {
-        return QStringLiteral("IdentityProviderException{statusCode: %1, code: %2, name: %3, message: %4}")
-            .arg(QString::number(m_statusCode), m_code, m_name, message());
-    }
+    QString technicalText() const;
+    QString text() const override;
 
 private:
     int m_statusCode;
     QString m_code;
     QString m_name;
 };
+
+// No answer from the identity service at all (no connection, name not resolved, TLS refused):
+// the sentence for the person, then "NetworkException: " and the HTTP client's text. Still a
+// NetworkException for whoever catches those.
+class IdentityConnectionException : public NetworkException {
+public:
+    using NetworkException::NetworkException;
+    QString text() const override;
+};
+
+// The sentence that leads the text of an identity-service error of this code and message.
+QString identityErrorLead(const QString& code, const QString& message);
+// The sentence for an identity service that could not be reached.
+QString identityConnectionLead();
 
 // The user-pool operations the session relies on. Errors are raised (IdentityProviderException
 // for an error answer, NetworkException for a transport failure); "no session" is std::nullopt.

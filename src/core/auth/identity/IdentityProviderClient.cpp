@@ -86,7 +86,13 @@ QCoro::Task<Json> IdentityProviderClient::call(QString operation, Json request) 
     QByteArray body = QByteArray::fromStdString(request.dump());
     request = Json(); // the request may hold a password: keep no second copy alive across the wait
 
-    HttpReply reply = co_await http::send("POST", m_endpoint, std::move(headers), std::move(body), m_nam);
+    HttpReply reply;
+    try {
+        reply = co_await http::send("POST", m_endpoint, std::move(headers), std::move(body), m_nam);
+    } catch (const NetworkException& e) {
+        // Sign-in, registration and recovery show it: the person reads why first.
+        throw IdentityConnectionException(e.message());
+    }
     qCDebug(lcAuth) << "identity" << operation << "answered" << reply.status;
     if (reply.status < 200 || reply.status >= 300)
         throw errorFromReply(reply.status, reply.header("x-amzn-ErrorType"), reply.body);

@@ -40,7 +40,7 @@ public:
     bool hasCachedSession(const QString& username) const { return m_cache.contains(username); }
 
     // One call: POST the request, answer the reply object; an error answer raises
-    // IdentityProviderException.
+    // IdentityProviderException, no answer at all IdentityConnectionException.
     QCoro::Task<Json> call(QString operation, Json request);
 
     // The error of a non-2xx answer, code and name from "__type" ("prefix#" stripped), else from

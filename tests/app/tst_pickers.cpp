@@ -1,0 +1,340 @@
+#include "AppHarness.h"
+
+#include "ui/PickerStates.h"
+#include "ui/QmlUi.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QWheelEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(SanviraPlugin)
+
+// The date and time pickers as a person uses them, in a real window offscreen: mouse wheel,
+// clicks, arrow keys, Tab and typing; what assistive technology reads from the wheels; weeks from
+// Monday and the agenda's month title.
+class TestPickers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<apptest::Providers> m_providers;
+    std::unique_ptr<apptest::AppWindow> m_app;
+    QmlUi* m_ui = nullptr;
+
+    template <typename T> struct Pending {
+        std::optional<T> value;
+        bool done = false;
+    };
+    template <typename T> static QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
+        out->value = co_await std::move(task);
+        out->done = true;
+    }
+
+    QQuickWindow* window() const { return m_app->window; }
+    QQuickItem* named(const QString& name) const {
+        const QList<QQuickItem*> found =
+            m_app->items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    QQuickItem* button(const QString& text) const {
+        const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
+            return i->inherits("QQuickAbstractButton") && i->isVisible() &&
+                   i->property("text").toString() == text;
+        });
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    QPoint at(QQuickItem* item, qreal dy = 0) const {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2 + dy)).toPoint();
+    }
+    void click(QQuickItem* item, qreal dy = 0) {
+        QTest::mouseClick(window(), Qt::LeftButton, {}, at(item, dy));
+        m_app->settle(30);
+    }
+    // Notches of the mouse wheel over an item; positive turns towards the user (later values).
+    void turn(QQuickItem* item, int notches) {
+        const QPointF pos = at(item);
+        QWheelEvent event(pos, window()->mapToGlobal(pos), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window(), &event);
+        m_app->settle(30);
+    }
+    void keys(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = {}) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(window(), key, modifiers);
+        m_app->settle(30);
+    }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+        m_app->settle(30);
+    }
+    static int valueOf(QQuickItem* wheel) { return wheel->property("value").toInt(); }
+
+    std::shared_ptr<Pending<std::optional<QTime>>> openTime(QTime initial) {
+        auto out = std::make_shared<Pending<std::optional<QTime>>>();
+        collect(m_ui->pickTime(initial), out);
+        m_app->settle(300);
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_providers = std::make_unique<apptest::Providers>(nullptr, QString(), false);
+        m_app = std::make_unique<apptest::AppWindow>();
+        QVERIFY(m_app->window);
+        m_ui = dynamic_cast<QmlUi*>((*m_providers)->ui());
+        QVERIFY(m_ui && m_ui->host());
+        m_app->settle();
+    }
+    void cleanup() {
+        if (m_ui)
+            m_ui->closeAll();
+        m_app.reset();
+        m_providers.reset();
+    }
+
+    // Every way of setting 10:30 answers 10:30.
+    void setsTenThirty_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QTime>("start");
+        QTest::newRow("mouse wheel") << "wheel" << QTime(9, 0);
+        QTest::newRow("arrow keys") << "arrows" << QTime(9, 0);
+        QTest::newRow("tab and left") << "tab" << QTime(11, 45);
+        QTest::newRow("click on a value") << "click" << QTime(9, 20);
+        QTest::newRow("digits on a wheel") << "digits" << QTime(9, 0);
+        QTest::newRow("typing in the field") << "field" << QTime(9, 0);
+    }
+    void setsTenThirty() {
+        QFETCH(QString, how);
+        QFETCH(QTime, start);
+        auto out = openTime(start);
+        QQuickItem* hours = named(QStringLiteral("hourWheel"));
+        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
+        QQuickItem* field = named(QStringLiteral("typedTime"));
+        QVERIFY(hours && minutes && field);
+        QVERIFY(hours->hasActiveFocus()); // the keyboard works at once
+        QCOMPARE(field->property("text").toString(), start.toString(QStringLiteral("HH:mm")));
+
+        if (how == QLatin1String("wheel")) {
+            turn(hours, 1);
+            turn(minutes, 6); // steps of 5
+            turn(minutes, 1);
+            turn(minutes, -1); // and back
+            QCOMPARE(field->property("text").toString(), QStringLiteral("10:30"));
+            click(button(QStringLiteral("Aceptar")));
+        } else if (how == QLatin1String("arrows")) {
+            keys(Qt::Key_Down);
+            keys(Qt::Key_Right);
+            QVERIFY(minutes->hasActiveFocus());
+            keys(Qt::Key_Down, 6);
+            keys(Qt::Key_Return);
+        } else if (how == QLatin1String("tab")) {
+            keys(Qt::Key_Tab);
+            QVERIFY(minutes->hasActiveFocus());
+            keys(Qt::Key_Up, 3);
+            keys(Qt::Key_Left);
+            QVERIFY(hours->hasActiveFocus());
+            keys(Qt::Key_Up);
+            keys(Qt::Key_Return);
+        } else if (how == QLatin1String("click")) {
+            const qreal row = hours->property("rowHeight").toReal();
+            click(hours, row);       // the hour below the middle: 10
+            click(minutes, 2 * row); // two below 20: 30
+            QCOMPARE(valueOf(hours), 10);
+            QCOMPARE(valueOf(minutes), 30);
+            click(button(QStringLiteral("Aceptar")));
+        } else if (how == QLatin1String("digits")) {
+            type(QStringLiteral("1030"));
+            QVERIFY(field->hasActiveFocus());
+            QCOMPARE(valueOf(hours), 10); // the wheels follow the typing
+            QCOMPARE(valueOf(minutes), 30);
+            keys(Qt::Key_Return);
+        } else {
+            click(field);
+            m_app->settle(50);
+            type(QStringLiteral("10:30"));
+            keys(Qt::Key_Return);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(out->value->has_value());
+        QCOMPARE(out->value->value(), QTime(10, 30));
+    }
+
+    // A time between two steps of 5 is shown and answered exactly; a minute off the steps is typed.
+    void exactMinutes() {
+        auto out = openTime(QTime(10, 7));
+        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
+        QVERIFY(minutes);
+        QCOMPARE(valueOf(minutes), 7);
+        QCOMPARE(named(QStringLiteral("typedTime"))->property("text").toString(), QStringLiteral("10:07"));
+        keys(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QCOMPARE(out->value->value_or(QTime()), QTime(10, 7));
+
+        out = openTime(QTime(8, 0));
+        keys(Qt::Key_Backtab);
+        QVERIFY(named(QStringLiteral("typedTime"))->hasActiveFocus());
+        type(QStringLiteral("8:13"));
+        QCOMPARE(valueOf(named(QStringLiteral("minuteWheel"))), 13);
+        keys(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QCOMPARE(out->value->value_or(QTime()), QTime(8, 13));
+    }
+
+    // Text that is no time is marked and keeps the dialog open; mended, it is answered.
+    void typedNonsenseStays() {
+        auto out = openTime(QTime(9, 0));
+        QQuickItem* field = named(QStringLiteral("typedTime"));
+        keys(Qt::Key_Backtab);
+        type(QStringLiteral("25:00"));
+        keys(Qt::Key_Return);
+        m_app->settle(200);
+        QVERIFY(!out->done);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("25:00"));
+        QVERIFY(!m_app
+                     ->items([](QQuickItem* i) {
+                         return i->isVisible() &&
+                                i->property("text").toString() == QStringLiteral("Hora no válida (HH:mm)");
+                     })
+                     .isEmpty());
+        keys(Qt::Key_Backspace, 5);
+        type(QStringLiteral("2330"));
+        keys(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QCOMPARE(out->value->value_or(QTime()), QTime(23, 30));
+    }
+
+    // Assistive technology meets two spin boxes, "Hora" and "Minutos", and reads their values.
+    void wheelsAreSpinBoxes() {
+        auto out = openTime(QTime(9, 5));
+        QQuickItem* hours = named(QStringLiteral("hourWheel"));
+        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
+        QAccessibleInterface* hour = QAccessible::queryAccessibleInterface(hours);
+        QAccessibleInterface* minute = QAccessible::queryAccessibleInterface(minutes);
+        QVERIFY(hour && minute);
+        QCOMPARE(hour->role(), QAccessible::SpinBox);
+        QCOMPARE(minute->role(), QAccessible::SpinBox);
+        QCOMPARE(hour->text(QAccessible::Name), QStringLiteral("Hora"));
+        QCOMPARE(minute->text(QAccessible::Name), QStringLiteral("Minutos"));
+        QVERIFY(hour->valueInterface() && minute->valueInterface());
+        QCOMPARE(hour->valueInterface()->currentValue().toInt(), 9);
+        QCOMPARE(minute->valueInterface()->currentValue().toInt(), 5);
+        QCOMPARE(minute->text(QAccessible::Description), QStringLiteral("05"));
+        QCOMPARE(hour->valueInterface()->maximumValue().toInt(), 23);
+
+        keys(Qt::Key_Down);
+        QCOMPARE(hour->valueInterface()->currentValue().toInt(), 10);
+        QVERIFY(minute->actionInterface());
+        minute->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+        m_app->settle(30);
+        QCOMPARE(minute->valueInterface()->currentValue().toInt(), 10);
+        QCOMPARE(minute->text(QAccessible::Description), QStringLiteral("10"));
+        keys(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(!out->value->has_value());
+    }
+
+    // December 2026 begins on a Tuesday: the grid's first cell is Monday 30 November, under "lu";
+    // the month reads as the agenda writes it; a click on a day and "Aceptar" answer it.
+    void calendarFromMonday() {
+        auto out = std::make_shared<Pending<std::optional<QDate>>>();
+        collect(m_ui->pickDate(QDate(2026, 12, 15), QDate(2020, 1, 1), QDate(2035, 1, 1)), out);
+        m_app->settle(300);
+        auto visibleText = [&](const QString& text) {
+            const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
+                return i->isVisible() && i->inherits("QQuickText") && i->property("text").toString() == text;
+            });
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        QVERIFY(visibleText(QStringLiteral("diciembre 2026")));
+
+        const QList<QQuickItem*> grids =
+            m_app->items([](QQuickItem* i) { return i->isVisible() && i->inherits("QQuickGridView"); });
+        QCOMPARE(grids.size(), 1);
+        auto cell = [&](int index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(grids.first(), "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
+            return item;
+        };
+        QVERIFY(cell(0) && cell(1));
+        QCOMPARE(cell(0)->property("day").toInt(), 30);
+        QVERIFY(!cell(0)->property("inMonth").toBool());
+        QCOMPARE(cell(1)->property("day").toInt(), 1);
+        QVERIFY(cell(1)->property("inMonth").toBool());
+        // Each column under its weekday: Monday the 30th under "lu", Tuesday the 1st under "ma".
+        QQuickItem* lu = visibleText(QStringLiteral("lu"));
+        QQuickItem* ma = visibleText(QStringLiteral("ma"));
+        QVERIFY(lu && ma);
+        QVERIFY(qAbs(at(cell(0)).x() - at(lu).x()) < 4);
+        QVERIFY(qAbs(at(cell(1)).x() - at(ma).x()) < 4);
+
+        click(cell(24)); // Thursday 24 December
+        click(button(QStringLiteral("Aceptar")));
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QCOMPARE(out->value->value_or(QDate()), QDate(2026, 12, 24));
+    }
+
+    void calendarState_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QDate>("firstCell");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("begins on Tuesday") << QDate(2026, 12, 15) << QDate(2026, 11, 30) << "diciembre 2026";
+        QTest::newRow("begins on Monday") << QDate(2026, 6, 10) << QDate(2026, 6, 1) << "junio 2026";
+        QTest::newRow("begins on Sunday") << QDate(2026, 3, 4) << QDate(2026, 2, 23) << "marzo 2026";
+        QTest::newRow("setiembre") << QDate(2025, 9, 30) << QDate(2025, 9, 1) << "setiembre 2025";
+    }
+    void calendarState() {
+        QFETCH(QDate, day);
+        QFETCH(QDate, firstCell);
+        QFETCH(QString, title);
+        DatePickerState picker(day, QDate(2020, 1, 1), QDate(2035, 1, 1));
+        QCOMPARE(picker.days()->dateAt(0), firstCell);
+        QCOMPARE(picker.days()->dateAt(0).dayOfWeek(), 1);
+        QCOMPARE(picker.monthTitle(), title);
+        QCOMPARE(picker.weekdays(), (QStringList{"lu", "ma", "mi", "ju", "vi", "sá", "do"}));
+    }
+
+    // What the typing field takes: a complete time at once; the short forms when it is left.
+    void typedTimes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("complete");
+        QTest::addColumn<QTime>("lenient");
+        QTest::newRow("HH:mm") << "10:30" << QTime(10, 30) << QTime(10, 30);
+        QTest::newRow("H:mm") << "9:05" << QTime(9, 5) << QTime(9, 5);
+        QTest::newRow("digits") << "1030" << QTime(10, 30) << QTime(10, 30);
+        QTest::newRow("point and h") << " 10h30 " << QTime(10, 30) << QTime(10, 30);
+        QTest::newRow("hour alone") << "10" << QTime() << QTime(10, 0);
+        QTest::newRow("three digits") << "930" << QTime() << QTime(9, 30);
+        QTest::newRow("hour and colon") << "7:" << QTime() << QTime(7, 0);
+        QTest::newRow("half a minute") << "10:3" << QTime() << QTime();
+        QTest::newRow("hour 24") << "24:00" << QTime() << QTime();
+        QTest::newRow("minute 60") << "10:60" << QTime() << QTime();
+        QTest::newRow("words") << "diez" << QTime() << QTime();
+        QTest::newRow("empty") << "" << QTime() << QTime();
+    }
+    void typedTimes() {
+        QFETCH(QString, text);
+        QFETCH(QTime, complete);
+        QFETCH(QTime, lenient);
+        QCOMPARE(TimePickerState::parseTyped(text, false).value_or(QTime()), complete);
+        QCOMPARE(TimePickerState::parseTyped(text, true).value_or(QTime()), lenient);
+    }
+
+    // Minutes in steps of 5, with the exact minute of the time in its place.
+    void minuteSteps() {
+        TimePickerState clock(QTime(10, 7));
+        QVariantList expected{0, 5, 7, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55};
+        QCOMPARE(clock.minutes(), expected);
+        QCOMPARE(clock.minuteIndex(), 2);
+        clock.setMinuteIndex(3);
+        QCOMPARE(clock.minute(), 10);
+        QCOMPARE(clock.minutes().size(), 12);
+        QCOMPARE(clock.typed(), QStringLiteral("10:10"));
+        clock.setTyped(QStringLiteral("10:58"));
+        QCOMPARE(clock.minutes().last().toInt(), 58);
+        QCOMPARE(clock.typed(), QStringLiteral("10:58"));
+    }
+};
+
+QTEST_MAIN(TestPickers)
+#include "tst_pickers.moc"
