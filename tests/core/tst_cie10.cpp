@@ -52,7 +52,7 @@ class TestCie10 : public QObject {
             {"code": "J06.9", "desc": "Infección aguda de las vías respiratorias superiores"},
             {"code": "J18.9", "desc": "Neumonía, no especificada"},
             {"code": "J20.9", "desc": "Bronquitis aguda, no especificada"},
-            {"code": "J21.9", "desc": "Bronquiolitis aguda, no especificada"},
+            {"code": "J21.9", "desc": "Bronquiolitis aguda, no especificada † DAGA"},
             {"code": "J30.4", "desc": "Rinitis alérgica, no especificada"},
             {"code": "A09.9", "desc": "Gastroenteritis y colitis de origen no especificado"},
             {"code": "K29.7", "desc": "Gastritis, no especificada"},
@@ -134,6 +134,20 @@ private Q_SLOTS:
             << QByteArray(R"([{"code": "A", "extra": 1, "desc": null}])") << QStringList({"A|"}) << false;
         QTest::newRow("blank code kept") << QByteArray(R"([{"code": " ", "desc": "d"}])") << QStringList({" |d"})
                                          << false;
+        QTest::newRow("containers in text form, others skipped")
+            << QByteArray(R"([{"code": "A", "extra": {"x": [1, {"code": "no"}]}, "desc": "a"},
+                             {"code": [1, 2], "desc": {"k": "v"}}])")
+            << QStringList({"A|a", "[1,2]|{\"k\":\"v\"}"}) << false;
+        QTest::newRow("last of a repeated member") << QByteArray(R"([{"code": "A", "code": "B"}])") << QStringList({"B|"})
+                                                   << false;
+        QTest::newRow("escapes") << QByteArray("[ {\"co\\u0064e\" : \"A\\u00e9\\\"\\\\\\/\\t\", \"desc\": \"\\ud83d\\udc8a\"} ]")
+                                 << QStringList({QString::fromUtf8("Aé\"\\/\t|💊")}) << false;
+        QTest::newRow("lone surrogate") << QByteArray("[{\"code\": \"\\ud800\"}]") << QStringList() << true;
+        QTest::newRow("invalid UTF-8") << QByteArray("[{\"code\": \"A\xff\"}]") << QStringList() << true;
+        QTest::newRow("raw control character") << QByteArray("[{\"code\": \"A\tB\"}]") << QStringList() << true;
+        QTest::newRow("text after the array") << QByteArray(R"([{"code": "A"}] x)") << QStringList() << true;
+        QTest::newRow("scalar at the top") << QByteArray("5") << QStringList() << true;
+        QTest::newRow("array as element") << QByteArray(R"([["A"]])") << QStringList() << true;
         QTest::newRow("object at the top") << QByteArray(R"({"code": "A"})") << QStringList() << true;
         QTest::newRow("element not an object") << QByteArray(R"([{"code": "A"}, "B"])") << QStringList() << true;
         QTest::newRow("not JSON") << QByteArray("[{\"code\": ") << QStringList() << true;
@@ -186,6 +200,10 @@ private Q_SLOTS:
         QTest::newRow("full lower-casing of the catalogue") << "época" << QStringList({"İ01"});
         QTest::newRow("lower-cased code") << "i̇01" << QStringList({"İ01"});
         QTest::newRow("inner blanks kept") << "aguda,  no" << QStringList();
+        QTest::newRow("not across code and description") << "j00rino" << QStringList();
+        QTest::newRow("broken surrogate") << QString(QChar(0xD800)) << QStringList();
+        QTest::newRow("NUL") << QString(QChar(0)) << QStringList();
+        QTest::newRow("sign outside Latin-1") << "† dag" << QStringList({"J21.9"});
     }
     void search() {
         QFETCH(QString, query);

@@ -58,10 +58,12 @@ public:
 
 private:
     void ensureLoaded();
+    QList<Cie10Entry> scanEachEntry(const QString& needle) const;
 
     QString m_assetPath;
     std::optional<QList<Cie10Entry>> m_entries;
-    // Lower-cased code and description of each entry, made once at load so a keystroke only scans.
-    std::vector<QString> m_codeKeys;
-    std::vector<QString> m_descriptionKeys;
+    // Made once at load, so a keystroke is one pass of memmem: every entry's lower-cased code and
+    // description in UTF-8, each followed by a NUL, and where each entry starts (plus the end).
+    QByteArray m_haystack;
+    std::vector<quint32> m_starts;
 };
