@@ -132,6 +132,49 @@ private Q_SLOTS:
         QCOMPARE(stored, 1);
     }
 
+    // An archived patient's consultations are the clinic's medical record: they stay in the
+    // history, whole and filtered, and each record names its patient.
+    void archivedPatientsRecordsStayInTheHistory() {
+        const std::string kept = s->createPatient(owner, "Rosa Díaz");
+        const std::string gone = s->createPatient(owner, "Luis Rojas");
+        const Reply mine = s->post("/v1/clinical-records", owner, Json{{"pacienteId", kept}, {"subjetivo", "tos"}});
+        QCOMPARE(mine.status, 201);
+        QCOMPARE(qs(mine.body["pacienteNombre"]), QStringLiteral("Rosa Díaz"));
+        setFixedNow(kFixedNow + 60);
+        const Reply theirs = s->post("/v1/clinical-records", owner, Json{{"pacienteId", gone}, {"analisis", "gripe"}});
+        QCOMPARE(theirs.status, 201);
+        const std::string id = theirs.body["id"].get<std::string>();
+        QCOMPARE(js(s->del("/v1/patients/" + gone, owner).body["archived"]), js(Json(true)));
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), 1u);
+
+        const Reply all = s->get("/v1/clinical-records", owner);
+        QCOMPARE(all.status, 200);
+        QCOMPARE(all.items().size(), 2u);
+        const Json& newest = all.items()[0];
+        QCOMPARE(qs(newest["id"]), qs(id));
+        QCOMPARE(qs(newest["pacienteNombre"]), QStringLiteral("Luis Rojas"));
+        QCOMPARE(qs(newest["analisis"]), QStringLiteral("gripe"));
+        QStringList firstKeys;
+        for (auto it = newest.begin(); it != newest.end() && firstKeys.size() < 3; ++it)
+            firstKeys << qs(it.key());
+        QCOMPARE(firstKeys, QStringList({"id", "pacienteId", "pacienteNombre"}));
+        QCOMPARE(qs(all.items()[1]["pacienteNombre"]), QStringLiteral("Rosa Díaz"));
+
+        const Reply filtered = s->get("/v1/clinical-records?patientId=" + seg(gone), owner);
+        QCOMPARE(filtered.items().size(), 1u);
+        QCOMPARE(qs(filtered.items()[0]["id"]), qs(id));
+
+        // Still correctable and removable, but no new consultation for a patient who left the list.
+        const Reply up = s->put("/v1/clinical-records/" + id, owner,
+                                Json{{"pacienteId", gone}, {"pacienteNombre", "ignored"}, {"plan", "reposo"}});
+        QCOMPARE(up.status, 200);
+        QCOMPARE(qs(up.body["pacienteNombre"]), QStringLiteral("Luis Rojas"));
+        QCOMPARE(qs(up.body["plan"]), QStringLiteral("reposo"));
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"pacienteId", gone}, {"subjetivo", "x"}}).status, 400);
+        QCOMPARE(s->del("/v1/clinical-records/" + id, owner).status, 204);
+        QCOMPARE(s->get("/v1/clinical-records?patientId=" + seg(gone), owner).items().size(), 0u);
+    }
+
     void appointmentsByRangeInDateAndTimeOrder() {
         const std::string p = s->createPatient(owner, "Rosa Díaz", "", "987654321");
         for (const auto& [fecha, hora] : {std::pair{"2025-03-06", "11:00"}, {"2025-03-05", "16:00"}, {"2025-03-05", "09:30"},

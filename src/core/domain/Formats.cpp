@@ -97,7 +97,9 @@ QString DateFormat::hourMinute(int hour, int minute) {
     return pad2(hour) + QLatin1Char(':') + pad2(minute);
 }
 
-std::optional<IsoDateTime> DateFormat::parseIso(const QString& text) {
+namespace {
+
+std::optional<IsoDateTime> readIso(const QString& text, bool offsetToUtc) {
     static const QRegularExpression re(
         QStringLiteral(R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
                        R"((?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
@@ -121,6 +123,10 @@ std::optional<IsoDateTime> DateFormat::parseIso(const QString& text) {
 
     if (m.hasCaptured(8)) {
         out.hasZone = true;
+    } else if (m.hasCaptured(9) && !offsetToUtc) {
+        if (m.captured(10).toInt() > 23 || (m.hasCaptured(11) && m.captured(11).toInt() > 59))
+            return std::nullopt;
+        out.hasZone = true;
     } else if (m.hasCaptured(9)) {
         const int offHours = m.captured(10).toInt();
         const int offMinutes = m.hasCaptured(11) ? m.captured(11).toInt() : 0;
@@ -138,6 +144,43 @@ std::optional<IsoDateTime> DateFormat::parseIso(const QString& text) {
     if (!out.date.isValid())
         return std::nullopt;
     return out;
+}
+
+} // namespace
+
+std::optional<IsoDateTime> DateFormat::parseIso(const QString& text) {
+    return readIso(text, true);
+}
+
+std::optional<IsoDateTime> DateFormat::parseIsoAsWritten(const QString& text) {
+    return readIso(text, false);
+}
+
+QString DateFormat::dayMonthYear(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month()) + QLatin1Char('/') +
+           QString::number(date.year());
+}
+
+QString DateFormat::compactDate(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return QStringLiteral("%1%2%3").arg(date.year(), 4, 10, QLatin1Char('0')).arg(pad2(date.month()), pad2(date.day()));
+}
+
+QString DateFormat::dayMonthYearAsWritten(const QString& isoText) {
+    const auto parsed = parseIsoAsWritten(isoText);
+    return parsed ? dayMonthYear(parsed->date) : isoText;
+}
+
+QString DateFormat::dayMonthNameYearTimeAsWritten(const QString& isoText) {
+    const auto parsed = parseIsoAsWritten(isoText);
+    if (!parsed)
+        return isoText;
+    return QString::number(parsed->date.day()) + QLatin1Char(' ') + monthName(parsed->date.month()) +
+           QLatin1Char(' ') + QString::number(parsed->date.year()) + QStringLiteral(", ") +
+           hourMinute(parsed->time.hour(), parsed->time.minute());
 }
 
 QString DateFormat::dayMonthYearTime(const QString& isoText) {

@@ -57,4 +57,17 @@ struct DateFormat {
     // The basic forms without separators are read too. Out-of-range fields make the text
     // unreadable rather than rolling over into the next day or month.
     static std::optional<IsoDateTime> parseIso(const QString& text);
+    // The same text read as written: an offset is checked but not applied, so the date and time
+    // are the ones in the text (hasZone still tells that it had one).
+    static std::optional<IsoDateTime> parseIsoAsWritten(const QString& text);
+
+    // "d/M/y": "3/6/2024". Empty for an invalid date.
+    static QString dayMonthYear(const QDate& date);
+    // "yyyyMMdd": "20240603". Empty for an invalid date.
+    static QString compactDate(const QDate& date);
+    // "d/M/y" of the date written in ISO 8601 text; other text is returned as it is.
+    static QString dayMonthYearAsWritten(const QString& isoText);
+    // "d MMMM y, HH:mm" of the date and time written in ISO 8601 text ("3 junio 2024, 10:15");
+    // other text is returned as it is.
+    static QString dayMonthNameYearTimeAsWritten(const QString& isoText);
 };

@@ -60,24 +60,38 @@ Json readContent(const Json& body, Json base) {
     return ordered;
 }
 
+// A record with its patient's name. Archived patients are joined too: their consultations stay
+// part of the clinic's medical record, and the patient list no longer names them.
+constexpr const char* kSelectWithPatient =
+    "SELECT r.id, r.patient_id, r.fecha, r.content, p.nombre FROM clinical_records r "
+    "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id ";
+
+// `pacienteNombre` right after `pacienteId`.
+Json withPatientName(SQLite::Statement& q) {
+    Json stored = records::clinicalRecord(q);
+    Json out = Json::object();
+    for (auto& [key, value] : stored.items()) {
+        out[key] = std::move(value);
+        if (key == "pacienteId")
+            out["pacienteNombre"] = q.getColumn(4).getString();
+    }
+    return out;
+}
+
 std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string("SELECT ") + records::kClinicalRecordCols +
-                                " FROM clinical_records WHERE clinic_id = ? AND id = ?");
+    SQLite::Statement q(db, std::string(kSelectWithPatient) + "WHERE r.clinic_id = ? AND r.id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
     if (!q.executeStep())
         return std::nullopt;
-    return records::clinicalRecord(q);
+    return withPatientName(q);
 }
 
 void list(Call& call) {
     const auto patientId = call.query("patientId");
     const Caller& who = call.caller();
     Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        // Records of archived patients stay stored but leave the lists with their patient.
-        std::string sql = "SELECT r.id, r.patient_id, r.fecha, r.content FROM clinical_records r "
-                          "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id "
-                          "WHERE r.clinic_id = ? AND p.archived_at IS NULL";
+        std::string sql = std::string(kSelectWithPatient) + "WHERE r.clinic_id = ?";
         if (patientId)
             sql += " AND r.patient_id = ?";
         sql += " ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC";
@@ -87,7 +101,7 @@ void list(Call& call) {
             q.bind(2, *patientId);
         Json out = Json::array();
         while (q.executeStep())
-            out.push_back(records::clinicalRecord(q));
+            out.push_back(withPatientName(q));
         return out;
     });
     call.reply(Json{{"items", std::move(items)}});
@@ -131,9 +145,8 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
         patientId = *pid;
     }
     Json base = stored;
-    base.erase("id");
-    base.erase("pacienteId");
-    base.erase("fecha");
+    for (const char* key : {"id", "pacienteId", "pacienteNombre", "fecha"})
+        base.erase(key);
     const Json content = readContent(body, base);
     SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ? "
                              "WHERE clinic_id = ? AND id = ?");

@@ -1,0 +1,85 @@
+// Clinical records on the physician's keystroke path and behind the PDF button: reading the whole
+// ICD-10 catalogue, one search that matches nothing (a full scan, the worst case), and building
+// one prescription.
+#include "services/Cie10Service.h"
+#include "services/PrescriptionPdfService.h"
+
+#include <QTest>
+
+namespace {
+
+Json J(const char* text) {
+    return Json::parse(text);
+}
+
+} // namespace
+
+class BenchClinical : public QObject {
+    Q_OBJECT
+    Cie10Service loaded;
+    Json patient, doctor, record, longRecord;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qInfo("catalogue: %lld entries", qlonglong(loaded.entries().size()));
+        patient = J(R"({"id": "p1", "nombre": "Ana María Pérez", "documentType": "DNI", "documentNumber": "45678912"})");
+        doctor = J(R"({"nombre": "Dra. Lucía Quispe", "especialidad": "Medicina familiar", "cmp": "045678"})");
+        record = J(R"({"analisis": "Faringitis aguda", "cie10": "J02.9",
+            "cie10Descripcion": "Faringitis aguda, no especificada",
+            "prescripcion": "Amoxicilina 500 mg, 1 cápsula cada 8 horas por 7 días\nParacetamol 500 mg si hay fiebre",
+            "indicaciones": "Líquidos abundantes. Volver si persiste la fiebre.",
+            "vitals": {"pesoKg": "70,5", "tallaCm": "170", "imc": 24.4, "presionArterial": "120/80", "fc": "72",
+                       "temperatura": "38,2", "spo2": "97"}})");
+        longRecord = record;
+        std::string lines;
+        for (int i = 1; i <= 120; ++i)
+            lines += std::to_string(i) + ". Medicamento, una tableta cada ocho horas durante siete días\n";
+        longRecord["prescripcion"] = lines;
+    }
+
+    void loadCatalogue() {
+        qsizetype count = 0;
+        QBENCHMARK {
+            Cie10Service service;
+            count = service.entries().size();
+        }
+        QCOMPARE(count, qsizetype(14408));
+    }
+
+    void searchMatchingNothing() {
+        qsizetype found = -1;
+        QBENCHMARK {
+            found = loaded.find(QStringLiteral("xqz")).size();
+        }
+        QCOMPARE(found, qsizetype(0));
+    }
+
+    void searchTypical() {
+        qsizetype found = 0;
+        QBENCHMARK {
+            found = loaded.find(QStringLiteral("faringitis")).size();
+        }
+        QCOMPARE(found, qsizetype(6));
+    }
+
+    void buildPrescription() {
+        int pages = 0;
+        QBENCHMARK {
+            pages = PrescriptionPdfService::build(std::nullopt, patient, doctor, record, QDateTime::currentDateTime())
+                        .pageCount;
+        }
+        QCOMPARE(pages, 1);
+    }
+
+    void buildLongPrescription() {
+        int pages = 0;
+        QBENCHMARK {
+            pages = PrescriptionPdfService::build(std::nullopt, patient, doctor, longRecord, QDateTime::currentDateTime())
+                        .pageCount;
+        }
+        QVERIFY(pages > 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(BenchClinical)
+#include "bench_clinical.moc"

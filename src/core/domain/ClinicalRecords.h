@@ -1,0 +1,138 @@
+#pragma once
+
+#include "json/Json.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// Clinical records: the SOAP record form, vitals and body mass index, the clinical history list and
+// a record's page. Every rule and text the screens show, without a window.
+
+namespace vitals {
+
+// Weight in kg over height in cm, squared in metres. Nothing when either text is not a decimal
+// number (a comma reads as a point, blanks around are ignored), the height is zero or negative, or
+// the result is not finite.
+std::optional<double> bodyMassIndex(const QString& weightText, const QString& heightText);
+// The index with exactly one decimal and a point: "24.4" (a tie rounds away from zero). Empty
+// without an index.
+QString bodyMassIndexText(const QString& weightText, const QString& heightText);
+// The number that text reads as: what `imc` stores.
+std::optional<double> roundedBodyMassIndex(const QString& weightText, const QString& heightText);
+// The line under Peso/Talla: "IMC: 24.4 kg/m²"; empty without an index.
+QString bodyMassIndexLine(const QString& weightText, const QString& heightText);
+
+} // namespace vitals
+
+// The four tabs of the record form, in their order.
+enum class ClinicalRecordTab { Soap = 0, Signos = 1, Cie10 = 2, Receta = 3 };
+
+struct ClinicalRecordFormErrors {
+    std::optional<QString> paciente;  // "Seleccione paciente"
+    std::optional<QString> subjetivo; // "Requerido"
+    std::optional<QString> analisis;  // "Requerido"
+    bool ok() const { return !paciente && !subjetivo && !analisis; }
+};
+
+// The values of the record form: sixteen texts, the patient and the tab shown. The texts keep what
+// the user typed; trimming happens when the record is built. A copy of the form is the whole
+// unsent record, so a failed save can open the form again with it.
+class ClinicalRecordForm {
+public:
+    // Fills the fields from `existing` (edit mode) with the older keys as fall-backs, or leaves them
+    // empty. The patient is `existing`'s `pacienteId`, else `patientId`. `patientChoice`: the form
+    // offers a patient drop-down (a non-empty patient list was given).
+    ClinicalRecordForm(const std::optional<Json>& existing = std::nullopt,
+                       const std::optional<QString>& patientId = std::nullopt, bool patientChoice = false);
+
+    QString antecedentes, subjetivo, objetivo, analisis, plan, prescripcion, indicaciones;
+    QString cie10, cie10Descripcion;
+    QString pesoKg, tallaCm, presionArterial, fc, fr, temperatura, spo2;
+    std::optional<QString> pacienteId;
+    ClinicalRecordTab tab = ClinicalRecordTab::Soap;
+
+    bool isEdit() const { return m_edit; }
+    bool hasPatientChoice() const { return m_patientChoice; }
+    QString title() const;       // "Editar atención (SOAP)" / "Nueva atención (SOAP)"
+    QString submitLabel() const; // "Actualizar" / "Guardar"
+
+    // The BMI line of the "Signos" tab, following the typed weight and height.
+    QString bodyMassIndexLine() const { return vitals::bodyMassIndexLine(pesoKg, tallaCm); }
+
+    // The checks of a save, whichever tab shows: the patient when the drop-down shows, S and A.
+    ClinicalRecordFormErrors validate() const;
+    // The record when every check passes and there is a patient; nothing keeps the form open.
+    std::optional<Json> submit() const;
+    // The tab to show after a save that did not close: "SOAP" when S or A is missing (their
+    // messages are there), else the tab that was showing.
+    ClinicalRecordTab tabAfterBlockedSave() const;
+
+    // The fifteen keys in their order; every text trimmed; S, A and P also under `sintomas`,
+    // `diagnostico` and `tratamiento`; `prescripcion` falls back to P when empty.
+    Json payload() const;
+    // Only the filled vitals, trimmed, with `imc` as a number when it can be computed.
+    Json vitalsPayload() const;
+
+    // ["SOAP", "Signos", "CIE-10", "Receta"].
+    static QStringList tabTitles();
+    // The patient drop-down: [{value: id text, label: nombre or "—"}] in list order.
+    static QVariantList patientOptions(const JsonList& patients);
+    // Position of the chosen patient in the list, -1 when none is chosen or it is not listed.
+    int patientIndex(const JsonList& patients) const;
+
+private:
+    bool m_edit = false;
+    bool m_patientChoice = false;
+};
+
+// The clinical history section.
+namespace clinicalhistory {
+
+QString emptyText(); // "Sin registros clínicos."
+// `diagnostico`, "Consulta" when absent.
+QString recordTitle(const Json& record);
+// The name for the record's patient: "—" without `pacienteId`; the `nombre` of the first listed
+// patient whose `id` is that text (a numeric `id` matches nothing); else the record's own
+// `pacienteNombre` (an archived patient is no longer listed); else the id text.
+QString patientName(const Json& record, const JsonList& patients);
+// "d/M/y" of `fecha` as written; empty without one; unreadable text as it is.
+QString dateText(const Json& record);
+// patientName + " · " + dateText.
+QString recordSubtitle(const Json& record, const JsonList& patients);
+
+} // namespace clinicalhistory
+
+// A record's page.
+namespace clinicaldetail {
+
+struct Section {
+    QString title;
+    QString body;
+    bool operator==(const Section&) const = default;
+};
+
+QString pageTitle();          // "Detalle de consulta"
+QString pdfActionTooltip();   // "Receta PDF"
+QString editActionTooltip();  // "Editar"
+QString deleteActionTooltip(); // "Eliminar"
+QString deleteTitle();        // "Eliminar consulta"
+QString deleteMessage();      // "¿Eliminar este registro clínico?"
+QString updatedMessage();     // "Consulta actualizada"
+
+// "d MMMM y, HH:mm" of `fecha` as written; "—" without one; unreadable text as it is.
+QString dateText(const Json& record);
+// "Peso: 70,5 kg · Talla: 170 cm · IMC: 24.4 · …": the present keys in order, values as stored.
+// Empty for anything but an object holding at least one of them.
+QString vitalsText(const Json& vitals);
+// The sections shown, in order; a section whose body is empty or blank is left out.
+QList<Section> sections(const Json& record);
+
+// The patient printed on the prescription: the first listed patient whose `id` text is the
+// record's `pacienteId` text; else {"nombre": pageName, or "Paciente" without one}.
+Json prescriptionPatient(const Json& record, const JsonList& patients, const std::optional<QString>& pageName);
+
+} // namespace clinicaldetail

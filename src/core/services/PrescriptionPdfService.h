@@ -1,0 +1,66 @@
+#pragma once
+
+#include "json/Json.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// What a prescription prints, with every fall-back applied.
+struct PrescriptionContent {
+    QString clinicName;    // the argument, else the doctor's `clinicName`, else "Consultorio médico"
+    QString patientName;   // `nombre`, else "Paciente"
+    QString documentLine;  // `documentType` ("DNI") + ": " + `documentNumber` ("")
+    QString signatureName; // `firmaMedico`, else `nombre`, else "Médico tratante"
+    QString speciality;    // `especialidad`
+    QString cmpLine;       // "CMP N.° " + `cmp`, or "CMP N.° ___________" without one
+    QString diagnosis;     // `analisis`, else `diagnostico`
+    QString prescription;  // `prescripcion`, else `tratamiento`
+    QString instructions;  // `indicaciones`
+    QString codeLine;      // "CIE-10: " + `cie10` [+ " — " + `cie10Descripcion`]; empty without a code
+    std::optional<QString> vitalsLine; // present when `vitals` is an object with at least one key
+    QDateTime madeAt;
+
+    // Missing and null members take the fall-back; an empty text is used as it is. A record whose
+    // `vitals` is there but not an object fails (ClientException).
+    static PrescriptionContent from(const std::optional<QString>& clinicName, const Json& patient, const Json& doctor,
+                                    const Json& record, const QDateTime& now);
+};
+
+struct PrescriptionPdf {
+    QByteArray bytes;
+    QString fileName;
+    int pageCount = 0;
+};
+
+// The medical prescription ("RECETA MÉDICA") of one clinical record as an A4 PDF in the base-14
+// Helvetica fonts. Content that does not fit one page continues on further pages, each headed by
+// the patient's name and the date; the signature block closes the last page. Keeps no state.
+class PrescriptionPdfService {
+public:
+    // Builds the document and its file name. Fails with ClientException when the document cannot
+    // be made; never aborts the process.
+    static PrescriptionPdf build(const std::optional<QString>& clinicName, const Json& patient, const Json& doctor,
+                                 const Json& record, const QDateTime& now);
+    static PrescriptionPdf build(const PrescriptionContent& content);
+
+    // "receta_" + the name with blanks as "_" + "_" + yyyyMMdd + ".pdf"; characters a file name
+    // cannot hold on Windows or elsewhere ("/", "\\", ":", "*", "?", quotes, "<", ">", "|",
+    // control characters) become "_" too.
+    static QString fileName(const QString& patientName, const QDate& date);
+    // "Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA … · FC … lpm · T … °C · SpO₂ …%": the present
+    // keys in this order, values as stored; the respiratory rate is not printed.
+    static QString vitalsLine(const Json& vitals);
+    // Text as Windows-1252 (the fonts' WinAnsi encoding). A character it lacks is written in its
+    // plain form when there is one ("SpO₂" → "SpO2", "≥" → ">=", "ă" → "a"), else as "?".
+    // Line breaks and other control characters become blanks.
+    static QByteArray toWinAnsi(const QString& text);
+
+    // A folder only the user can read, for copies opened in the system's viewer.
+    static QString privateFolder();
+    // Writes the document into `folder` (created owner-only when missing) under its file name,
+    // readable by the owner alone, replacing an earlier copy; answers the path.
+    static QString writePrivateCopy(const PrescriptionPdf& pdf, const QString& folder = privateFolder());
+};

@@ -1,0 +1,412 @@
+// Clinical records without a window: the record form (fall-backs, payload, BMI, save rules), the
+// history rows and the record page.
+
+#include "domain/ClinicalRecords.h"
+
+#include <QTest>
+
+namespace {
+
+Json J(const QByteArray& text) {
+    return Json::parse(text.toStdString());
+}
+
+QString dump(const Json& j) {
+    return QString::fromStdString(j.dump());
+}
+
+const QString kNone = QStringLiteral("<none>");
+
+// The sixteen texts in a fixed order: history, S, O, A, P, Rp., instructions, code, description,
+// then weight, height, PA, FC, FR, temperature, SpO2.
+QStringList fields(const ClinicalRecordForm& f) {
+    return {f.antecedentes, f.subjetivo, f.objetivo, f.analisis,        f.plan,    f.prescripcion,
+            f.indicaciones, f.cie10,     f.cie10Descripcion, f.pesoKg,  f.tallaCm, f.presionArterial,
+            f.fc,           f.fr,        f.temperatura,      f.spo2};
+}
+
+void setFields(ClinicalRecordForm& f, const QStringList& v) {
+    QCOMPARE(v.size(), 16);
+    QString* targets[] = {&f.antecedentes, &f.subjetivo, &f.objetivo, &f.analisis, &f.plan, &f.prescripcion,
+                          &f.indicaciones, &f.cie10, &f.cie10Descripcion, &f.pesoKg, &f.tallaCm,
+                          &f.presionArterial, &f.fc, &f.fr, &f.temperatura, &f.spo2};
+    for (int i = 0; i < 16; ++i)
+        *targets[i] = v[i];
+}
+
+QStringList sectionTexts(const QList<clinicaldetail::Section>& sections) {
+    QStringList out;
+    for (const auto& s : sections)
+        out << s.title + QLatin1Char('|') + s.body;
+    return out;
+}
+
+} // namespace
+
+class TestClinicalRecords : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ---- body mass index
+
+    void bodyMassIndex_data() {
+        QTest::addColumn<QString>("weight");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QVariant>("imc"); // invalid: no index
+        QTest::newRow("decimal comma") << "70,5" << "170" << "IMC: 24.4 kg/m²" << QVariant(24.4);
+        QTest::newRow("decimal point") << "70.5" << "170" << "IMC: 24.4 kg/m²" << QVariant(24.4);
+        QTest::newRow("blanks around") << " 80 " << "\t180 " << "IMC: 24.7 kg/m²" << QVariant(24.7);
+        QTest::newRow("tie rounds away from zero") << "24.25" << "100" << "IMC: 24.3 kg/m²" << QVariant(24.3);
+        QTest::newRow("negative tie") << "-24.25" << "100" << "IMC: -24.3 kg/m²" << QVariant(-24.3);
+        QTest::newRow("whole index keeps one decimal") << "1e2" << "200" << "IMC: 25.0 kg/m²" << QVariant(25.0);
+        QTest::newRow("weight zero") << "0" << "170" << "IMC: 0.0 kg/m²" << QVariant(0.0);
+        QTest::newRow("height zero") << "70" << "0" << "" << QVariant();
+        QTest::newRow("height negative") << "70" << "-170" << "" << QVariant();
+        QTest::newRow("height blank") << "70" << "  " << "" << QVariant();
+        QTest::newRow("weight in words") << "setenta" << "170" << "" << QVariant();
+        QTest::newRow("unit typed") << "70 kg" << "170" << "" << QVariant();
+        QTest::newRow("two separators") << "70,5,1" << "170" << "" << QVariant();
+        QTest::newRow("infinity") << "inf" << "170" << "" << QVariant();
+        QTest::newRow("not a number") << "nan" << "170" << "" << QVariant();
+        QTest::newRow("other digits") << "٧٠" << "170" << "" << QVariant();
+        QTest::newRow("overflow") << "1e308" << "1e-300" << "" << QVariant();
+    }
+    void bodyMassIndex() {
+        QFETCH(QString, weight);
+        QFETCH(QString, height);
+        QFETCH(QString, line);
+        QFETCH(QVariant, imc);
+        QCOMPARE(vitals::bodyMassIndexLine(weight, height), line);
+        const auto rounded = vitals::roundedBodyMassIndex(weight, height);
+        QCOMPARE(rounded.has_value(), imc.isValid());
+        if (rounded)
+            QCOMPARE(*rounded, imc.toDouble());
+    }
+
+    // ---- the form's initial values
+
+    void initialValues_data() {
+        QTest::addColumn<QByteArray>("existing"); // empty: a new record
+        QTest::addColumn<QString>("patientArg");  // kNone: not given
+        QTest::addColumn<QString>("pacienteId");  // kNone: none
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("bmiLine");
+        const QStringList empty(16);
+        QTest::newRow("new, patient given") << QByteArray() << "p1" << "p1" << empty << "";
+        QTest::newRow("new, no patient") << QByteArray() << kNone << kNone << empty << "";
+        QStringList legacy = empty;
+        legacy[1] = "tos";
+        legacy[3] = "faringitis";
+        legacy[4] = "amoxicilina";
+        legacy[5] = "amoxicilina";
+        QTest::newRow("legacy keys fill S, A, P and Rp.")
+            << QByteArray(R"({"pacienteId": "p9", "sintomas": "tos", "diagnostico": "faringitis",
+                             "tratamiento": "amoxicilina"})")
+            << "p1" << "p9" << legacy << "";
+        QStringList emptyWins = empty;
+        emptyWins[1] = "";
+        emptyWins[4] = "reposo";
+        QTest::newRow("empty newer key wins")
+            << QByteArray(R"({"subjetivo": "", "sintomas": "fiebre", "plan": "reposo",
+                             "prescripcion": "", "tratamiento": "paracetamol"})")
+            << kNone << kNone << emptyWins << "";
+        QStringList nullFalls = empty;
+        nullFalls[1] = "fiebre";
+        nullFalls[3] = "dengue";
+        QTest::newRow("null newer key falls back")
+            << QByteArray(R"({"pacienteId": null, "subjetivo": null, "sintomas": "fiebre",
+                             "analisis": null, "diagnostico": "dengue"})")
+            << "p2" << "p2" << nullFalls << "";
+        QStringList all{"asma", "S", "O", "A", "P", "Rp", "ind", "J06.9", "Infección", "70,5", "170", "120/80",
+                        "72", "18", "37,5", "98"};
+        QTest::newRow("every key")
+            << QByteArray(R"({"pacienteId": 42, "antecedentes": "asma", "subjetivo": "S", "objetivo": "O",
+                             "analisis": "A", "plan": "P", "prescripcion": "Rp", "indicaciones": "ind",
+                             "cie10": "J06.9", "cie10Descripcion": "Infección",
+                             "vitals": {"pesoKg": "70,5", "tallaCm": "170", "imc": 30, "presionArterial": "120/80",
+                                        "fc": "72", "fr": "18", "temperatura": "37,5", "spo2": "98"}})")
+            << kNone << "42" << all << "IMC: 24.4 kg/m²";
+        QStringList numbers = empty;
+        numbers[9] = "70.5";
+        numbers[10] = "170";
+        QTest::newRow("numbers in text form, stored imc ignored")
+            << QByteArray(R"({"vitals": {"pesoKg": 70.5, "tallaCm": 170, "imc": 30}})") << kNone << kNone << numbers
+            << "IMC: 24.4 kg/m²";
+        QTest::newRow("stored imc without weight shows nothing")
+            << QByteArray(R"({"vitals": {"imc": 30}})") << kNone << kNone << empty << "";
+        QTest::newRow("vitals not an object") << QByteArray(R"({"vitals": "alto"})") << kNone << kNone << empty << "";
+    }
+    void initialValues() {
+        QFETCH(QByteArray, existing);
+        QFETCH(QString, patientArg);
+        QFETCH(QString, pacienteId);
+        QFETCH(QStringList, values);
+        QFETCH(QString, bmiLine);
+        const std::optional<Json> record = existing.isEmpty() ? std::nullopt : std::optional<Json>(J(existing));
+        const std::optional<QString> arg = patientArg == kNone ? std::nullopt : std::optional<QString>(patientArg);
+        const ClinicalRecordForm form(record, arg);
+        QCOMPARE(form.pacienteId.value_or(kNone), pacienteId);
+        QCOMPARE(fields(form), values);
+        QCOMPARE(form.bodyMassIndexLine(), bmiLine);
+        QCOMPARE(form.tab, ClinicalRecordTab::Soap);
+        QCOMPARE(form.title(), record ? QStringLiteral("Editar atención (SOAP)") : QStringLiteral("Nueva atención (SOAP)"));
+        QCOMPARE(form.submitLabel(), record ? QStringLiteral("Actualizar") : QStringLiteral("Guardar"));
+    }
+
+    // ---- the record written
+
+    void payload_data() {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("texts trimmed, fifteen keys in order, filled vitals only")
+            << QStringList({" asma ", " tos\n", " faringe roja ", " faringitis ", " reposo ", " amoxicilina 500 ",
+                            " líquidos ", " J02.9 ", " Faringitis aguda ", " 70,5 ", " 170 ", "", " 72 ", "", "",
+                            " 98 "})
+            << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"asma","subjetivo":"tos",)"
+               R"("objetivo":"faringe roja","analisis":"faringitis","plan":"reposo","sintomas":"tos",)"
+               R"("diagnostico":"faringitis","tratamiento":"reposo","prescripcion":"amoxicilina 500",)"
+               R"("indicaciones":"líquidos","cie10":"J02.9","cie10Descripcion":"Faringitis aguda",)"
+               R"("vitals":{"pesoKg":"70,5","tallaCm":"170","imc":24.4,"fc":"72","spo2":"98"}})";
+        QTest::newRow("empty Rp. takes P; no vitals give an empty object")
+            << QStringList({"", "tos", "", "gripe", "reposo", "  ", "", "", "", " ", "", "", "", "", "", ""})
+            << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
+               R"("analisis":"gripe","plan":"reposo","sintomas":"tos","diagnostico":"gripe","tratamiento":"reposo",)"
+               R"("prescripcion":"reposo","indicaciones":"","cie10":"","cie10Descripcion":"","vitals":{}})";
+        QTest::newRow("no index: words or zero height, texts still stored")
+            << QStringList({"", "tos", "", "gripe", "", "", "", "", "", "setenta", "0", "120/80", "", "20",
+                            "37,5", ""})
+            << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
+               R"("analisis":"gripe","plan":"","sintomas":"tos","diagnostico":"gripe","tratamiento":"",)"
+               R"("prescripcion":"","indicaciones":"","cie10":"","cie10Descripcion":"",)"
+               R"("vitals":{"pesoKg":"setenta","tallaCm":"0","presionArterial":"120/80","fr":"20",)"
+               R"("temperatura":"37,5"}})";
+    }
+    void payload() {
+        QFETCH(QStringList, values);
+        QFETCH(QString, expected);
+        ClinicalRecordForm form(std::nullopt, QStringLiteral("p1"));
+        setFields(form, values);
+        const auto saved = form.submit();
+        QVERIFY(saved);
+        QCOMPARE(dump(*saved), expected);
+    }
+
+    void legacyRecordRoundTrip() {
+        const Json legacy = J(R"({"id": "r1", "pacienteId": "p1", "fecha": "2024-06-03T10:15:00",
+                                  "sintomas": "tos", "diagnostico": "faringitis", "tratamiento": "amoxicilina"})");
+        const ClinicalRecordForm form(legacy, QStringLiteral("p1"));
+        const auto saved = form.submit();
+        QVERIFY(saved);
+        QCOMPARE(dump(*saved),
+                 QStringLiteral(R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos",)"
+                                R"("objetivo":"","analisis":"faringitis","plan":"amoxicilina","sintomas":"tos",)"
+                                R"("diagnostico":"faringitis","tratamiento":"amoxicilina",)"
+                                R"("prescripcion":"amoxicilina","indicaciones":"","cie10":"",)"
+                                R"("cie10Descripcion":"","vitals":{}})"));
+    }
+
+    void emptyPrescriptionBeatsOlderTreatment() {
+        const Json record = J(R"({"pacienteId": "p1", "subjetivo": "dolor", "analisis": "lumbago",
+                                  "plan": "reposo", "prescripcion": "", "tratamiento": "diclofenaco"})");
+        const ClinicalRecordForm form(record);
+        QCOMPARE(form.prescripcion, QString());
+        const auto saved = form.submit();
+        QVERIFY(saved);
+        QCOMPARE(dump((*saved)["prescripcion"]), QStringLiteral("\"reposo\""));
+    }
+
+    // ---- saving
+
+    void save_data() {
+        QTest::addColumn<bool>("patientChoice");
+        QTest::addColumn<QString>("pacienteId"); // kNone: none
+        QTest::addColumn<QString>("subjetivo");
+        QTest::addColumn<QString>("analisis");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("saves");
+        QTest::addColumn<QStringList>("messages"); // paciente, S, A ("" for none)
+        QTest::addColumn<int>("tabAfter");
+        const int soap = int(ClinicalRecordTab::Soap);
+        const int receta = int(ClinicalRecordTab::Receta);
+        const int signos = int(ClinicalRecordTab::Signos);
+        QTest::newRow("complete") << false << "p1" << "tos" << "gripe" << receta << true << QStringList({"", "", ""})
+                                  << receta;
+        QTest::newRow("S empty on the Receta tab")
+            << false << "p1" << "" << "gripe" << receta << false << QStringList({"", "Requerido", ""}) << soap;
+        QTest::newRow("A blank on the Signos tab")
+            << false << "p1" << "tos" << " \n " << signos << false << QStringList({"", "", "Requerido"}) << soap;
+        QTest::newRow("drop-down without a choice")
+            << true << kNone << "tos" << "gripe" << receta << false
+            << QStringList({"Seleccione paciente", "", ""}) << receta;
+        QTest::newRow("drop-down with a choice") << true << "p2" << "tos" << "gripe" << soap << true
+                                                 << QStringList({"", "", ""}) << soap;
+        QTest::newRow("no patient list and no patient: silent")
+            << false << kNone << "tos" << "gripe" << soap << false << QStringList({"", "", ""}) << soap;
+    }
+    void save() {
+        QFETCH(bool, patientChoice);
+        QFETCH(QString, pacienteId);
+        QFETCH(QString, subjetivo);
+        QFETCH(QString, analisis);
+        QFETCH(int, tab);
+        QFETCH(bool, saves);
+        QFETCH(QStringList, messages);
+        QFETCH(int, tabAfter);
+        ClinicalRecordForm form(std::nullopt, std::nullopt, patientChoice);
+        if (pacienteId != kNone)
+            form.pacienteId = pacienteId;
+        form.subjetivo = subjetivo;
+        form.analisis = analisis;
+        form.tab = ClinicalRecordTab(tab);
+        const ClinicalRecordFormErrors errors = form.validate();
+        QCOMPARE(QStringList({errors.paciente.value_or(""), errors.subjetivo.value_or(""), errors.analisis.value_or("")}),
+                 messages);
+        QCOMPARE(form.submit().has_value(), saves);
+        QCOMPARE(int(form.tabAfterBlockedSave()), tabAfter);
+    }
+
+    void patientDropDown() {
+        const JsonList patients{J(R"({"id": "a", "nombre": "Ana"})"), J(R"({"id": 7})"),
+                                J(R"({"id": "c", "nombre": null})")};
+        const QVariantList options = ClinicalRecordForm::patientOptions(patients);
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options[0].toMap().value("value").toString(), QStringLiteral("a"));
+        QCOMPARE(options[0].toMap().value("label").toString(), QStringLiteral("Ana"));
+        QCOMPARE(options[1].toMap().value("value").toString(), QStringLiteral("7"));
+        QCOMPARE(options[1].toMap().value("label").toString(), QStringLiteral("—"));
+        QCOMPARE(options[2].toMap().value("label").toString(), QStringLiteral("—"));
+        ClinicalRecordForm form(std::nullopt, QStringLiteral("7"), true);
+        QCOMPARE(form.patientIndex(patients), 1);
+        form.pacienteId = QStringLiteral("x");
+        QCOMPARE(form.patientIndex(patients), -1);
+        QCOMPARE(ClinicalRecordForm::tabTitles(), QStringList({"SOAP", "Signos", "CIE-10", "Receta"}));
+    }
+
+    // ---- history rows
+
+    void historyRow_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("listed patient, date") << QByteArray(R"({"pacienteId": "a", "diagnostico": "Gripe",
+                                                               "fecha": "2024-06-03T10:15:00"})")
+                                              << "Gripe" << "Ana Díaz · 3/6/2024";
+        QTest::newRow("analisis only is titled Consulta")
+            << QByteArray(R"({"pacienteId": "a", "analisis": "Gripe", "fecha": "2024-06-03"})") << "Consulta"
+            << "Ana Díaz · 3/6/2024";
+        QTest::newRow("empty diagnostico stays") << QByteArray(R"({"pacienteId": "a", "diagnostico": ""})") << ""
+                                                 << "Ana Díaz · ";
+        QTest::newRow("unlisted id shows the id") << QByteArray(R"({"pacienteId": "zz", "fecha": "ayer"})")
+                                                  << "Consulta" << "zz · ayer";
+        QTest::newRow("numeric patient id matches no text") << QByteArray(R"({"pacienteId": 7})") << "Consulta"
+                                                            << "7 · ";
+        QTest::newRow("match without a name shows the id") << QByteArray(R"({"pacienteId": "b"})") << "Consulta"
+                                                           << "b · ";
+        QTest::newRow("archived patient named by the record")
+            << QByteArray(R"({"pacienteId": "old", "pacienteNombre": "Luis Rojas",
+                             "fecha": "2024-06-03T23:30:00Z"})")
+            << "Consulta" << "Luis Rojas · 3/6/2024";
+        QTest::newRow("listed name wins over the record's")
+            << QByteArray(R"({"pacienteId": "a", "pacienteNombre": "Otro"})") << "Consulta" << "Ana Díaz · ";
+        QTest::newRow("offset: the date as written")
+            << QByteArray(R"({"pacienteId": "a", "fecha": "2024-06-03T23:30:00-05:00"})") << "Consulta"
+            << "Ana Díaz · 3/6/2024";
+        QTest::newRow("no patient id") << QByteArray(R"({"fecha": null})") << "Consulta" << "— · ";
+    }
+    void historyRow() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        const JsonList patients{J(R"({"id": 7, "nombre": "Numérico"})"), J(R"({"id": "a", "nombre": "Ana Díaz"})"),
+                                J(R"({"id": "b"})"), J(R"({"id": "a", "nombre": "Ana repetida"})")};
+        const Json r = J(record);
+        QCOMPARE(clinicalhistory::recordTitle(r), title);
+        QCOMPARE(clinicalhistory::recordSubtitle(r, patients), subtitle);
+    }
+
+    // ---- the record page
+
+    void detailSections_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("every section in order")
+            << QByteArray(R"({"antecedentes": "asma", "subjetivo": "tos", "objetivo": "faringe roja",
+                             "analisis": "faringitis", "plan": "reposo", "prescripcion": "amoxicilina",
+                             "indicaciones": "líquidos", "cie10": "J02.9", "cie10Descripcion": "Faringitis aguda",
+                             "vitals": {"pesoKg": "70,5", "tallaCm": "170", "imc": 24.4}})")
+            << QStringList({"Antecedentes|asma", "S — Subjetivo|tos", "O — Objetivo|faringe roja",
+                            "A — Análisis|faringitis", "P — Plan|reposo",
+                            "Signos vitales|Peso: 70,5 kg · Talla: 170 cm · IMC: 24.4", "Prescripción|amoxicilina",
+                            "Indicaciones|líquidos", "CIE-10|J02.9 — Faringitis aguda"});
+        QTest::newRow("legacy keys")
+            << QByteArray(R"({"sintomas": "tos", "diagnostico": "gripe", "tratamiento": "reposo",
+                             "prescripcion": "paracetamol"})")
+            << QStringList({"S — Subjetivo|tos", "A — Análisis|gripe", "P — Plan|reposo", "Prescripción|paracetamol"});
+        QTest::newRow("empty newer key hides the section")
+            << QByteArray(R"({"subjetivo": "", "sintomas": "tos", "analisis": "  ", "diagnostico": "gripe"})")
+            << QStringList();
+        QTest::newRow("prescripcion has no fall-back") << QByteArray(R"({"tratamiento": "reposo"})")
+                                                       << QStringList({"P — Plan|reposo"});
+        QTest::newRow("code without description") << QByteArray(R"({"cie10": "J06.9", "cie10Descripcion": ""})")
+                                                   << QStringList({"CIE-10|J06.9"});
+        QTest::newRow("description without code") << QByteArray(R"({"cie10Descripcion": "Resfriado"})")
+                                                  << QStringList();
+        QTest::newRow("empty vitals") << QByteArray(R"({"vitals": {}})") << QStringList();
+        QTest::newRow("vitals not an object") << QByteArray(R"({"vitals": "alto"})") << QStringList();
+        QTest::newRow("vitals with none of the keys") << QByteArray(R"({"vitals": {"otro": 1}})") << QStringList();
+        QTest::newRow("every vital")
+            << QByteArray(R"({"vitals": {"spo2": "98", "fr": "18", "pesoKg": 70.5, "tallaCm": "170", "imc": 24.4,
+                             "presionArterial": "120/80", "fc": "72", "temperatura": "37,5"}})")
+            << QStringList({"Signos vitales|Peso: 70.5 kg · Talla: 170 cm · IMC: 24.4 · PA: 120/80 · FC: 72 lpm · "
+                            "FR: 18 rpm · Temp: 37,5 °C · SpO₂: 98%"});
+        QTest::newRow("numbers in text form") << QByteArray(R"({"objetivo": 36.5, "indicaciones": true})")
+                                              << QStringList({"O — Objetivo|36.5", "Indicaciones|true"});
+    }
+    void detailSections() {
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, sections);
+        QCOMPARE(sectionTexts(clinicaldetail::sections(J(record))), sections);
+    }
+
+    void detailDate_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("local") << QByteArray(R"({"fecha": "2024-06-03T10:15:00"})") << "3 junio 2024, 10:15";
+        QTest::newRow("UTC as written") << QByteArray(R"({"fecha": "2024-09-03T08:05:00Z"})")
+                                        << "3 setiembre 2024, 08:05";
+        QTest::newRow("offset as written") << QByteArray(R"({"fecha": "2024-12-31T23:30:00-05:00"})")
+                                           << "31 diciembre 2024, 23:30";
+        QTest::newRow("missing") << QByteArray("{}") << "—";
+        QTest::newRow("null") << QByteArray(R"({"fecha": null})") << "—";
+        QTest::newRow("unreadable") << QByteArray(R"({"fecha": "ayer"})") << "ayer";
+    }
+    void detailDate() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, text);
+        QCOMPARE(clinicaldetail::dateText(J(record)), text);
+    }
+
+    void prescriptionPatient_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("pageName"); // kNone: none
+        QTest::addColumn<QString>("patient");
+        QTest::newRow("listed, id in text form") << QByteArray(R"({"pacienteId": "5"})") << "X"
+                                                 << R"({"id":5,"nombre":"Rosa","documentType":"CE"})";
+        QTest::newRow("no longer listed: the page's name") << QByteArray(R"({"pacienteId": "9"})") << "Luis"
+                                                           << R"({"nombre":"Luis"})";
+        QTest::newRow("no name either") << QByteArray(R"({"pacienteId": "9"})") << kNone << R"({"nombre":"Paciente"})";
+        QTest::newRow("no patient id") << QByteArray("{}") << "" << R"({"nombre":"Paciente"})";
+    }
+    void prescriptionPatient() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, pageName);
+        QFETCH(QString, patient);
+        const JsonList patients{J(R"({"nombre": "Sin id"})"), J(R"({"id": 5, "nombre": "Rosa", "documentType": "CE"})")};
+        const std::optional<QString> name = pageName == kNone ? std::nullopt : std::optional<QString>(pageName);
+        QCOMPARE(dump(clinicaldetail::prescriptionPatient(J(record), patients, name)), patient);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClinicalRecords)
+#include "tst_clinicalrecords.moc"

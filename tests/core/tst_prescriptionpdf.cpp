@@ -1,0 +1,362 @@
+// The prescription PDF: the printed values and their fall-backs, the text encoding, the file
+// name, and the documents themselves read back with poppler's pdftotext, pdffonts and pdfinfo.
+
+#include "net/Errors.h"
+#include "services/PrescriptionPdfService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Json J(const QByteArray& text) {
+    return Json::parse(text.toStdString());
+}
+
+const QString kNone = QStringLiteral("<none>");
+const QDateTime kNow(QDate(2025, 3, 5), QTime(10, 0));
+
+const QByteArray kDoctor = R"({"nombre": "Dra. Lucía Quispe", "firmaMedico": "Dra. Lucía Quispe Mamani",
+                               "especialidad": "Medicina familiar", "cmp": "045678", "clinicName": "Del perfil"})";
+const QByteArray kPatient = R"({"id": "p1", "nombre": "Ana María Pérez", "documentType": "DNI",
+                                "documentNumber": "45678912"})";
+const QByteArray kRecord = R"({"analisis": "Faringitis aguda", "cie10": "J02.9",
+    "cie10Descripcion": "Faringitis aguda, no especificada",
+    "prescripcion": "Amoxicilina 500 mg, 1 cápsula cada 8 horas por 7 días\nParacetamol 500 mg si hay fiebre ≥ 38 °C",
+    "indicaciones": "Líquidos abundantes. Volver si persiste la fiebre.",
+    "vitals": {"pesoKg": "70,5", "tallaCm": "170", "imc": 24.4, "presionArterial": "120/80", "fc": "72",
+               "fr": "18", "temperatura": "38,2", "spo2": "97"}})";
+
+QString run(const QString& program, const QStringList& args) {
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty())
+        qFatal("%s is needed to read the PDFs back (poppler-utils)", qPrintable(program));
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A PDF written into a private temporary folder and read back.
+struct ReadBack {
+    QString path;
+    QString text(int page = 0) const {
+        QStringList args;
+        if (page > 0)
+            args << "-f" << QString::number(page) << "-l" << QString::number(page);
+        return run("pdftotext", args << path << "-");
+    }
+    QString info() const { return run("pdfinfo", {path}); }
+    int pages() const {
+        for (const QString& line : info().split('\n'))
+            if (line.startsWith("Pages:"))
+                return line.mid(6).trimmed().toInt();
+        return -1;
+    }
+    // name → embedded ("yes"/"no") of every font of the document.
+    QMap<QString, QString> fonts() const {
+        QMap<QString, QString> out;
+        const QStringList lines = run("pdffonts", {path}).split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines.mid(2)) {
+            const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+            out.insert(cols.first(), cols[cols.size() - 5]);
+        }
+        return out;
+    }
+};
+
+// Where each of `needles` is found in `text`, searching on from the previous one; -1 when one
+// is missing or out of order.
+bool inOrder(const QString& text, const QStringList& needles, QString* missing) {
+    qsizetype from = 0;
+    for (const QString& n : needles) {
+        const qsizetype at = text.indexOf(n, from);
+        if (at < 0) {
+            *missing = n;
+            return false;
+        }
+        from = at + n.size();
+    }
+    return true;
+}
+
+} // namespace
+
+class TestPrescriptionPdf : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_count = 0;
+
+    ReadBack write(const PrescriptionPdf& pdf) {
+        const QString path = m_dir.filePath(QStringLiteral("doc%1.pdf").arg(++m_count));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        f.write(pdf.bytes);
+        return {path};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        // QTemporaryDir is made owner-only; the documents hold health data.
+        QCOMPARE(QFile::permissions(m_dir.path()) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+    }
+
+    // ---- printed values
+
+    void content_data() {
+        QTest::addColumn<QString>("clinicArg"); // kNone: not given
+        QTest::addColumn<QByteArray>("patient");
+        QTest::addColumn<QByteArray>("doctor");
+        QTest::addColumn<QByteArray>("record");
+        // clinic, patient, document, signature, speciality, CMP, diagnosis, prescription,
+        // instructions, code line, vitals line (kNone: no block)
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("everything absent")
+            << kNone << QByteArray("{}") << QByteArray("{}") << QByteArray("{}")
+            << QStringList({"Consultorio médico", "Paciente", "DNI: ", "Médico tratante", "", "CMP N.° ___________", "",
+                            "", "", "", kNone});
+        QTest::newRow("nulls take the fall-backs")
+            << kNone << QByteArray(R"({"nombre": null, "documentType": null, "documentNumber": null})")
+            << QByteArray(R"({"clinicName": null, "firmaMedico": null, "nombre": null, "cmp": null})")
+            << QByteArray(R"({"analisis": null, "prescripcion": null, "vitals": null})")
+            << QStringList({"Consultorio médico", "Paciente", "DNI: ", "Médico tratante", "", "CMP N.° ___________", "",
+                            "", "", "", kNone});
+        QTest::newRow("argument, then the doctor's clinic; empty texts used as they are")
+            << "" << QByteArray(R"({"nombre": "", "documentType": "CE", "documentNumber": "001234567"})")
+            << QByteArray(R"({"clinicName": "Del perfil", "firmaMedico": "", "nombre": "Dr. Rojas",
+                             "especialidad": "Pediatría", "cmp": "12345"})")
+            << QByteArray(R"({"analisis": "", "diagnostico": "gripe", "prescripcion": "", "tratamiento": "reposo"})")
+            << QStringList({"", "", "CE: 001234567", "", "Pediatría", "CMP N.° 12345", "", "", "", "", kNone});
+        QTest::newRow("doctor's clinic, name for the signature, legacy record")
+            << kNone << QByteArray(R"({"nombre": "Luis"})")
+            << QByteArray(R"({"clinicName": "Clínica Sol", "nombre": "Dr. Rojas"})")
+            << QByteArray(R"({"diagnostico": "gripe", "tratamiento": "reposo", "indicaciones": "agua",
+                             "cie10": "J06.9", "cie10Descripcion": ""})")
+            << QStringList({"Clínica Sol", "Luis", "DNI: ", "Dr. Rojas", "", "CMP N.° ___________", "gripe", "reposo",
+                            "agua", "CIE-10: J06.9", kNone});
+        QTest::newRow("code with description; vitals with only fr")
+            << "Clínica Sol" << QByteArray("{}") << QByteArray("{}")
+            << QByteArray(R"({"analisis": "x", "cie10": "J02.9", "cie10Descripcion": "Faringitis",
+                             "vitals": {"fr": "18"}})")
+            << QStringList({"Clínica Sol", "Paciente", "DNI: ", "Médico tratante", "", "CMP N.° ___________", "x", "",
+                            "", "CIE-10: J02.9 — Faringitis", ""});
+        QTest::newRow("empty vitals object: no block")
+            << kNone << QByteArray("{}") << QByteArray("{}") << QByteArray(R"({"vitals": {}})")
+            << QStringList({"Consultorio médico", "Paciente", "DNI: ", "Médico tratante", "", "CMP N.° ___________", "",
+                            "", "", "", kNone});
+    }
+    void content() {
+        QFETCH(QString, clinicArg);
+        QFETCH(QByteArray, patient);
+        QFETCH(QByteArray, doctor);
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, values);
+        const std::optional<QString> clinic = clinicArg == kNone ? std::nullopt : std::optional<QString>(clinicArg);
+        const PrescriptionContent c = PrescriptionContent::from(clinic, J(patient), J(doctor), J(record), kNow);
+        QCOMPARE(QStringList({c.clinicName, c.patientName, c.documentLine, c.signatureName, c.speciality, c.cmpLine,
+                              c.diagnosis, c.prescription, c.instructions, c.codeLine, c.vitalsLine.value_or(kNone)}),
+                 values);
+    }
+
+    void vitalsLine() {
+        QCOMPARE(PrescriptionPdfService::vitalsLine(J(kRecord)["vitals"]),
+                 QStringLiteral("Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA 120/80 · FC 72 lpm · T 38,2 °C · SpO₂ 97%"));
+        QCOMPARE(PrescriptionPdfService::vitalsLine(J(R"({"spo2": 98, "pesoKg": 70.5})")),
+                 QStringLiteral("Peso 70.5 kg · SpO₂ 98%"));
+    }
+
+    void vitalsThatAreNotAnObjectFail() {
+        QVERIFY_THROWS_EXCEPTION(ClientException, PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor),
+                                                                                J(R"({"vitals": "alto"})"), kNow));
+        QVERIFY_THROWS_EXCEPTION(ClientException, PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor),
+                                                                                J(R"({"vitals": []})"), kNow));
+    }
+
+    void winAnsi_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("Spanish letters") << "Pérez Ñuño ¿año? 37 °C" << QByteArray("P\xe9rez \xd1u\xf1o \xbf" "a\xf1o? 37 \xb0" "C");
+        QTest::newRow("subscript two") << "SpO₂" << QByteArray("SpO2");
+        QTest::newRow("superscript stays") << "kg/m²" << QByteArray("kg/m\xb2");
+        QTest::newRow("Windows-1252 extras") << "€ – — … “x” •" << QByteArray("\x80 \x96 \x97 \x85 \x93x\x94 \x95");
+        QTest::newRow("plain forms") << "≥ 38 ≤ 2 → μg ⅓" << QByteArray(">= 38 <= 2 -> \xb5g 1/3");
+        QTest::newRow("separate accent composed") << "Jose\u0301" << QByteArray("Jos\xe9");
+        QTest::newRow("other alphabets lose the accent") << "Ştefan ﬁn" << QByteArray("Stefan fin");
+        QTest::newRow("nothing plain: question mark") << "💊 漢 Ł" << QByteArray("? ? ?");
+        QTest::newRow("controls become blanks, zero width goes") << "a\tb\nc\u200Bd" << QByteArray("a b cd");
+        QTest::newRow("broken surrogate") << QString(QChar(0xD800)) + "x" << QByteArray("?x");
+    }
+    void winAnsi() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(PrescriptionPdfService::toWinAnsi(text), bytes);
+    }
+
+    void fileName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("accents kept, blanks") << "Ana María Pérez" << "receta_Ana_María_Pérez_20250305.pdf";
+        QTest::newRow("fall-back name") << "Paciente" << "receta_Paciente_20250305.pdf";
+        QTest::newRow("empty") << "" << "receta__20250305.pdf";
+        QTest::newRow("path separators and reserved") << "a/b\\c:d*e?f\"g<h>i|j" << "receta_a_b_c_d_e_f_g_h_i_j_20250305.pdf";
+        QTest::newRow("controls") << "Ana\tB\nC" << "receta_Ana_B_C_20250305.pdf";
+        QTest::newRow("dots stay inside") << "../x" << "receta_.._x_20250305.pdf";
+    }
+    void fileName() {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QCOMPARE(PrescriptionPdfService::fileName(name, kNow.date()), file);
+    }
+
+    // ---- documents read back
+
+    void ordinaryRecord() {
+        const PrescriptionPdf pdf =
+            PrescriptionPdfService::build(QStringLiteral("Clínica Sol"), J(kPatient), J(kDoctor), J(kRecord), kNow);
+        QCOMPARE(pdf.fileName, QStringLiteral("receta_Ana_María_Pérez_20250305.pdf"));
+        QCOMPARE(pdf.pageCount, 1);
+        const ReadBack doc = write(pdf);
+        const QString info = doc.info();
+        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595\\.2\\d* x 841\\.89 pts \\(A4\\)")), qPrintable(info));
+        QCOMPARE(doc.pages(), 1);
+        const QMap<QString, QString> fonts = doc.fonts();
+        QCOMPARE(fonts.keys(), QStringList({"Helvetica", "Helvetica-Bold"}));
+        QCOMPARE(fonts.values(), QStringList({"no", "no"}));
+        QString missing;
+        const QString text = doc.text();
+        QVERIFY2(inOrder(text,
+                         {"Clínica Sol", "RECETA MÉDICA", "Paciente: Ana María Pérez", "DNI: 45678912",
+                          "Signos vitales",
+                          "Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA 120/80 · FC 72 lpm · T 38,2 °C · SpO2 97%",
+                          "Diagnóstico", "Faringitis aguda", "CIE-10: J02.9 — Faringitis aguda, no especificada",
+                          "Rp./", "Amoxicilina 500 mg, 1 cápsula cada 8 horas por 7 días",
+                          "Paracetamol 500 mg si hay fiebre >= 38 °C", "Indicaciones",
+                          "Líquidos abundantes. Volver si persiste la fiebre.", "Dra. Lucía Quispe Mamani",
+                          "Medicina familiar", "CMP N.° 045678", "Documento generado por Sanvira · Perú"},
+                         &missing),
+                 qPrintable(missing + "\n---\n" + text));
+        QVERIFY(text.contains("5/3/2025"));
+        QVERIFY(!text.contains("FR") && !text.contains("Página"));
+    }
+
+    void edgeDocuments_data() {
+        QTest::addColumn<QByteArray>("patient");
+        QTest::addColumn<QByteArray>("doctor");
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QStringList>("present"); // in this order
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("legacy keys") << kPatient << kDoctor << QByteArray(R"({"diagnostico": "Gripe", "tratamiento": "Reposo"})")
+                                     << QStringList({"Diagnóstico", "Gripe", "Rp./", "Reposo"})
+                                     << QStringList({"Indicaciones", "Signos vitales"});
+        QTest::newRow("code but empty diagnosis")
+            << kPatient << kDoctor << QByteArray(R"({"analisis": "", "cie10": "J06.9", "prescripcion": "Reposo"})")
+            << QStringList({"Rp./", "Reposo"}) << QStringList({"Diagnóstico", "CIE-10", "J06.9"});
+        QTest::newRow("code without description")
+            << kPatient << kDoctor << QByteArray(R"({"analisis": "Resfrío", "cie10": "J06.9", "cie10Descripcion": ""})")
+            << QStringList({"Diagnóstico", "Resfrío", "CIE-10: J06.9"}) << QStringList({"J06.9 —"});
+        QTest::newRow("profile without CMP and speciality")
+            << kPatient << QByteArray(R"({"nombre": "Dr. Rojas"})") << QByteArray("{}")
+            << QStringList({"Dr. Rojas", "CMP N.° ___________"}) << QStringList({"Medicina"});
+        QTest::newRow("empty signature name")
+            << kPatient << QByteArray(R"({"nombre": "Dr. Rojas", "firmaMedico": "", "cmp": "111"})") << QByteArray("{}")
+            << QStringList({"CMP N.° 111"}) << QStringList({"Dr. Rojas", "Médico tratante"});
+        QTest::newRow("patient without document") << QByteArray(R"({"nombre": "Luis"})") << kDoctor << QByteArray("{}")
+                                                  << QStringList({"Paciente: Luis", "DNI:"}) << QStringList();
+        QTest::newRow("vitals with only fr") << kPatient << kDoctor << QByteArray(R"({"vitals": {"fr": "18"}})")
+                                             << QStringList({"Signos vitales", "Dra. Lucía"}) << QStringList({"FR", "18"});
+        QTest::newRow("every text empty")
+            << QByteArray("{}") << QByteArray("{}")
+            << QByteArray(R"({"analisis": "", "prescripcion": "", "indicaciones": "", "cie10": "", "vitals": {}})")
+            << QStringList({"Consultorio médico", "RECETA MÉDICA", "Paciente: Paciente", "DNI:", "Médico tratante",
+                            "CMP N.° ___________", "Documento generado por Sanvira · Perú"})
+            << QStringList({"Diagnóstico", "Rp./", "Indicaciones", "Signos vitales"});
+    }
+    void edgeDocuments() {
+        QFETCH(QByteArray, patient);
+        QFETCH(QByteArray, doctor);
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(patient), J(doctor), J(record), kNow);
+        QCOMPARE(pdf.pageCount, 1);
+        const ReadBack doc = write(pdf);
+        QCOMPARE(doc.pages(), 1);
+        const QString text = doc.text();
+        QString missing;
+        QVERIFY2(inOrder(text, present, &missing), qPrintable(missing + "\n---\n" + text));
+        for (const QString& a : absent)
+            QVERIFY2(!text.contains(a), qPrintable(a + "\n---\n" + text));
+    }
+
+    // A prescription longer than a page continues: every line is printed, each further page is
+    // headed by the patient and the date, and the signature closes the last page.
+    void longPrescriptionContinues() {
+        QStringList lines;
+        for (int i = 1; i <= 90; ++i)
+            lines << QStringLiteral("%1. Medicamento %1, una tableta cada ocho horas durante siete días").arg(i);
+        const QString word = QString(QStringLiteral("x")).repeated(400) + QStringLiteral("FIN");
+        Json record = J(kRecord);
+        record["prescripcion"] = json::toStd(lines.join('\n'));
+        record["indicaciones"] = json::toStd(word);
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), record, kNow);
+        QVERIFY(pdf.pageCount >= 2);
+        const ReadBack doc = write(pdf);
+        QCOMPARE(doc.pages(), pdf.pageCount);
+        QCOMPARE(doc.fonts().keys(), QStringList({"Helvetica", "Helvetica-Bold"}));
+
+        QString missing;
+        const QString all = doc.text();
+        QVERIFY2(inOrder(all, lines, &missing), qPrintable(missing));
+        QVERIFY(QString(all).remove('\n').contains(word));
+
+        for (int page = 1; page <= pdf.pageCount; ++page) {
+            const QString text = doc.text(page);
+            const QString pageNumber = QStringLiteral("Página %1 de %2").arg(page).arg(pdf.pageCount);
+            QVERIFY2(text.contains(pageNumber), qPrintable(text));
+            QVERIFY(text.contains("Paciente: Ana María Pérez") && text.contains("5/3/2025"));
+            const bool last = page == pdf.pageCount;
+            QCOMPARE(text.contains("CMP N.° 045678"), last);
+            QCOMPARE(text.contains("Documento generado por Sanvira"), last);
+            if (page > 1)
+                QVERIFY2(text.trimmed().startsWith("Paciente: Ana María Pérez"), qPrintable(text));
+        }
+    }
+
+    void privateCopyIsOwnerOnly() {
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), J(kRecord), kNow);
+        const QString folder = m_dir.filePath(QStringLiteral("datos/recetas"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        const QString stale = QDir(folder).filePath(pdf.fileName);
+        {
+            QFile f(stale);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        QVERIFY(QFile::setPermissions(stale, QFileDevice::Permissions(0x6644)));
+
+        const QString path = PrescriptionPdfService::writePrivateCopy(pdf, folder);
+        QCOMPARE(path, stale);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), pdf.bytes);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrescriptionPdf)
+#include "tst_prescriptionpdf.moc"
