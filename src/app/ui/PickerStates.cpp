@@ -207,8 +207,9 @@ void TimePickerState::setMinuteIndex(int index) {
 }
 
 std::optional<QTime> TimePickerState::parseTyped(const QString& text, bool lenient) {
-    static const QRegularExpression complete(QStringLiteral("^(\\d{1,2})[:.h](\\d{2})$|^(\\d{2})(\\d{2})$"));
-    static const QRegularExpression shorter(QStringLiteral("^(\\d{1,2})[:.h]?$|^(\\d)(\\d{2})$"));
+    static const QRegularExpression complete(
+        QStringLiteral("^([0-9]{1,2})[:.h]([0-9]{2})$|^([0-9]{2})([0-9]{2})$"));
+    static const QRegularExpression shorter(QStringLiteral("^([0-9]{1,2})[:.h]?$|^([0-9])([0-9]{2})$"));
     const QString t = text.trimmed().toLower();
     QRegularExpressionMatch m = complete.match(t);
     if (!m.hasMatch() && lenient)
@@ -238,7 +239,7 @@ void TimePickerState::setTyped(const QString& text) {
 
 bool TimePickerState::typedValid() const {
     // "10:3" is on its way to a time, not a mistake.
-    static const QRegularExpression underway(QStringLiteral("^\\d{1,2}[:.h]\\d$"));
+    static const QRegularExpression underway(QStringLiteral("^[0-9]{1,2}[:.h][0-9]$"));
     const QString t = m_typed.trimmed().toLower();
     return t.isEmpty() || parseTyped(t, true).has_value() || underway.match(t).hasMatch();
 }
