@@ -281,8 +281,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::newRow("wrong password") << false << "demo@sanvira.pe" << "Sanvira2025"
                                         << "Correo o contraseña incorrectos." << "NotAuthorizedException";
+        // The emulator answers an unknown user exactly as a wrong password, so an account's
+        // existence cannot be probed.
         QTest::newRow("unknown user") << false << "nadie@sanvira.pe" << "Sanvira2026"
-                                      << "Correo o contraseña incorrectos." << "UserNotFoundException";
+                                      << "Correo o contraseña incorrectos." << "NotAuthorizedException";
         QTest::newRow("weak password")
             << true << "nueva@sanvira.pe" << "corta1"
             << "La contraseña no cumple los requisitos: debe tener al menos 8 caracteres, con al menos una letra y "
