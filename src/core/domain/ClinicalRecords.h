@@ -95,9 +95,9 @@ namespace clinicalhistory {
 QString emptyText(); // "Sin registros clínicos."
 // `diagnostico`, "Consulta" when absent.
 QString recordTitle(const Json& record);
-// The name for the record's patient: "—" without `pacienteId`; the `nombre` of the first listed
-// patient whose `id` is that text (a numeric `id` matches nothing); else the record's own
-// `pacienteNombre` (an archived patient is no longer listed); else the id text.
+// The name for the record's patient: "—" without `pacienteId` (or with an empty one); the `nombre`
+// of the first listed patient whose `id` is that text (a numeric `id` matches nothing); else the
+// record's own `pacienteNombre` (an archived patient is no longer listed); else the id text.
 QString patientName(const Json& record, const JsonList& patients);
 // "d/M/y" of `fecha` as written; empty without one; unreadable text as it is.
 QString dateText(const Json& record);
