@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "domain/Appointments.h"
 #include "features/agenda/AgendaScreenState.h"
@@ -14,7 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-using namespace schedtest;
+using namespace screentest;
 
 // The agenda's operations with the scripted Ui against the real backend: loading a week, moving
 // between weeks, booking, editing and deleting appointments, and WhatsApp reminders.
@@ -65,19 +65,10 @@ private Q_SLOTS:
         clinic.appointment(ana, "2025-03-05", "11:30");
         apptest::WarningCollector warnings;
         {
-            apptest::AppWindow app(QSize(1280, 800));
-            QVERIFY(app.window);
-            QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
-            app.settle();
-            auto* shell = app.find<DashboardShellState>();
-            QVERIFY(shell);
-            shell->selectSection(int(AppSection::agenda));
-            AgendaScreenState* agenda = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                agenda = app.find<AgendaScreenState>();
-                return agenda && !agenda->loading();
-            }, 10000));
-            app.settle();
+            Workspace workspace(clinic);
+            const apptest::AppWindow& app = workspace.app;
+            AgendaScreenState* agenda = workspace.show<AgendaScreenState>(AppSection::agenda);
+            QVERIFY(agenda && !agenda->loading());
             auto* list = app.find<QQuickItem>(QStringLiteral("agendaList"));
             auto* week = app.find<QQuickItem>(QStringLiteral("weekStrip"));
             QVERIFY(list && week);
@@ -423,17 +414,12 @@ private Q_SLOTS:
         QTcpServer holding;
         QVERIFY(holding.listen(QHostAddress::LocalHost));
         Clinic clinic(m_backend, QStringLiteral("http://127.0.0.1:%1").arg(holding.serverPort()));
-        apptest::AppWindow app(QSize(1280, 800));
-        QVERIFY(app.window);
-        QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
-        app.settle();
-        auto* shell = app.find<DashboardShellState>();
-        QVERIFY(shell);
+        Workspace workspace(clinic);
+        const apptest::AppWindow& app = workspace.app;
+        DashboardShellState* shell = workspace.shell;
 
-        shell->selectSection(int(AppSection::agenda));
-        QPointer<AgendaScreenState> agenda;
-        QVERIFY(QTest::qWaitFor([&] { return (agenda = app.find<AgendaScreenState>()) != nullptr; }, 5000));
-        app.settle();
+        QPointer<AgendaScreenState> agenda = workspace.show<AgendaScreenState>(AppSection::agenda, false);
+        QVERIFY(agenda);
         QVERIFY(agenda->loading()); // its first load is held
         agenda->setParent(nullptr);
         QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);

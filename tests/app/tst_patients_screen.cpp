@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "features/patients/PacientesScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
@@ -8,7 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-using namespace schedtest;
+using namespace screentest;
 
 // The patient register with the scripted Ui against the real backend: the list and its search,
 // new and edited patients through the form's checks, deletion behind the confirmation, the page.

@@ -43,15 +43,6 @@ public:
     }
 };
 
-QString errorOf(QCoro::Task<> task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
-}
-
 } // namespace
 
 class TestAuth : public QObject {
@@ -492,7 +483,7 @@ private Q_SLOTS:
         auto auth = restored();
         m_idp->signInAnswer = {};
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
+        QCOMPARE(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
                  QStringLiteral("Exception: No se pudo iniciar sesión"));
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(changed.count(), 0);
@@ -504,7 +495,7 @@ private Q_SLOTS:
         m_idp->signInAnswer = ScriptedIdentityProvider::failure(IdentityProviderException(
             400, "UserNotConfirmedException", "UserNotConfirmedException", "User is not confirmed."));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
+        QCOMPARE(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
                  QStringLiteral(
                      "IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
                      "UserNotConfirmedException, message: User is not confirmed.}"));
@@ -559,7 +550,7 @@ private Q_SLOTS:
         m_idp->signInAnswer =
             ScriptedIdentityProvider::session(token(3600), QStringLiteral("access"), QStringLiteral("r"));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QVERIFY(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")))
+        QVERIFY(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")))
                     .startsWith(QStringLiteral("Exception: ")));
         QCOMPARE(m_journal.size(), writesTried);
         QVERIFY(m_journal.last().endsWith(failing));
@@ -602,7 +593,7 @@ private Q_SLOTS:
         auto auth = signedIn(3600);
         m_secrets->failDeleteAll = true;
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signOut()), QStringLiteral("Exception: borrado rechazado"));
+        QCOMPARE(failureOf(auth->signOut()), QStringLiteral("Exception: borrado rechazado"));
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::nullopt);
@@ -647,7 +638,7 @@ private Q_SLOTS:
             IdentityProviderException(400, "CodeMismatchException", "CodeMismatchException",
                                       "Invalid verification code provided, please try again."));
         QCOMPARE(
-            errorOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))),
+            failureOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))),
             QStringLiteral(
                 "IdentityProviderException{statusCode: 400, code: CodeMismatchException, name: "
                 "CodeMismatchException, message: Invalid verification code provided, please try again.}"));
