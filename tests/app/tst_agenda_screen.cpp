@@ -437,6 +437,45 @@ private Q_SLOTS:
         delete agenda;
     }
 
+    // The user leaves the section while a dialog is open, and the dialog then answers "save" or
+    // "Eliminar": the state lingers a moment (kept alive here to show it), and sends nothing.
+    void aDialogAnsweredAfterThePageWasTakenDownSendsNothing_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("booking") << "form";
+        QTest::newRow("deletion") << "delete";
+    }
+    void aDialogAnsweredAfterThePageWasTakenDownSendsNothing() {
+        QFETCH(QString, what);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        Workspace workspace(clinic);
+        QPointer<AgendaScreenState> agenda = workspace.show<AgendaScreenState>(AppSection::agenda);
+        QVERIFY(agenda);
+        agenda->setParent(nullptr);
+        QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
+        DashboardShellState* shell = workspace.shell;
+
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            shell->selectSection(int(AppSection::historia));
+            const bool gone = QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000);
+            if (auto* form = qobject_cast<AppointmentFormState*>(state)) {
+                form->choosePatient(0);
+                form->submit();
+            }
+            co_return QVariant(gone);
+        });
+        if (what == QLatin1String("form"))
+            await(agenda->_openForm(std::nullopt));
+        else
+            await(agenda->_deleteAppointment(agenda->appointments().at(0)));
+
+        QVERIFY(agenda->pageGone());
+        QCOMPARE(weekOnServer(clinic).size(), std::size_t(1));
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messages.value(0).text));
+        delete agenda;
+    }
+
     void oneReminderOpensTheLinkThenRecordsIt() {
         Clinic clinic(m_backend);
         Json profile = Json::object();
