@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "domain/Appointments.h"
 #include "features/agenda/AgendaScreenState.h"
@@ -14,7 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-using namespace schedtest;
+using namespace screentest;
 
 // The agenda's operations with the scripted Ui against the real backend: loading a week, moving
 // between weeks, booking, editing and deleting appointments, and WhatsApp reminders.
@@ -65,19 +65,10 @@ private Q_SLOTS:
         clinic.appointment(ana, "2025-03-05", "11:30");
         apptest::WarningCollector warnings;
         {
-            apptest::AppWindow app(QSize(1280, 800));
-            QVERIFY(app.window);
-            QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
-            app.settle();
-            auto* shell = app.find<DashboardShellState>();
-            QVERIFY(shell);
-            shell->selectSection(int(AppSection::agenda));
-            AgendaScreenState* agenda = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                agenda = app.find<AgendaScreenState>();
-                return agenda && !agenda->loading();
-            }, 10000));
-            app.settle();
+            Workspace workspace(clinic);
+            const apptest::AppWindow& app = workspace.app;
+            AgendaScreenState* agenda = workspace.show<AgendaScreenState>(AppSection::agenda);
+            QVERIFY(agenda && !agenda->loading());
             auto* list = app.find<QQuickItem>(QStringLiteral("agendaList"));
             auto* week = app.find<QQuickItem>(QStringLiteral("weekStrip"));
             QVERIFY(list && week);
@@ -423,17 +414,12 @@ private Q_SLOTS:
         QTcpServer holding;
         QVERIFY(holding.listen(QHostAddress::LocalHost));
         Clinic clinic(m_backend, QStringLiteral("http://127.0.0.1:%1").arg(holding.serverPort()));
-        apptest::AppWindow app(QSize(1280, 800));
-        QVERIFY(app.window);
-        QVERIFY(QTest::qWaitFor([&] { return clinic.providers->router()->route() == QLatin1String("dashboard"); }, 10000));
-        app.settle();
-        auto* shell = app.find<DashboardShellState>();
-        QVERIFY(shell);
+        Workspace workspace(clinic);
+        const apptest::AppWindow& app = workspace.app;
+        DashboardShellState* shell = workspace.shell;
 
-        shell->selectSection(int(AppSection::agenda));
-        QPointer<AgendaScreenState> agenda;
-        QVERIFY(QTest::qWaitFor([&] { return (agenda = app.find<AgendaScreenState>()) != nullptr; }, 5000));
-        app.settle();
+        QPointer<AgendaScreenState> agenda = workspace.show<AgendaScreenState>(AppSection::agenda, false);
+        QVERIFY(agenda);
         QVERIFY(agenda->loading()); // its first load is held
         agenda->setParent(nullptr);
         QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
@@ -448,6 +434,45 @@ private Q_SLOTS:
         app.settle(500);
         QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messages.value(0).text));
         QVERIFY(agenda->loading()); // the failed reply was not applied
+        delete agenda;
+    }
+
+    // The user leaves the section while a dialog is open, and the dialog then answers "save" or
+    // "Eliminar": the state lingers a moment (kept alive here to show it), and sends nothing.
+    void aDialogAnsweredAfterThePageWasTakenDownSendsNothing_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("booking") << "form";
+        QTest::newRow("deletion") << "delete";
+    }
+    void aDialogAnsweredAfterThePageWasTakenDownSendsNothing() {
+        QFETCH(QString, what);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        clinic.appointment(ana, "2025-03-05", "09:00");
+        Workspace workspace(clinic);
+        QPointer<AgendaScreenState> agenda = workspace.show<AgendaScreenState>(AppSection::agenda);
+        QVERIFY(agenda);
+        agenda->setParent(nullptr);
+        QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
+        DashboardShellState* shell = workspace.shell;
+
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            shell->selectSection(int(AppSection::historia));
+            const bool gone = QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000);
+            if (auto* form = qobject_cast<AppointmentFormState*>(state)) {
+                form->choosePatient(0);
+                form->submit();
+            }
+            co_return QVariant(gone);
+        });
+        if (what == QLatin1String("form"))
+            await(agenda->_openForm(std::nullopt));
+        else
+            await(agenda->_deleteAppointment(agenda->appointments().at(0)));
+
+        QVERIFY(agenda->pageGone());
+        QCOMPARE(weekOnServer(clinic).size(), std::size_t(1));
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messages.value(0).text));
         delete agenda;
     }
 

@@ -1,10 +1,9 @@
 #include "AppHarness.h"
+#include "InProcessServer.h"
 
 #include "features/auth/LoginScreenState.h"
 #include "features/auth/RegisterScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
-#include "http/SanviraServer.h"
-#include "net/Http.h"
 #include "services/UserRoleService.h"
 
 #include <QQuickItem>
@@ -18,25 +17,11 @@ Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 class TestE2E : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<sanvira::server::SanviraServer> m_server;
-    QString m_baseUrl;
+    InProcessServer m_server;
     int m_users = 0;
 
     QString freshEmail() {
         return QStringLiteral("e2e.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++m_users);
-    }
-
-    // The newest confirmation code the server "e-mailed" to the address.
-    QString codeFor(const QString& email) {
-        const QUrl url =
-            http::buildUrl(m_baseUrl, QStringLiteral("/dev/outbox"), {{QStringLiteral("email"), email}});
-        const HttpReply reply = await(http::send("GET", url, {}));
-        if (reply.status != 200)
-            return {};
-        const Json body = Json::parse(reply.body.toStdString(), nullptr, false);
-        if (!body.is_object() || !body["items"].is_array() || body["items"].empty())
-            return {};
-        return QString::fromStdString(body["items"][0]["code"].get<std::string>());
     }
 
     static void click(QQuickWindow* window, QQuickItem* item) {
@@ -57,22 +42,12 @@ class TestE2E : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        sanvira::server::ServerOptions options;
-        options.dbPath = ":memory:";
-        options.port = 0;
-        options.quiet = true;
-        m_server = std::make_unique<sanvira::server::SanviraServer>(options);
-        const int port = m_server->startInBackground();
-        QVERIFY(port > 0);
-        m_baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        m_server.start();
     }
-    void cleanupTestCase() {
-        if (m_server)
-            m_server->stop();
-    }
+    void cleanupTestCase() { m_server.stop(); }
 
     void throughTheScreenStates() {
-        apptest::Providers providers(nullptr, m_baseUrl);
+        apptest::Providers providers(nullptr, m_server.baseUrl);
         Router* router = providers->router();
         QVERIFY(providers.restored());
         QCOMPARE(router->location(), QStringLiteral("/auth/login"));
@@ -85,7 +60,7 @@ private Q_SLOTS:
         registration.setPassword(password);
         await(registration._register());
         QVERIFY2(registration.codeSent(), qPrintable(registration.errorText()));
-        const QString code = codeFor(email);
+        const QString code = m_server.codeFor(email);
         QVERIFY(!code.isEmpty());
         registration.setCode(code);
         await(registration._confirm());
@@ -115,7 +90,7 @@ private Q_SLOTS:
     }
 
     void throughTheWindow() {
-        apptest::Providers providers(nullptr, m_baseUrl, false);
+        apptest::Providers providers(nullptr, m_server.baseUrl, false);
         apptest::AppWindow app(QSize(1280, 800));
         QVERIFY(app.window);
         Router* router = providers->router();
@@ -137,7 +112,7 @@ private Q_SLOTS:
             [&] { return registration->codeSent() || !registration->errorText().isEmpty(); }, 10000));
         QVERIFY2(registration->codeSent(), qPrintable(registration->errorText()));
         app.settle();
-        type(app.window, app.find<QQuickItem>(QStringLiteral("codeField")), codeFor(email));
+        type(app.window, app.find<QQuickItem>(QStringLiteral("codeField")), m_server.codeFor(email));
         QTest::keyClick(app.window, Qt::Key_Return); // Enter confirms
         QVERIFY(QTest::qWaitFor([&] { return router->route() == QLatin1String("login"); }, 10000));
         app.settle();

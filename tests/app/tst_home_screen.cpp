@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "features/agenda/AgendaScreenState.h"
 #include "features/agenda/AppointmentFormState.h"
@@ -8,7 +8,7 @@
 
 #include <QSignalSpy>
 
-using namespace schedtest;
+using namespace screentest;
 
 // The home summary with the scripted Ui against the real backend: its figures, its failures, its
 // live refresh when another screen changes data, and the download chips.

@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "TestHttpServer.h"
 
@@ -9,7 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
-using namespace schedtest;
+using namespace screentest;
 
 // A patient's page with the scripted Ui against the real backend: the clinical history, the
 // portal link, editing the patient, and the record form and page it opens.

@@ -1,4 +1,4 @@
-#include "SchedulingHarness.h"
+#include "ScreenHarness.h"
 
 #include "features/patients/PacientesScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
@@ -6,9 +6,10 @@
 #include "services/LiveDataCoordinator.h"
 
 #include <QAbstractItemModelTester>
+#include <QQmlEngine>
 #include <QSignalSpy>
 
-using namespace schedtest;
+using namespace screentest;
 
 // The patient register with the scripted Ui against the real backend: the list and its search,
 // new and edited patients through the form's checks, deletion behind the confirmation, the page.
@@ -260,6 +261,28 @@ private Q_SLOTS:
         delete screen;
         await(std::move(removal));
         QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    // The user leaves the section while the confirmation is open, then presses "Eliminar": the
+    // state lingers a moment (kept alive here to show it), and deletes nothing.
+    void aConfirmationAfterThePageWasTakenDownDeletesNothing() {
+        Clinic clinic(m_backend);
+        clinic.patient("Ana Quispe", "40000001");
+        Workspace workspace(clinic);
+        QPointer<PacientesScreenState> screen = workspace.show<PacientesScreenState>(AppSection::pacientes);
+        QVERIFY(screen);
+        screen->setParent(nullptr);
+        QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
+        DashboardShellState* shell = workspace.shell;
+        clinic.ui().answerWith([&](QObject*, QVariantMap) -> QCoro::Task<QVariant> {
+            shell->selectSection(int(AppSection::historia));
+            co_return QVariant(QTest::qWaitFor([&] { return screen->pageGone(); }, 5000));
+        });
+        await(screen->_deletePatient(*screen->model()->patientAt(0)));
+        QVERIFY(screen->pageGone());
+        QCOMPARE(onServer(clinic).size(), std::size_t(1));
+        QVERIFY(clinic.ui().messages.isEmpty());
+        delete screen;
     }
 
     void viewOpensThePatientsPageAndReloadsNothing() {

@@ -13,16 +13,6 @@
 
 namespace {
 using Reply = TestHttpServer::Reply;
-
-// Runs a task to completion and answers the failure's text form, or "" when it succeeded.
-template <typename T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
-}
 } // namespace
 
 using FacadeCall = std::function<QCoro::Task<>(SanviraRepository&, BillingService&, ClinicService&)>;
@@ -273,6 +263,8 @@ private Q_SLOTS:
             "/v1/patients/p1", R"({"k":"v"})");
         row("deletePatient", obj([](auto& r, auto&, auto&) { return r.deletePatient("42"); }), "DELETE",
             "/v1/patients/42", "");
+        row("createPortalToken", obj([b](auto& r, auto&, auto&) { return r.createPortalToken(b); }), "POST",
+            "/v1/portal/tokens", R"({"k":"v"})");
         row("appointments",
             obj([](auto& r, auto&, auto&) { return r.appointments("2024-06-03", "2024-06-03"); }), "GET",
             "/v1/appointments?from=2024-06-03&to=2024-06-03", "");

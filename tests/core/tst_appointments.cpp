@@ -37,43 +37,41 @@ private Q_SLOTS:
     void statuses_data() {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QString>("color");
+        QTest::addColumn<QString>("code"); // the one the theme colours
         QTest::newRow("pendiente") << QByteArray(R"({"estado":"pendiente"})") << "Pendiente"
-                                   << "#EF6C00";
+                                   << "pendiente";
         QTest::newRow("confirmada") << QByteArray(R"({"estado":"confirmada"})") << "Confirmada"
-                                    << "#388E3C";
+                                    << "confirmada";
         QTest::newRow("en_sala") << QByteArray(R"({"estado":"en_sala"})") << "En sala de espera"
-                                 << "#1976D2";
+                                 << "en_sala";
         QTest::newRow("en_consulta") << QByteArray(R"({"estado":"en_consulta"})") << "En consulta"
-                                     << "#1976D2";
+                                     << "en_consulta";
         QTest::newRow("completada") << QByteArray(R"({"estado":"completada"})") << "Completada"
-                                    << "#00796B";
+                                    << "completada";
         QTest::newRow("cancelada") << QByteArray(R"({"estado":"cancelada"})") << "Cancelada"
-                                   << "#D32F2F";
+                                   << "cancelada";
         QTest::newRow("no_asistio") << QByteArray(R"({"estado":"no_asistio"})") << "No asistió"
-                                    << "#D32F2F";
+                                    << "no_asistio";
         QTest::newRow("capital N") << QByteArray(R"({"estado":"No_asistio"})") << "Pendiente"
-                                   << "#EF6C00";
+                                   << "pendiente";
         QTest::newRow("empty") << QByteArray(R"({"estado":""})") << "Pendiente"
-                               << "#EF6C00";
+                               << "pendiente";
         QTest::newRow("absent") << QByteArray(R"({})") << "Pendiente"
-                                << "#EF6C00";
+                                << "pendiente";
         QTest::newRow("null") << QByteArray(R"({"estado":null})") << "Pendiente"
-                              << "#EF6C00";
+                              << "pendiente";
         QTest::newRow("unknown") << QByteArray(R"({"estado":"reprogramada"})") << "Pendiente"
-                                 << "#EF6C00";
+                                 << "pendiente";
     }
     void statuses() {
         QFETCH(QByteArray, record);
         QFETCH(QString, label);
-        QFETCH(QString, color);
+        QFETCH(QString, code);
         const AppointmentRow row = AppointmentRow::from(Json::parse(record));
         QCOMPARE(row.estadoLabel, label);
-        QCOMPARE(row.estadoColor, color);
+        QCOMPARE(row.statusCode, code);
+        QCOMPARE(AppointmentStatuses::codeOf(row.estado), code);
         QCOMPARE(AppointmentStatuses::label(row.estado), label);
-        // Fill at 12 % and outline at 35 % of the same colour.
-        QCOMPARE(row.chipFill, "#1F" + color.mid(1));
-        QCOMPARE(row.chipBorder, "#59" + color.mid(1));
     }
 
     void statusOrderIsTheFormsOrder() {

@@ -43,15 +43,6 @@ public:
     }
 };
 
-QString errorOf(QCoro::Task<> task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
-}
-
 } // namespace
 
 class TestAuth : public QObject {
@@ -492,7 +483,7 @@ private Q_SLOTS:
         auto auth = restored();
         m_idp->signInAnswer = {};
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
+        QCOMPARE(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))),
                  QStringLiteral("Exception: No se pudo iniciar sesión"));
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(changed.count(), 0);
@@ -505,7 +496,7 @@ private Q_SLOTS:
                                                 "User is not confirmed.");
         m_idp->signInAnswer = ScriptedIdentityProvider::failure(refusal);
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))), refusal.text());
+        QCOMPARE(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x"))), refusal.text());
         QVERIFY(refusal.text().endsWith(
             QStringLiteral("IdentityProviderException{statusCode: 400, code: UserNotConfirmedException, name: "
                            "UserNotConfirmedException, message: User is not confirmed.}")));
@@ -560,7 +551,7 @@ private Q_SLOTS:
         m_idp->signInAnswer =
             ScriptedIdentityProvider::session(token(3600), QStringLiteral("access"), QStringLiteral("r"));
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QVERIFY(errorOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")))
+        QVERIFY(failureOf(auth->signIn(QStringLiteral("a@b.pe"), QStringLiteral("x")))
                     .startsWith(QStringLiteral("Exception: ")));
         QCOMPARE(m_journal.size(), writesTried);
         QVERIFY(m_journal.last().endsWith(failing));
@@ -603,7 +594,7 @@ private Q_SLOTS:
         auto auth = signedIn(3600);
         m_secrets->failDeleteAll = true;
         QSignalSpy changed(auth.get(), &AuthService::changed);
-        QCOMPARE(errorOf(auth->signOut()), QStringLiteral("Exception: borrado rechazado"));
+        QCOMPARE(failureOf(auth->signOut()), QStringLiteral("Exception: borrado rechazado"));
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(m_prefs->readText(AuthService::kEmailKey), std::nullopt);
@@ -647,7 +638,7 @@ private Q_SLOTS:
         const IdentityProviderException refusal(400, "CodeMismatchException", "CodeMismatchException",
                                                 "Invalid verification code provided, please try again.");
         m_idp->plainError = std::make_exception_ptr(refusal);
-        QCOMPARE(errorOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))), refusal.text());
+        QCOMPARE(failureOf(auth->confirmSignUp(QStringLiteral("a@b.pe"), QStringLiteral("1"))), refusal.text());
         QVERIFY(refusal.text().endsWith(
             QStringLiteral("IdentityProviderException{statusCode: 400, code: CodeMismatchException, name: "
                            "CodeMismatchException, message: Invalid verification code provided, please try again.}")));

@@ -26,24 +26,6 @@ QString str(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : dumped(value);
 }
 
-QString failureOf(QCoro::Task<> task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QStringLiteral("(no failure)");
-}
-
-template <typename T> QString failureOf(QCoro::Task<T> task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QStringLiteral("(no failure)");
-}
-
 QByteArray tokensReply(bool withRefresh = true) {
     Json result = {{"AccessToken", "acc.tok.en"},
                    {"ExpiresIn", 3600},

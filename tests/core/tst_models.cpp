@@ -211,8 +211,8 @@ private Q_SLOTS:
         QCOMPARE(role(1, AgendaDayModel::HoraRole).toString(), QString("08:30"));
         QCOMPARE(role(1, AgendaDayModel::MotivoRole).toString(), QString("Control"));
         QCOMPARE(role(1, AgendaDayModel::EstadoLabelRole).toString(), QString("Cancelada"));
-        QCOMPARE(role(1, AgendaDayModel::EstadoColorRole).toString(), QString("#D32F2F"));
-        QCOMPARE(role(1, AgendaDayModel::ChipFillRole).toString(), QString("#1FD32F2F"));
+        QCOMPARE(role(1, AgendaDayModel::StatusCodeRole).toString(), QString("cancelada"));
+        QCOMPARE(role(0, AgendaDayModel::StatusCodeRole).toString(), QString("pendiente")); // none stored
         QCOMPARE(role(1, AgendaDayModel::HasPhoneRole).toBool(), false);
         QCOMPARE(role(2, AgendaDayModel::PacienteNombreRole).toString(), QString("Ana"));
         QCOMPARE(role(2, Qt::AccessibleTextRole).toString(), QString("09:00, Ana, Confirmada"));

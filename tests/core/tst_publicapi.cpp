@@ -7,15 +7,6 @@
 
 namespace {
 using Reply = TestHttpServer::Reply;
-
-template <typename T> QString failureOf(QCoro::Task<T>&& task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
-}
 } // namespace
 
 class TestPublicApi : public QObject {

@@ -33,15 +33,6 @@ void captureEverything(QtMsgType, const QMessageLogContext& context, const QStri
                  message;
 }
 
-QString failureOf(QCoro::Task<> task) {
-    try {
-        await(std::move(task));
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return QStringLiteral("(no failure)");
-}
-
 qint64 nowSeconds() {
     return QDateTime::currentSecsSinceEpoch();
 }

@@ -7,7 +7,7 @@ Rectangle {
 
     property string text
     property color textColor: Theme.primary
-    property color fill: Qt.rgba(0.05, 0.36, 0.36, 0.1)
+    property color fill: Theme.tint(Theme.primary, 0.1)
 
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 8

@@ -75,7 +75,7 @@ FocusScope {
         font: Theme.bodyLarge
         color: field.enabled ? Theme.text : Theme.disabledText
         selectionColor: Theme.accent
-        selectedTextColor: "white"
+        selectedTextColor: Theme.textOnPrimary
         passwordCharacter: "•"
         selectByMouse: true
         activeFocusOnTab: true

@@ -23,7 +23,7 @@ Button {
         text: control.text
         font: control.font
         // Kept in place while busy so the button keeps its size; the ring shows instead.
-        color: control.busy ? "transparent" : control.enabled ? "white" : Theme.disabledText
+        color: control.busy ? "transparent" : control.enabled ? Theme.textOnPrimary : Theme.disabledText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -38,7 +38,7 @@ Button {
         radius: Theme.buttonRadius
         color: {
             if (control.busy)
-                return Qt.rgba(control.fill.r, control.fill.g, control.fill.b, 0.75)
+                return Theme.tint(control.fill, 0.75)
             if (!control.enabled)
                 return Theme.hairline
             if (control.down)

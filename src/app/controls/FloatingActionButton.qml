@@ -40,7 +40,7 @@ AbstractButton {
         AppIcon {
             anchors.centerIn: parent
             name: control.iconName
-            color: "white"
+            color: Theme.textOnPrimary
             size: 24
         }
     }

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Sanvira
 
-// A card filled with the brand gradient (#0D5C5C, #14B8A6, #2DD4BF), radius 16, padding 20,
+// A card filled with the brand gradient (primary, accent, accent light), radius 16, padding 20,
 // without border or shadow. The cards are far wider than tall, so the gradient runs along the
 // width: from the top-left corner to the bottom-right one it looks the same, and a plain
 // rectangle is clipped by the scrolling views that hold it (a Shape is not, offscreen).
@@ -16,9 +16,9 @@ Pane {
         radius: Theme.cardRadius
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#0D5C5C" }
-            GradientStop { position: 0.55; color: "#14B8A6" }
-            GradientStop { position: 1.0; color: "#2DD4BF" }
+            GradientStop { position: 0.0; color: Theme.primary }
+            GradientStop { position: 0.55; color: Theme.accent }
+            GradientStop { position: 1.0; color: Theme.accentLight }
         }
     }
 }

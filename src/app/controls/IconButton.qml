@@ -10,7 +10,7 @@ AbstractButton {
     property color iconColor: Theme.textSecondary
     property int iconSize: 22
     property string tooltip
-    property color hoverColor: Qt.rgba(0.06, 0.09, 0.16, 0.06)
+    property color hoverColor: Theme.tint(Theme.text, 0.06)
 
     implicitWidth: 40
     implicitHeight: 40

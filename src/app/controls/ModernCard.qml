@@ -29,7 +29,7 @@ Pane {
         Rectangle {
             anchors.fill: parent
             radius: Theme.cardRadius
-            color: "black"
+            color: Theme.shadow
             opacity: tap.pressed ? 0.06 : (hover.hovered && card.tappable ? 0.025 : 0)
         }
     }

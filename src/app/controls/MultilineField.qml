@@ -45,7 +45,7 @@ FocusScope {
         font: Theme.bodyLarge
         color: Theme.text
         selectionColor: Theme.accent
-        selectedTextColor: "white"
+        selectedTextColor: Theme.textOnPrimary
         selectByMouse: true
         implicitHeight: Math.max(topPadding + bottomPadding + field.lines * 22, contentHeight + topPadding + bottomPadding)
         Accessible.role: Accessible.EditableText

@@ -27,7 +27,7 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: Theme.buttonRadius
-        color: control.down ? Qt.rgba(0.05, 0.36, 0.36, 0.12) : control.hovered ? Qt.rgba(0.05, 0.36, 0.36, 0.06) : "transparent"
+        color: control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Theme.accent : Theme.hairline
     }

@@ -20,7 +20,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: Theme.fieldRadius
-        color: field.hovered ? "#FAFCFD" : Theme.surface
+        color: field.hovered ? Theme.surfaceHovered : Theme.surface
         border.width: field.visualFocus ? 2 : 1
         border.color: field.visualFocus ? Theme.accent : Theme.hairline
     }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Shapes
+import Sanvira
 
 // A small spinning progress ring, shown in place of a busy button's label.
 Item {
     id: ring
 
     property int size: 18
-    property color color: "white"
+    property color color: Theme.textOnPrimary
     property real lineWidth: 2.2
 
     implicitWidth: size

@@ -46,7 +46,7 @@ FocusScope {
         font: Theme.bodyLarge
         color: Theme.text
         selectionColor: Theme.accent
-        selectedTextColor: "white"
+        selectedTextColor: Theme.textOnPrimary
         selectByMouse: true
         inputMethodHints: Qt.ImhNoPredictiveText
         Accessible.role: Accessible.EditableText

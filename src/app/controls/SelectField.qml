@@ -140,7 +140,7 @@ FocusScope {
             }
             background: Rectangle {
                 radius: 8
-                color: option.highlighted ? Qt.rgba(0.08, 0.72, 0.65, 0.12) : option.hovered ? Qt.rgba(0.06, 0.09, 0.16, 0.04) : "transparent"
+                color: option.highlighted ? Theme.tint(Theme.accent, 0.12) : option.hovered ? Theme.hoverOverlay : "transparent"
             }
         }
     }

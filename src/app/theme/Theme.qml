@@ -21,6 +21,74 @@ QtObject {
     readonly property color disabledFill: "#F1F5F9"
     readonly property color disabledText: "#94A3B8"
     readonly property color indigo: "#6366F1"
+    readonly property color accentLight: "#2DD4BF"    // gradient end of the brand cards
+    readonly property color orange: "#EA580C"
+    readonly property color whatsapp: "#1DA851"       // the reminder button
+    readonly property color textOnPrimary: "#FFFFFF"  // text and icons on the brand's fills and gradients
+    readonly property color shadow: "#000000"         // shadows and dark overlays, tinted
+    readonly property color messageBar: "#1E293B"     // the transient message bar
+
+    // The red of destructive actions ("Eliminar"): the error red.
+    readonly property color destructive: error
+
+    // A white surface (a list row, a field) hovered and pressed.
+    readonly property color surfaceHovered: "#FAFCFD"
+    readonly property color surfacePressed: "#F5F8FA"
+    // The white button on a brand gradient: hovered and pressed.
+    readonly property color gradientButtonHovered: "#F3FBF9"
+    readonly property color gradientButtonPressed: "#E6F4F1"
+    // Ink over light surfaces: a hovered and a pressed entry.
+    readonly property color hoverOverlay: tint(text, 0.04)
+    readonly property color pressedOverlay: tint(text, 0.08)
+    // What lies under a modal dialog, and under a bottom sheet.
+    readonly property color scrim: tint(text, 0.45)
+    readonly property color sheetScrim: tint(shadow, 0.4)
+
+    // Appointment statuses, by the code core answers (one of seven; anything else is pending).
+    readonly property color statusPending: "#EF6C00"
+    readonly property color statusConfirmed: "#388E3C"
+    readonly property color statusWithDoctor: "#1976D2" // in the waiting room, in consultation
+    readonly property color statusDone: "#00796B"
+    readonly property color statusMissed: "#D32F2F"     // cancelled, did not attend
+
+    // The colour at the given opacity (0 to 1).
+    function tint(c: color, alpha: real): color {
+        return Qt.rgba(c.r, c.g, c.b, alpha)
+    }
+    function statusColor(code: string): color {
+        switch (code) {
+        case "confirmada":
+            return statusConfirmed
+        case "en_sala":
+        case "en_consulta":
+            return statusWithDoctor
+        case "completada":
+            return statusDone
+        case "cancelada":
+        case "no_asistio":
+            return statusMissed
+        default:
+            return statusPending
+        }
+    }
+    // The status chip: the colour at 12 % fills it, at 35 % outlines it.
+    function statusFill(code: string): color {
+        return tint(statusColor(code), 0.12)
+    }
+    function statusBorder(code: string): color {
+        return tint(statusColor(code), 0.35)
+    }
+    // The home figure cards' accents, in the order of the grid.
+    function figureAccent(index: int): color {
+        switch (index % 3) {
+        case 1:
+            return indigo
+        case 2:
+            return orange
+        default:
+            return accent
+        }
+    }
 
     // Type: "Segoe UI", with a close humanist sans where it is missing (see the font set-up).
     readonly property string fontFamily: "Segoe UI"

@@ -34,7 +34,7 @@ Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0.06, 0.09, 0.16, 0.45) }
+    T.Overlay.modal: Rectangle { color: Theme.scrim }
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 140 }

@@ -17,7 +17,7 @@ T.Dialog {
     property real fraction: initialFraction
     property real reveal: 1
     property color sheetColor: Theme.surface
-    property color handleColor: Qt.rgba(0.06, 0.09, 0.16, 0.2)
+    property color handleColor: Theme.tint(Theme.text, 0.2)
     property var answerValue: undefined
     property bool finished: false
     default property alias sheetContent: frame.content
@@ -45,7 +45,7 @@ T.Dialog {
         }
     }
 
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.4) }
+    T.Overlay.modal: Rectangle { color: Theme.sheetScrim }
     enter: Transition { NumberAnimation { property: "reveal"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic } }
     exit: Transition { NumberAnimation { property: "reveal"; from: 1; to: 0; duration: 160; easing.type: Easing.InCubic } }
 

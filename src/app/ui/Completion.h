@@ -29,7 +29,7 @@ public:
     }
     bool isResolved() const { return m_state->value.has_value(); }
 
-    // Trivially destructible on purpose: GCC 12 may destroy a co_await operand twice.
+    // A plain pointer: the Completion being awaited keeps the state alive.
     struct Awaiter {
         State* state;
         bool await_ready() const noexcept { return state->value.has_value(); }

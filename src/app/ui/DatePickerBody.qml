@@ -97,8 +97,7 @@ ColumnLayout {
                 height: 36
                 radius: 18
                 color: cell.selected && cell.inMonth ? Theme.primary
-                     : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b,
-                               cell.hovered && cell.selectable ? 0.08 : 0)
+                     : Theme.tint(Theme.primary, cell.hovered && cell.selectable ? 0.08 : 0)
                 border.width: cell.today && !cell.selected ? 1 : 0
                 border.color: Theme.primary
             }

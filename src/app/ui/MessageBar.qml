@@ -41,11 +41,11 @@ Popup {
 
     background: Rectangle {
         radius: 10
-        color: "#1E293B"
+        color: Theme.messageBar
     }
     contentItem: Text {
         text: bar.text
-        color: "white"
+        color: Theme.textOnPrimary
         font.family: Theme.fontFamily
         font.pixelSize: 14
         wrapMode: Text.Wrap

@@ -70,7 +70,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0)
+        color: Theme.tint(Theme.primary, 0)
         border.width: wheel.activeFocus ? 2 : 0
         border.color: Theme.accent
     }

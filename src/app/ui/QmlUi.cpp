@@ -1,6 +1,7 @@
 #include "ui/QmlUi.h"
 
 #include "ui/Completion.h"
+#include "ui/Components.h"
 #include "ui/DialogState.h"
 #include "ui/PickerStates.h"
 #include "ui/UiLog.h"
@@ -36,6 +37,10 @@ void QmlUi::setHost(QQuickItem* host) {
 QObject* QmlUi::create(const QString& component, QObject* state, QVariantMap properties, bool isPage) {
     if (!m_host) {
         qCWarning(lcUi) << "no window to show" << component << "in";
+        return nullptr;
+    }
+    if (component::isNotYetAvailable(component)) {
+        qCInfo(lcUi) << component << "is not part of the application yet";
         return nullptr;
     }
     QQmlEngine* engine = qmlEngine(m_host);
@@ -149,7 +154,7 @@ void QmlUi::showMessage(QString text, int durationMs) {
 QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last) {
     auto* state = new DatePickerState(initial, first, last);
     QPointer<DatePickerState> guard(state);
-    const QVariant answer = co_await present(QStringLiteral("DatePickerDialog"), state, {}, false);
+    const QVariant answer = co_await present(component::datePickerDialog, state, {}, false);
     delete guard.data();
     if (!answer.isValid())
         co_return std::nullopt;
@@ -159,7 +164,7 @@ QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QD
 QCoro::Task<std::optional<QTime>> QmlUi::pickTime(QTime initial) {
     auto* state = new TimePickerState(initial);
     QPointer<TimePickerState> guard(state);
-    const QVariant answer = co_await present(QStringLiteral("TimePickerDialog"), state, {}, false);
+    const QVariant answer = co_await present(component::timePickerDialog, state, {}, false);
     delete guard.data();
     if (!answer.isValid())
         co_return std::nullopt;
@@ -176,7 +181,7 @@ void QmlUi::copyToClipboard(QString text) {
 
 QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringList nameFilters) {
     QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("nameFilters"), nameFilters}};
-    const QVariant answer = co_await present(QStringLiteral("FilePickerDialog"), nullptr, properties, false);
+    const QVariant answer = co_await present(component::filePickerDialog, nullptr, properties, false);
     const QUrl url = answer.toUrl();
     if (!url.isValid() || !url.isLocalFile())
         co_return std::nullopt;

@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate firs
     QVariantMap props{{QStringLiteral("initial"), initial},
                       {QStringLiteral("first"), first},
                       {QStringLiteral("last"), last}};
-    // Built before the co_await: GCC 12 destroys a braced temporary inside one twice.
+    // Built before the co_await: GCC 12 destroys an aggregate made in a co_await statement twice.
     Asked asked{QStringLiteral("date"), {}, props, nullptr, {}};
     const QVariant answer = co_await next(std::move(asked));
     if (!answer.isValid())

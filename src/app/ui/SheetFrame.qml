@@ -1,4 +1,5 @@
 import QtQuick
+import Sanvira
 
 // The inside of a bottom sheet: the drag handle, which reports how far it is dragged, and the
 // sheet's content below it.
@@ -6,7 +7,7 @@ Item {
     id: frame
 
     property string title
-    property color handleColor: Qt.rgba(0.06, 0.09, 0.16, 0.2)
+    property color handleColor: Theme.tint(Theme.text, 0.2)
     property real startFraction: 0
     default property alias content: body.data
 

@@ -89,7 +89,7 @@ ColumnLayout {
             width: parent.width
             height: 44
             radius: 12
-            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.07)
+            color: Theme.tint(Theme.primary, 0.07)
         }
         RowLayout {
             id: wheels

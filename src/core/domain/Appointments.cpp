@@ -20,24 +20,17 @@ const AppointmentStatuses::Status& statusOf(const QString& code) {
     return all[i < 0 ? 0 : i];
 }
 
-// "#RRGGBB" with an alpha channel in front, as QML reads "#AARRGGBB".
-QString withAlpha(const QString& rgb, double opacity) {
-    const int alpha = int(opacity * 255 + 0.5);
-    return QStringLiteral("#%1").arg(alpha, 2, 16, QLatin1Char('0')).toUpper() + rgb.mid(1);
-}
-
 } // namespace
 
-// Material palette shades: pending is orange 800, every other status shade 700 of its hue.
 const QList<AppointmentStatuses::Status>& AppointmentStatuses::all() {
     static const QList<Status> statuses{
-        {kPending, QStringLiteral("Pendiente"), QStringLiteral("#EF6C00")},
-        {QStringLiteral("confirmada"), QStringLiteral("Confirmada"), QStringLiteral("#388E3C")},
-        {QStringLiteral("en_sala"), QStringLiteral("En sala de espera"), QStringLiteral("#1976D2")},
-        {QStringLiteral("en_consulta"), QStringLiteral("En consulta"), QStringLiteral("#1976D2")},
-        {QStringLiteral("completada"), QStringLiteral("Completada"), QStringLiteral("#00796B")},
-        {QStringLiteral("cancelada"), QStringLiteral("Cancelada"), QStringLiteral("#D32F2F")},
-        {QStringLiteral("no_asistio"), QStringLiteral("No asistió"), QStringLiteral("#D32F2F")},
+        {kPending, QStringLiteral("Pendiente")},
+        {QStringLiteral("confirmada"), QStringLiteral("Confirmada")},
+        {QStringLiteral("en_sala"), QStringLiteral("En sala de espera")},
+        {QStringLiteral("en_consulta"), QStringLiteral("En consulta")},
+        {QStringLiteral("completada"), QStringLiteral("Completada")},
+        {QStringLiteral("cancelada"), QStringLiteral("Cancelada")},
+        {QStringLiteral("no_asistio"), QStringLiteral("No asistió")},
     };
     return statuses;
 }
@@ -54,24 +47,14 @@ QString AppointmentStatuses::label(const QString& code) {
     return statusOf(code).label;
 }
 
-QString AppointmentStatuses::color(const QString& code) {
-    return statusOf(code).color;
-}
-
-QString AppointmentStatuses::chipFill(const QString& code) {
-    return withAlpha(color(code), 0.12);
-}
-
-QString AppointmentStatuses::chipBorder(const QString& code) {
-    return withAlpha(color(code), 0.35);
+QString AppointmentStatuses::codeOf(const QString& code) {
+    return statusOf(code).code;
 }
 
 QVariantList AppointmentStatuses::options() {
     QVariantList out;
     for (const auto& s : all())
-        out.push_back(QVariantMap{{QStringLiteral("code"), s.code},
-                                  {QStringLiteral("label"), s.label},
-                                  {QStringLiteral("color"), s.color}});
+        out.push_back(QVariantMap{{QStringLiteral("code"), s.code}, {QStringLiteral("label"), s.label}});
     return out;
 }
 
@@ -96,10 +79,8 @@ AppointmentRow AppointmentRow::from(const Json& appointment) {
     row.motivo = json::text(appointment, "motivo");
     row.estado = json::text(appointment, "estado");
     const auto& status = statusOf(row.estado);
+    row.statusCode = status.code;
     row.estadoLabel = status.label;
-    row.estadoColor = status.color;
-    row.chipFill = withAlpha(status.color, 0.12);
-    row.chipBorder = withAlpha(status.color, 0.35);
     row.hasPhone = !json::text(appointment, "pacienteTelefono").isEmpty();
     return row;
 }

@@ -15,25 +15,22 @@
 
 struct AppConfig;
 
-// The seven appointment status codes, in the order of the form's status list, with their labels
-// and the colours of the status chip. Colours are "#RRGGBB" / "#AARRGGBB" texts, which QML reads
-// as colours. Codes compare exactly: anything else, and an absent code, is "pendiente".
+// The seven appointment status codes, in the order of the form's status list, with their labels.
+// Codes compare exactly: anything else, and an absent code, is "pendiente". The status's colour is
+// the theme's (Theme.statusColor(code)): core answers the code.
 struct AppointmentStatuses {
     struct Status {
         QString code;
         QString label;
-        QString color; // the chip's text colour
     };
 
     static const QList<Status>& all();
     static QString label(const QString& code);
-    static QString color(const QString& code);
-    // The chip's fill (the colour at 12 % opacity) and outline (35 %).
-    static QString chipFill(const QString& code);
-    static QString chipBorder(const QString& code);
+    // One of the seven codes: the code itself, "pendiente" for anything else.
+    static QString codeOf(const QString& code);
     // Index in all() of the code, or -1 when it is not one of the seven.
     static int indexOf(const QString& code);
-    // [{code, label, color}] for the status drop-down.
+    // [{code, label}] for the status drop-down.
     static QVariantList options();
 };
 
@@ -50,11 +47,9 @@ struct AppointmentRow {
     QString hora;           // as stored, empty when absent
     QString pacienteNombre; // "—" when absent
     QString motivo;
-    QString estado;
+    QString estado;     // as stored
+    QString statusCode; // one of the seven codes (the chip's colour by the theme)
     QString estadoLabel;
-    QString estadoColor;
-    QString chipFill;
-    QString chipBorder;
     bool hasPhone = false; // the chat button and the sheet entry are offered
 
     static AppointmentRow from(const Json& appointment);

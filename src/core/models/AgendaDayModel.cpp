@@ -34,12 +34,8 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
         return row.estado;
     case EstadoLabelRole:
         return row.estadoLabel;
-    case EstadoColorRole:
-        return row.estadoColor;
-    case ChipFillRole:
-        return row.chipFill;
-    case ChipBorderRole:
-        return row.chipBorder;
+    case StatusCodeRole:
+        return row.statusCode;
     case HasPhoneRole:
         return row.hasPhone;
     case RecordRole:
@@ -50,11 +46,16 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> AgendaDayModel::roleNames() const {
-    return {
-        {Qt::DisplayRole, "display"},           {RecordIdRole, "recordId"},       {HoraRole, "hora"},
-        {PacienteNombreRole, "pacienteNombre"}, {MotivoRole, "motivo"},           {EstadoRole, "estado"},
-        {EstadoLabelRole, "estadoLabel"},       {EstadoColorRole, "estadoColor"}, {ChipFillRole, "chipFill"},
-        {ChipBorderRole, "chipBorder"},         {HasPhoneRole, "hasPhone"},       {RecordRole, "record"}};
+    return {{Qt::DisplayRole, "display"},
+            {RecordIdRole, "recordId"},
+            {HoraRole, "hora"},
+            {PacienteNombreRole, "pacienteNombre"},
+            {MotivoRole, "motivo"},
+            {EstadoRole, "estado"},
+            {StatusCodeRole, "statusCode"},
+            {EstadoLabelRole, "estadoLabel"},
+            {HasPhoneRole, "hasPhone"},
+            {RecordRole, "record"}};
 }
 
 void AgendaDayModel::setAppointments(JsonList dayItems) {

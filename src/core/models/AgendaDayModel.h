@@ -19,11 +19,9 @@ public:
         HoraRole,           // as stored, empty when absent
         PacienteNombreRole, // "—" when absent
         MotivoRole,
-        EstadoRole,
+        EstadoRole,     // as stored
+        StatusCodeRole, // one of the seven codes: the chip's colour is the theme's for it
         EstadoLabelRole,
-        EstadoColorRole, // the status chip's colours, "#RRGGBB" / "#AARRGGBB"
-        ChipFillRole,
-        ChipBorderRole,
         HasPhoneRole, // the chat button is offered
         RecordRole,   // the record as a map
     };

@@ -28,7 +28,7 @@ QCoro::Task<> ApiClient::del(QString path) {
 QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optional<Json> body, QueryMap query,
                                       bool retried) {
     for (;;) {
-        // GCC 12 mishandles co_await inside a conditional expression: keep it a statement.
+        // Not `m_auth ? co_await … : …`: GCC 12 destroys the value of such a conditional twice.
         std::optional<QString> token;
         if (m_auth)
             token = co_await m_auth->getValidIdToken(retried);

@@ -3,22 +3,11 @@
 
 const QList<AppSectionInfo>& appSections() {
     static const QList<AppSectionInfo> sections{
-        {AppSection::inicio, QStringLiteral("Inicio"), QStringLiteral("Inicio"), QStringLiteral("grid"),
-         QStringLiteral("home")},
-        {AppSection::agenda, QStringLiteral("Agenda"), QStringLiteral("Agenda"), QStringLiteral("calendar"),
-         QStringLiteral("agenda")},
-        {AppSection::pacientes, QStringLiteral("Pacientes"), QStringLiteral("Pacientes"), QStringLiteral("people"),
-         QStringLiteral("pacientes")},
-        {AppSection::historia, QStringLiteral("Historia clínica"), QStringLiteral("Historia clínica"),
-         QStringLiteral("medical"), QStringLiteral("historia")},
-        {AppSection::caja, QStringLiteral("Caja"), QStringLiteral("Caja chica"), QStringLiteral("wallet"),
-         QStringLiteral("caja")},
-        {AppSection::facturacion, QStringLiteral("Comprobantes"), QStringLiteral("Comprobantes SUNAT"),
-         QStringLiteral("receipt"), QStringLiteral("facturacion")},
-        {AppSection::clinica, QStringLiteral("Clínica"), QStringLiteral("Clínica"), QStringLiteral("building"),
-         QStringLiteral("clinica")},
-        {AppSection::ajustes, QStringLiteral("Ajustes"), QStringLiteral("Ajustes"), QStringLiteral("tune"),
-         QStringLiteral("ajustes")},
+#define SANVIRA_APP_SECTION_ROW(value, label, title, icon, key, screen)                                      \
+    AppSectionInfo{AppSection::value,    QStringLiteral(label), QStringLiteral(title),                       \
+                   QStringLiteral(icon), QStringLiteral(key),   QStringLiteral(screen)},
+        SANVIRA_APP_SECTIONS(SANVIRA_APP_SECTION_ROW)
+#undef SANVIRA_APP_SECTION_ROW
     };
     return sections;
 }

@@ -20,6 +20,9 @@ QCoro::Task<Json> SanviraRepository::updatePatient(QString id, Json body) {
 QCoro::Task<> SanviraRepository::deletePatient(QString id) {
     co_await m_api->del(item("/v1/patients", id));
 }
+QCoro::Task<Json> SanviraRepository::createPortalToken(Json body) {
+    co_return co_await m_api->post(QStringLiteral("/v1/portal/tokens"), std::move(body));
+}
 
 QCoro::Task<JsonList> SanviraRepository::appointments(QString from, QString to) {
     QueryMap query{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Patients, appointments, cash register, dashboard and clinical records. Bodies pass through and
-// replies come back unchanged; ids are percent-encoded as one path segment.
+// Patients and their portal links, appointments, cash register, dashboard and clinical records.
+// Bodies pass through and replies come back unchanged; ids are percent-encoded as one path segment.
 class SanviraRepository {
 public:
     explicit SanviraRepository(ApiClient* api) : m_api(api) {}
@@ -15,6 +15,8 @@ public:
     QCoro::Task<Json> createPatient(Json body);
     QCoro::Task<Json> updatePatient(QString id, Json body);
     QCoro::Task<> deletePatient(QString id);
+    // A new link to the patient portal: the reply carries it as "url".
+    QCoro::Task<Json> createPortalToken(Json body);
 
     QCoro::Task<JsonList> appointments(QString from, QString to);
     QCoro::Task<JsonList> pendingReminders();

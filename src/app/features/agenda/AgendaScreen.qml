@@ -33,7 +33,7 @@ Item {
         }
         background: Rectangle {
             radius: Theme.buttonRadius
-            color: reminderButton.down ? "#E6F4F1" : reminderButton.hovered ? "#F3FBF9" : "white"
+            color: reminderButton.down ? Theme.gradientButtonPressed : reminderButton.hovered ? Theme.gradientButtonHovered : Theme.surface
             border.width: reminderButton.visualFocus ? 2 : 0
             border.color: Theme.primaryDark
         }
@@ -90,12 +90,12 @@ Item {
                     AppIcon {
                         name: "add"
                         size: 18
-                        color: "white"
+                        color: Theme.textOnPrimary
                     }
                     Text {
                         text: agenda.newText
                         font: Theme.labelLarge
-                        color: "white"
+                        color: Theme.textOnPrimary
                     }
                 }
                 onClicked: agenda.openNew()
@@ -118,12 +118,12 @@ Item {
                     implicitWidth: 44
                     implicitHeight: 44
                     radius: 12
-                    color: Qt.rgba(1, 1, 1, 0.16)
+                    color: Theme.tint(Theme.textOnPrimary, 0.16)
                     AppIcon {
                         anchors.centerIn: parent
                         name: "chat"
                         size: 24
-                        color: "white"
+                        color: Theme.textOnPrimary
                     }
                 }
                 ColumnLayout {
@@ -136,7 +136,7 @@ Item {
                         font.family: Theme.fontFamily
                         font.pixelSize: 16
                         font.weight: Font.Bold
-                        color: "white"
+                        color: Theme.textOnPrimary
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
@@ -145,7 +145,7 @@ Item {
                         text: agenda.pendingSubtitle
                         wrapMode: Text.Wrap
                         font: Theme.bodyMedium
-                        color: Qt.rgba(1, 1, 1, 0.88)
+                        color: Theme.tint(Theme.textOnPrimary, 0.88)
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }

@@ -1,22 +1,47 @@
 #include "features/agenda/AgendaScreenState.h"
 
 #include "di/AppProviders.h"
-#include "features/shared/ChangeOutcome.h"
 #include "domain/Appointments.h"
 #include "domain/Formats.h"
 #include "features/agenda/AppointmentFormState.h"
 #include "features/shared/ActionSheet.h"
-#include "features/shared/ConfirmDelete.h"
-#include "features/shared/Gather.h"
-#include "net/Errors.h"
+#include "features/shared/ConfirmDeleteDialog.h"
+#include "screen/Gather.h"
 #include "services/ClinicBranding.h"
 #include "services/SanviraRepository.h"
 #include "ui/Ui.h"
 
-#include <QPointer>
 #include <QUrl>
 
-AgendaScreenState::AgendaScreenState(QObject* parent) : QObject(parent) {
+namespace {
+
+struct Week {
+    JsonList appointments;
+    JsonList patients;
+    JsonList pending;
+};
+
+// The three requests at the same time; the first failure to arrive fails the whole.
+QCoro::Task<Week> fetchWeek(SanviraRepository* repository, agenda::WeekRange range) {
+    auto first = std::make_shared<FirstFailure>();
+    auto appointmentsTask = catchingFailure(repository->appointments(range.from, range.to), first);
+    auto patientsTask = catchingFailure(repository->patients(), first);
+    auto pendingTask = catchingFailure(repository->pendingReminders(), first);
+    std::optional<JsonList> appointments = co_await std::move(appointmentsTask);
+    std::optional<JsonList> patients = co_await std::move(patientsTask);
+    std::optional<JsonList> pending = co_await std::move(pendingTask);
+    if (first->failure)
+        std::rethrow_exception(first->failure);
+    Week week;
+    week.appointments = std::move(*appointments);
+    week.patients = std::move(*patients);
+    week.pending = std::move(*pending);
+    co_return week;
+}
+
+} // namespace
+
+AgendaScreenState::AgendaScreenState(QObject* parent) : ScreenState(parent) {
     m_selected = today();
     redraw();
 }
@@ -36,18 +61,6 @@ QString AgendaScreenState::selectedDayText() const {
 
 QString AgendaScreenState::pendingTitle() const {
     return agenda::pendingRemindersTitle(qsizetype(m_pending.size()));
-}
-
-void AgendaScreenState::start() {
-    attachLiveData(this);
-    onLiveRefresh();
-}
-
-void AgendaScreenState::setLoading(bool loading) {
-    if (loading == m_loading)
-        return;
-    m_loading = loading;
-    Q_EMIT loadingChanged();
 }
 
 void AgendaScreenState::setSending(bool sending) {
@@ -98,33 +111,12 @@ void AgendaScreenState::sendWhatsApp(int row) {
 }
 
 QCoro::Task<> AgendaScreenState::_load(bool silent) {
-    QPointer<AgendaScreenState> self(this);
-    if (!silent)
-        setLoading(true);
     const QDate requestedWeek = weekStart();
-    const agenda::WeekRange range = agenda::weekRange(requestedWeek);
-    SanviraRepository* repository = AppProviders::instance().repository();
-
-    // The three requests run at the same time; their results are applied together.
-    auto first = std::make_shared<FirstFailure>();
-    auto appointmentsTask = catchingFailure(repository->appointments(range.from, range.to), first);
-    auto patientsTask = catchingFailure(repository->patients(), first);
-    auto pendingTask = catchingFailure(repository->pendingReminders(), first);
-    std::optional<JsonList> appointments = co_await std::move(appointmentsTask);
-    std::optional<JsonList> patients = co_await std::move(patientsTask);
-    std::optional<JsonList> pending = co_await std::move(pendingTask);
-    if (!self || self->pageGone())
-        co_return;
-
-    if (appointments && patients && pending) {
-        // A reply for a week the user has left is dropped: the load of the shown week follows it.
-        if (requestedWeek == weekStart())
-            applyLoaded(std::move(*appointments), std::move(*patients), std::move(*pending));
-    } else if (!silent) {
-        AppProviders::instance().ui()->showMessage(errorText(first->failure));
-    }
-    if (!silent)
-        setLoading(false);
+    std::optional<Week> week =
+        co_await runLoad(silent, fetchWeek(repository(), agenda::weekRange(requestedWeek)));
+    // A reply for a week the user has left is dropped: the load of the shown week follows it.
+    if (week && requestedWeek == weekStart())
+        applyLoaded(std::move(week->appointments), std::move(week->patients), std::move(week->pending));
 }
 
 QCoro::Task<> AgendaScreenState::_shiftWeek(int delta) {
@@ -140,29 +132,19 @@ QCoro::Task<> AgendaScreenState::_goToday() {
 }
 
 QCoro::Task<> AgendaScreenState::_openForm(std::optional<Json> existing) {
-    QPointer<AgendaScreenState> self(this);
-    const std::optional<Json> payload = co_await AppointmentFormDialog::show(existing, m_selected, m_patients);
-    if (!self || !payload)
+    const StillShown shown = stillShown();
+    const std::optional<Json> payload =
+        co_await AppointmentFormDialog::open(existing, m_selected, m_patients, this);
+    if (!shown || !payload)
         co_return;
-
-    SanviraRepository* repository = AppProviders::instance().repository();
-    std::exception_ptr failure;
-    try {
-        if (existing)
-            co_await repository->updateAppointment(json::text(*existing, "id"), *payload);
-        else
-            co_await repository->createAppointment(*payload);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!changeSucceeded(self, failure))
-        co_return;
-    bumpLiveData();
-    co_await _load(true);
+    if (existing)
+        co_await runChange(repository()->updateAppointment(json::text(*existing, "id"), *payload));
+    else
+        co_await runChange(repository()->createAppointment(*payload));
 }
 
 QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
-    QPointer<AgendaScreenState> self(this);
+    const StillShown shown = stillShown();
     QList<ActionSheetEntry> entries{{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")}};
     if (!json::text(appointment, "pacienteTelefono").isEmpty())
         entries.push_back({QStringLiteral("whatsapp"), QStringLiteral("WhatsApp recordatorio"), QStringLiteral("chat")});
@@ -170,8 +152,8 @@ QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
     const AppointmentRow row = AppointmentRow::from(appointment);
     const QString sheetTitle = row.hora.isEmpty() ? row.pacienteNombre : row.hora + QStringLiteral(" · ") + row.pacienteNombre;
 
-    const QString chosen = co_await showActionSheet(sheetTitle, entries);
-    if (!self || self->pageGone())
+    const QString chosen = co_await ActionSheet::open(sheetTitle, entries);
+    if (!shown)
         co_return;
     if (chosen == QLatin1String("edit"))
         co_await _openForm(appointment);
@@ -182,26 +164,16 @@ QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
 }
 
 QCoro::Task<> AgendaScreenState::_deleteAppointment(Json appointment) {
-    QPointer<AgendaScreenState> self(this);
-    const bool confirmed =
-        co_await confirmDelete(AppointmentDeleteDialog::title(), AppointmentDeleteDialog::message(appointment));
-    if (!self || !confirmed)
+    const StillShown shown = stillShown();
+    const bool confirmed = co_await ConfirmDeleteDialog::open(AppointmentDeleteDialog::title(),
+                                                              AppointmentDeleteDialog::message(appointment));
+    if (!shown || !confirmed)
         co_return;
-
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().repository()->deleteAppointment(json::text(appointment, "id"));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!changeSucceeded(self, failure))
-        co_return;
-    bumpLiveData();
-    co_await _load(true);
+    co_await runChange(repository()->deleteAppointment(json::text(appointment, "id")));
 }
 
 QCoro::Task<bool> AgendaScreenState::_sendWhatsApp(Json appointment) {
-    QPointer<AgendaScreenState> self(this);
+    const StillShown shown = stillShown();
     AppProviders& providers = AppProviders::instance();
     const std::optional<QString> link =
         reminders::link(appointment, providers.branding()->displayName(), providers.config().whatsappBaseUrl);
@@ -210,31 +182,22 @@ QCoro::Task<bool> AgendaScreenState::_sendWhatsApp(Json appointment) {
 
     // The link is already percent-encoded: taken as it is, not encoded again.
     const QUrl url = QUrl::fromEncoded(link->toUtf8(), QUrl::StrictMode);
-    bool handed = false;
-    try {
-        handed = co_await providers.ui()->openUrl(url);
-    } catch (...) {
-        handed = false;
-    }
-    if (!self || !handed)
+    const Outcome<bool> handed = co_await attempt(ui()->openUrl(url));
+    if (!shown || !handed.value.value_or(false))
         co_return false;
 
     // Recording it is best effort: on failure the appointment stays pending and may be reminded again.
-    bool recorded = false;
-    try {
-        co_await AppProviders::instance().repository()->markReminderSent(json::text(appointment, "id"));
-        recorded = true;
-    } catch (...) {
-    }
-    if (!self || self->pageGone())
+    const Outcome<Json> recorded =
+        co_await attempt(repository()->markReminderSent(json::text(appointment, "id")));
+    if (!shown)
         co_return false;
     if (recorded)
         co_await _load(true);
-    co_return bool(self);
+    co_return bool(shown);
 }
 
 QCoro::Task<> AgendaScreenState::_sendAllReminders() {
-    QPointer<AgendaScreenState> self(this);
+    const StillShown shown = stillShown();
     if (m_sending)
         co_return;
     // The list of the moment "Enviar" is pressed: reloads on the way do not change the walk.
@@ -242,7 +205,7 @@ QCoro::Task<> AgendaScreenState::_sendAllReminders() {
     setSending(true);
     for (const Json& appointment : walk) {
         const bool goOn = co_await _sendWhatsApp(appointment);
-        if (!self || self->pageGone())
+        if (!shown)
             co_return;
         if (!goOn) {
             setSending(false);
@@ -250,5 +213,5 @@ QCoro::Task<> AgendaScreenState::_sendAllReminders() {
         }
     }
     setSending(false);
-    AppProviders::instance().ui()->showMessage(reminders::allSentMessage(), Ui::kMessageDurationMs);
+    ui()->showMessage(reminders::allSentMessage(), Ui::kMessageDurationMs);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "live/LiveDataMixin.h"
 #include "models/AgendaDayModel.h"
+#include "screen/ScreenState.h"
 
 #include <QDate>
-#include <QObject>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
@@ -15,11 +13,9 @@
 // The agenda: one week (Monday to Sunday) with the selected day's appointments, the patients for
 // the form, and the appointments awaiting a WhatsApp reminder. Creates, edits and deletes
 // appointments and sends reminders through click-to-chat links.
-class AgendaScreenState : public QObject, public QQmlParserStatus, public LiveDataMixin {
+class AgendaScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString newText READ newText CONSTANT)
@@ -42,7 +38,6 @@ class AgendaScreenState : public QObject, public QQmlParserStatus, public LiveDa
 public:
     explicit AgendaScreenState(QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
     QString title() const { return QStringLiteral("Agenda"); }
     QString subtitle() const { return QStringLiteral("Calendario semanal y recordatorios WhatsApp"); }
     QString newText() const { return QStringLiteral("Nueva cita"); }
@@ -69,14 +64,6 @@ public:
     const JsonList& patients() const { return m_patients; }
     const JsonList& pendingReminders() const { return m_pending; }
 
-    void classBegin() override {}
-    // The screen is in place: attach to the live refresh and make the first, non-silent load.
-    void componentComplete() override { start(); }
-    void start();
-    void onLiveRefresh(bool silent = false) override { _load(silent); }
-
-    // Pull-to-refresh: a non-silent load.
-    Q_INVOKABLE void refresh() { _load(false); }
     Q_INVOKABLE void previousWeek() { _shiftWeek(-1); }
     Q_INVOKABLE void nextWeek() { _shiftWeek(1); }
     Q_INVOKABLE void goToday() { _goToday(); }
@@ -88,7 +75,8 @@ public:
     Q_INVOKABLE void sendWhatsApp(int row);
     Q_INVOKABLE void sendAllReminders() { _sendAllReminders(); }
 
-    QCoro::Task<> _load(bool silent = false);
+    // The week's appointments, the patients and the pending reminders, together.
+    QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _shiftWeek(int delta);
     QCoro::Task<> _goToday();
     void _selectDay(const QDate& day);
@@ -104,17 +92,14 @@ public:
     void applyLoaded(JsonList appointments, JsonList patients, JsonList pending);
 
 Q_SIGNALS:
-    void loadingChanged();
     void weekChanged();
     void remindersChanged();
 
 private:
-    void setLoading(bool loading);
     void setSending(bool sending);
     void redraw();
     QDate today() const;
 
-    bool m_loading = true;
     bool m_sending = false;
     QDate m_selected;
     JsonList m_appointments;

@@ -2,6 +2,7 @@
 
 #include "di/AppProviders.h"
 #include "domain/Appointments.h"
+#include "ui/Components.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -80,12 +81,12 @@ QCoro::Task<> AppointmentFormState::_pickTime() {
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<Json>> AppointmentFormDialog::show(std::optional<Json> existing, QDate initialDate,
-                                                             JsonList patients) {
+QCoro::Task<std::optional<Json>> AppointmentFormDialog::open(std::optional<Json> existing, QDate initialDate,
+                                                             JsonList patients, QObject* owner) {
     QPointer<AppointmentFormState> state =
-        new AppointmentFormState(std::move(existing), initialDate, std::move(patients));
-    const QString component = QStringLiteral("AppointmentFormDialog");
-    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component, state.data(), QVariantMap());
+        new AppointmentFormState(std::move(existing), initialDate, std::move(patients), owner);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(component::appointmentFormDialog, state.data());
     std::optional<Json> payload;
     // Only a save that passed the check answers a payload.
     if (state && answer.typeId() == QMetaType::Bool && answer.toBool())

@@ -89,8 +89,10 @@ private:
     std::optional<Json> m_submitted;
 };
 
-// The appointment dialog as the agenda opens it.
+// The appointment dialog (AppointmentFormDialog.qml) as the agenda opens it; it closes when
+// `owner` goes.
 struct AppointmentFormDialog {
-    // Answers the write payload when saved, nothing when cancelled or dismissed.
-    static QCoro::Task<std::optional<Json>> show(std::optional<Json> existing, QDate initialDate, JsonList patients);
+    // The write payload when saved, nothing when cancelled or dismissed.
+    static QCoro::Task<std::optional<Json>> open(std::optional<Json> existing, QDate initialDate,
+                                                 JsonList patients, QObject* owner);
 };

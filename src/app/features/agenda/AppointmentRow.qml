@@ -1,18 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
 // One appointment of the day: a teal bar, the time in bold, the patient, the reason and the status
 // chip, and the WhatsApp button when the appointment has a phone. A click elsewhere opens the
 // appointment's actions.
-ItemDelegate {
+ListRow {
     id: row
-    // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
-    padding: 0
-    verticalPadding: 0
-    horizontalPadding: 0
-    spacing: 0
 
     property string timeText
     property string patientText
@@ -24,27 +18,9 @@ ItemDelegate {
 
     readonly property string statusLabel: AppointmentStatusStyle.label(statusCode)
 
+    raised: true
     implicitHeight: Math.max(76, implicitContentHeight + 28)
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    // Assistive technology activates a row as a click.
-    Accessible.onPressAction: clicked()
     Accessible.name: timeText + ", " + patientText + (reasonText.length > 0 ? ", " + reasonText : "") + ", " + statusLabel
-
-    background: Item {
-        SoftShadow {
-            strength: 0.05
-            blur: 16
-            offsetY: 4
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 14
-            color: row.down ? "#F5F8FA" : row.hovered ? "#FAFCFD" : Theme.surface
-            border.width: row.visualFocus ? 2 : 1
-            border.color: row.visualFocus ? Theme.accent : Theme.hairline
-        }
-    }
 
     contentItem: RowLayout {
         spacing: 14
@@ -97,7 +73,7 @@ ItemDelegate {
             Layout.alignment: Qt.AlignVCenter
             visible: row.showReminder
             iconName: "chat"
-            iconColor: "#1DA851"
+            iconColor: Theme.whatsapp
             tooltip: row.reminderText
             onClicked: row.reminder()
         }

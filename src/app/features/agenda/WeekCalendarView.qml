@@ -96,9 +96,9 @@ ModernCard {
 
         background: Rectangle {
             radius: 12
-            color: cell.selected ? "#0D5C5C"
-                                 : cell.modelData.today ? Qt.rgba(0.078, 0.722, 0.651, 0.15)
-                                                        : cell.hovered ? Qt.rgba(0.06, 0.09, 0.16, 0.04) : "transparent"
+            color: cell.selected ? Theme.primary
+                                 : cell.modelData.today ? Theme.tint(Theme.accent, 0.15)
+                                                        : cell.hovered ? Theme.hoverOverlay : "transparent"
             border.width: cell.visualFocus ? 2 : 0
             border.color: Theme.accent
         }
@@ -113,7 +113,7 @@ ModernCard {
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
                     font.letterSpacing: 0.4
-                    color: cell.selected ? "white" : Theme.textSecondary
+                    color: cell.selected ? Theme.textOnPrimary : Theme.textSecondary
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -121,7 +121,7 @@ ModernCard {
                     font.family: Theme.fontFamily
                     font.pixelSize: 18
                     font.weight: Font.Bold
-                    color: cell.selected ? "white" : Theme.text
+                    color: cell.selected ? Theme.textOnPrimary : Theme.text
                 }
                 CountBadge {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -146,7 +146,7 @@ ModernCard {
             width: Math.max(18, badgeText.implicitWidth + 10)
             height: 18
             radius: 9
-            color: slot.selected ? "white" : Theme.accent
+            color: slot.selected ? Theme.textOnPrimary : Theme.accent
             Text {
                 id: badgeText
                 anchors.centerIn: parent
@@ -154,7 +154,7 @@ ModernCard {
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 font.weight: Font.Bold
-                color: slot.selected ? "#0D5C5C" : "white"
+                color: slot.selected ? Theme.primary : Theme.textOnPrimary
             }
         }
     }

@@ -21,7 +21,7 @@ Pane {
         Rectangle {
             anchors.fill: parent
             radius: 20
-            color: Qt.rgba(1, 1, 1, 0.97)
+            color: Theme.tint(Theme.surface, 0.97)
         }
     }
 }

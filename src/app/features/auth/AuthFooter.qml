@@ -25,7 +25,7 @@ AbstractButton {
     }
     contentItem: Text {
         text: footer.text
-        color: Qt.rgba(1, 1, 1, 0.95)
+        color: Theme.tint(Theme.surface, 0.95)
         font.family: Theme.fontFamily
         font.pixelSize: 12
         font.underline: footer.hovered

@@ -3,8 +3,8 @@
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "features/auth/RecoveryDialogState.h"
-#include "net/Errors.h"
 #include "routing/Router.h"
+#include "screen/Outcome.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -57,16 +57,12 @@ QCoro::Task<> LoginScreenState::_submit() {
     m_errorText.clear();
     Q_EMIT changed();
 
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().auth()->signIn(m_email, m_password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> signedIn =
+        co_await attempt(AppProviders::instance().auth()->signIn(m_email, m_password));
     if (!self)
         co_return;
-    if (failure)
-        m_errorText = ::errorText(failure);
+    if (!signedIn)
+        m_errorText = signedIn.error;
     else
         AppProviders::instance().router()->go(QStringLiteral("/"));
     // Navigating away has destroyed the page.
@@ -78,14 +74,9 @@ QCoro::Task<> LoginScreenState::_submit() {
 
 QCoro::Task<> LoginScreenState::_forgotPassword() {
     QPointer<LoginScreenState> self(this);
-    // The dialog's own copy of the e-mail: editing it leaves the login field alone.
-    QPointer<RecoveryDialogState> recovery = new RecoveryDialogState(m_email, this);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->dialog(QStringLiteral("RecoveryDialog"), recovery);
+    const bool updated = co_await RecoveryDialog::open(m_email, this);
     if (!self)
         co_return;
-    if (recovery)
-        recovery->deleteLater();
-    if (answer.toBool())
+    if (updated)
         AppProviders::instance().ui()->showMessage(QStringLiteral("Contraseña actualizada. Inicie sesión."));
 }

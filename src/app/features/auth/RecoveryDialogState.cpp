@@ -2,7 +2,8 @@
 
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
-#include "net/Errors.h"
+#include "screen/Outcome.h"
+#include "ui/Components.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -49,16 +50,11 @@ void RecoveryDialogState::submit() {
 
 QCoro::Task<> RecoveryDialogState::_sendCode() {
     QPointer<RecoveryDialogState> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().auth()->forgotPassword(m_email);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> sent = co_await attempt(AppProviders::instance().auth()->forgotPassword(m_email));
     if (!self)
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
+    if (!sent) {
+        AppProviders::instance().ui()->showMessage(sent.error);
         co_return;
     }
     m_confirming = true;
@@ -67,17 +63,22 @@ QCoro::Task<> RecoveryDialogState::_sendCode() {
 
 QCoro::Task<> RecoveryDialogState::_save() {
     QPointer<RecoveryDialogState> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().auth()->confirmPassword(m_email, m_code, m_newPassword);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> saved =
+        co_await attempt(AppProviders::instance().auth()->confirmPassword(m_email, m_code, m_newPassword));
     if (!self)
         co_return;
-    if (failure) {
-        AppProviders::instance().ui()->showMessage(errorText(failure));
+    if (!saved) {
+        AppProviders::instance().ui()->showMessage(saved.error);
         co_return;
     }
     finish(true);
+}
+
+QCoro::Task<bool> RecoveryDialog::open(QString email, QObject* owner) {
+    QPointer<RecoveryDialogState> state = new RecoveryDialogState(email, owner);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(component::recoveryDialog, state.data());
+    if (state)
+        state->deleteLater();
+    co_return answer.toBool();
 }

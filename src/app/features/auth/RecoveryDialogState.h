@@ -59,3 +59,10 @@ private:
     QString m_newPassword;
     bool m_confirming = false;
 };
+
+// The recovery dialog (RecoveryDialog.qml) over the login, with its own copy of the e-mail (editing
+// it leaves the login field alone); it closes when `owner` goes.
+struct RecoveryDialog {
+    // True once a new password was saved.
+    static QCoro::Task<bool> open(QString email, QObject* owner);
+};

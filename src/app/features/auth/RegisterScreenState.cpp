@@ -2,8 +2,8 @@
 
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
-#include "net/Errors.h"
 #include "routing/Router.h"
+#include "screen/Outcome.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -68,16 +68,12 @@ QCoro::Task<> RegisterScreenState::_register() {
     m_infoText.clear();
     Q_EMIT changed();
 
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().auth()->signUp(m_email, m_password);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> signedUp =
+        co_await attempt(AppProviders::instance().auth()->signUp(m_email, m_password));
     if (!self)
         co_return;
-    if (failure) {
-        m_errorText = ::errorText(failure);
+    if (!signedUp) {
+        m_errorText = signedUp.error;
     } else {
         m_codeSent = true;
         m_infoText = QStringLiteral("Revisa tu correo e ingresa el código de verificación.");
@@ -92,16 +88,12 @@ QCoro::Task<> RegisterScreenState::_confirm() {
     m_errorText.clear();
     Q_EMIT changed();
 
-    std::exception_ptr failure;
-    try {
-        co_await AppProviders::instance().auth()->confirmSignUp(m_email, m_code);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> confirmed =
+        co_await attempt(AppProviders::instance().auth()->confirmSignUp(m_email, m_code));
     if (!self)
         co_return;
-    if (failure) {
-        m_errorText = ::errorText(failure);
+    if (!confirmed) {
+        m_errorText = confirmed.error;
     } else {
         AppProviders::instance().ui()->showMessage(
             QStringLiteral("Cuenta verificada. Ya puedes iniciar sesión."));

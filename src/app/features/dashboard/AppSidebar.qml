@@ -55,9 +55,9 @@ Item {
                 implicitWidth: 56
                 implicitHeight: 56
                 radius: 14
-                color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.tint(Theme.textOnPrimary, 0.08)
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.24)
+                border.color: Theme.tint(Theme.textOnPrimary, 0.24)
                 AppLogo {
                     anchors.centerIn: parent
                     size: 48
@@ -74,7 +74,7 @@ Item {
                     objectName: "clinicName"
                     Layout.fillWidth: true
                     text: sidebar.shell.displayName
-                    color: "white"
+                    color: Theme.textOnPrimary
                     font.family: Theme.fontFamily
                     font.pixelSize: 17
                     font.weight: Font.Bold
@@ -88,7 +88,7 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: sidebar.shell.tagline
-                    color: Qt.rgba(1, 1, 1, 0.75)
+                    color: Theme.tint(Theme.textOnPrimary, 0.75)
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     maximumLineCount: 1
@@ -107,14 +107,14 @@ Item {
             implicitWidth: badgeText.implicitWidth + 20
             implicitHeight: badgeText.implicitHeight + 8
             radius: 8
-            color: Qt.rgba(0x63 / 255, 0x66 / 255, 0xF1 / 255, 0.35)
+            color: Theme.tint(Theme.indigo, 0.35)
             Accessible.role: Accessible.StaticText
             Accessible.name: badgeText.text
             Text {
                 id: badgeText
                 anchors.centerIn: parent
                 text: sidebar.shell.receptionBadgeText
-                color: "white"
+                color: Theme.textOnPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -152,7 +152,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: sidebar.shell.footerText
-            color: Qt.rgba(1, 1, 1, 0.45)
+            color: Theme.tint(Theme.textOnPrimary, 0.45)
             font.family: Theme.fontFamily
             font.pixelSize: 10
             Accessible.role: Accessible.StaticText

@@ -17,22 +17,6 @@ Rectangle {
         id: shell
     }
 
-    // The section screens by key; sections without one show an empty page under their title.
-    Component {
-        id: placeholder
-        SectionPlaceholder {}
-    }
-    // Each section's screen joins this map as it arrives: "home", "agenda", "pacientes", "historia",
-    // "caja", "facturacion", "clinica", "ajustes".
-    readonly property var screens: ({ "home": homeScreen, "agenda": agendaScreen, "pacientes": pacientesScreen })
-    Component { id: homeScreen; HomeScreen {} }
-    Component { id: agendaScreen; AgendaScreen {} }
-    Component { id: pacientesScreen; PacientesScreen {} }
-    function screenFor(key: string): Component {
-        const screen = screens[key]
-        return screen ? screen : placeholder
-    }
-
     // Opening happens once the first frame is on screen.
     Connections {
         target: root.Window.window
@@ -64,8 +48,8 @@ Rectangle {
                 height: parent.height
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.10) }
-                    GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0) }
+                    GradientStop { position: 0.0; color: Theme.tint(Theme.shadow, 0.10) }
+                    GradientStop { position: 1.0; color: Theme.tint(Theme.shadow, 0) }
                 }
             }
         }
@@ -118,20 +102,21 @@ Rectangle {
                 }
             }
 
+            // The section's screen, by the file the section table names (an empty page while the
+            // section has none). A new section builds its screen anew (also when coming back to one).
             Loader {
                 id: sectionLoader
                 objectName: "sectionLoader"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // A new section builds its screen anew (also when coming back to one).
                 Connections {
                     target: shell
                     function onSelectionChanged() {
-                        sectionLoader.sourceComponent = null
-                        sectionLoader.sourceComponent = root.screenFor(shell.sectionKey)
+                        sectionLoader.source = ""
+                        sectionLoader.source = shell.sectionSource
                     }
                 }
-                Component.onCompleted: sourceComponent = root.screenFor(shell.sectionKey)
+                Component.onCompleted: source = shell.sectionSource
             }
         }
     }

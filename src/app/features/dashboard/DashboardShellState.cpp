@@ -3,11 +3,12 @@
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "features/dashboard/MobileMenuState.h"
-#include "net/Errors.h"
+#include "screen/Outcome.h"
 #include "services/ClinicBranding.h"
 #include "services/DashboardNavigationService.h"
 #include "services/LiveDataCoordinator.h"
 #include "services/UserRoleService.h"
+#include "ui/Components.h"
 #include "ui/Ui.h"
 
 #include <QGuiApplication>
@@ -26,6 +27,11 @@ DashboardShellState::DashboardShellState(QObject* parent) : QObject(parent) {
     m_sections.setSelected(m_selected);
     connect(&m_sections, &SectionListModel::activated, this, &DashboardShellState::selectSection);
     updateSections();
+}
+
+QUrl DashboardShellState::sectionSource() const {
+    const QUrl screen = component::fileOf(appSectionInfo(m_selected).screen);
+    return screen.isEmpty() ? component::fileOf(u"SectionPlaceholder") : screen;
 }
 
 QString DashboardShellState::displayName() const {
@@ -109,29 +115,16 @@ void DashboardShellState::openMobileMenu() {
 QCoro::Task<> DashboardShellState::_openMobileMenu() {
     QPointer<DashboardShellState> self(this);
     // The entries of the role at the moment the menu opens.
-    QPointer<MobileMenuState> menu = new MobileMenuState(visibleSections(), m_selected, this);
-    const SheetOptions options{0.55, 0.35, 0.92};
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->sheet(QStringLiteral("MobileMenuSheet"), menu, {}, options);
-    if (!self)
-        co_return;
-    if (menu)
-        menu->deleteLater();
-    bool ok = false;
-    const int section = answer.toInt(&ok);
-    if (answer.isValid() && ok)
-        selectSection(section);
+    const std::optional<AppSection> chosen =
+        co_await MobileMenuSheet::open(visibleSections(), m_selected, this);
+    if (self && chosen)
+        selectSection(int(*chosen));
 }
 
 QCoro::Task<> DashboardShellState::_signOut() {
     QPointer<DashboardShellState> self(this);
-    std::exception_ptr failure;
-    try {
-        // The sign-in redirect then shows the login; nothing navigates from here.
-        co_await AppProviders::instance().auth()->signOut();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && failure)
-        AppProviders::instance().ui()->showMessage(errorText(failure));
+    // The sign-in redirect then shows the login; nothing navigates from here.
+    const Outcome<void> signedOut = co_await attempt(AppProviders::instance().auth()->signOut());
+    if (self && !signedOut)
+        AppProviders::instance().ui()->showMessage(signedOut.error);
 }

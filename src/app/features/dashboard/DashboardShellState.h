@@ -4,6 +4,7 @@
 #include "services/AppSection.h"
 
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -17,6 +18,7 @@ class DashboardShellState : public QObject {
     Q_PROPERTY(int selectedSection READ selectedSectionValue NOTIFY selectionChanged)
     Q_PROPERTY(QString sectionTitle READ sectionTitle NOTIFY selectionChanged)
     Q_PROPERTY(QString sectionKey READ sectionKey NOTIFY selectionChanged)
+    Q_PROPERTY(QUrl sectionSource READ sectionSource NOTIFY selectionChanged)
     Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
     Q_PROPERTY(QString displayName READ displayName NOTIFY brandingChanged)
     Q_PROPERTY(QString tagline READ tagline NOTIFY brandingChanged)
@@ -36,6 +38,9 @@ public:
     int selectedSectionValue() const { return int(m_selected); }
     QString sectionTitle() const { return appSectionInfo(m_selected).title; }
     QString sectionKey() const { return appSectionInfo(m_selected).key; }
+    // The file of the section's screen (the component its table row names), or of the empty
+    // page while the section has none.
+    QUrl sectionSource() const;
     SectionListModel* sections() { return &m_sections; }
     QString displayName() const;
     QString tagline() const;

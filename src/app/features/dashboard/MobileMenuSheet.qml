@@ -10,7 +10,7 @@ BottomSheet {
     readonly property MobileMenuState menu: dialogState as MobileMenuState
 
     sheetColor: Theme.primaryDark
-    handleColor: Qt.rgba(1, 1, 1, 0.38)
+    handleColor: Theme.tint(Theme.textOnPrimary, 0.38)
     title: menu ? menu.title : ""
 
     ListView {
@@ -52,7 +52,7 @@ BottomSheet {
 
             background: Rectangle {
                 radius: 12
-                color: row.selected ? Qt.rgba(1, 1, 1, 0.1) : row.down ? Qt.rgba(1, 1, 1, 0.1) : row.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent"
+                color: row.selected ? Theme.tint(Theme.textOnPrimary, 0.1) : row.down ? Theme.tint(Theme.textOnPrimary, 0.1) : row.hovered ? Theme.tint(Theme.textOnPrimary, 0.05) : "transparent"
                 border.width: row.visualFocus ? 2 : 0
                 border.color: Theme.accent
             }
@@ -62,12 +62,12 @@ BottomSheet {
                     Layout.leftMargin: 14
                     name: row.iconName
                     size: 22
-                    color: row.selected ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                    color: row.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.7)
                 }
                 Text {
                     Layout.fillWidth: true
                     text: row.label
-                    color: "white"
+                    color: Theme.textOnPrimary
                     elide: Text.ElideRight
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
@@ -78,7 +78,7 @@ BottomSheet {
                     visible: row.selected
                     name: "check"
                     size: 20
-                    color: "white"
+                    color: Theme.textOnPrimary
                 }
             }
         }

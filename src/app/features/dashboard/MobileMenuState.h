@@ -4,6 +4,9 @@
 #include "ui/DialogState.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
 
 // The section menu of the narrow workspace: the sections offered when it opened; choosing one
 // finishes it with that section (as an int).
@@ -24,4 +27,12 @@ public:
 
 private:
     SectionListModel m_sections;
+};
+
+// The section menu (MobileMenuSheet.qml): a sheet from the bottom with the given sections; it
+// closes when `owner` goes.
+struct MobileMenuSheet {
+    // The chosen section; nothing when dismissed.
+    static QCoro::Task<std::optional<AppSection>> open(QList<AppSection> sections, AppSection selected,
+                                                       QObject* owner);
 };

@@ -37,7 +37,7 @@ Rectangle {
 
             background: Rectangle {
                 radius: 10
-                color: menuButton.down ? Qt.rgba(1, 1, 1, 0.12) : menuButton.hovered ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                color: menuButton.down ? Theme.tint(Theme.textOnPrimary, 0.12) : menuButton.hovered ? Theme.tint(Theme.textOnPrimary, 0.06) : "transparent"
                 border.width: menuButton.visualFocus ? 2 : 0
                 border.color: Theme.accent
             }
@@ -56,7 +56,7 @@ Rectangle {
                     Text {
                         Layout.fillWidth: true
                         text: bar.shell.displayName
-                        color: "white"
+                        color: Theme.textOnPrimary
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
                         font.weight: Font.Bold
@@ -65,7 +65,7 @@ Rectangle {
                     Text {
                         Layout.fillWidth: true
                         text: bar.shell.tagline
-                        color: Qt.rgba(1, 1, 1, 0.7)
+                        color: Theme.tint(Theme.textOnPrimary, 0.7)
                         font.family: Theme.fontFamily
                         font.pixelSize: 11
                         elide: Text.ElideRight
@@ -74,15 +74,15 @@ Rectangle {
                 AppIcon {
                     name: "chevron_down"
                     size: 18
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: Theme.tint(Theme.textOnPrimary, 0.7)
                 }
             }
         }
         IconButton {
             objectName: "narrowSignOut"
             iconName: "logout"
-            iconColor: "white"
-            hoverColor: Qt.rgba(1, 1, 1, 0.12)
+            iconColor: Theme.textOnPrimary
+            hoverColor: Theme.tint(Theme.textOnPrimary, 0.12)
             tooltip: bar.shell.signOutText
             onClicked: bar.shell.signOut()
         }

@@ -27,9 +27,9 @@ TabButton {
 
     background: Rectangle {
         radius: 12
-        color: tile.selected ? Qt.rgba(1, 1, 1, 0.16)
-             : tile.down ? Qt.rgba(1, 1, 1, 0.12)
-             : tile.hovered ? Qt.rgba(1, 1, 1, 0.07) : "transparent"
+        color: tile.selected ? Theme.tint(Theme.textOnPrimary, 0.16)
+             : tile.down ? Theme.tint(Theme.textOnPrimary, 0.12)
+             : tile.hovered ? Theme.tint(Theme.textOnPrimary, 0.07) : "transparent"
         border.width: tile.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
@@ -41,7 +41,7 @@ TabButton {
             anchors.verticalCenter: parent.verticalCenter
             name: tile.iconName
             size: 20
-            color: tile.selected ? "white" : Qt.rgba(1, 1, 1, 0.65)
+            color: tile.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.65)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -51,7 +51,7 @@ TabButton {
             font.family: Theme.fontFamily
             font.pixelSize: 14
             font.weight: tile.selected ? Font.DemiBold : Font.Medium
-            color: tile.selected ? "white" : Qt.rgba(1, 1, 1, 0.8)
+            color: tile.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.8)
         }
     }
 }

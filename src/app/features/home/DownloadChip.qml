@@ -19,7 +19,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: Theme.chipRadius
-        color: chip.down ? Qt.rgba(0.05, 0.36, 0.36, 0.18) : chip.hovered ? Qt.rgba(0.05, 0.36, 0.36, 0.13) : Qt.rgba(0.05, 0.36, 0.36, 0.08)
+        color: chip.down ? Theme.tint(Theme.primary, 0.18) : chip.hovered ? Theme.tint(Theme.primary, 0.13) : Theme.tint(Theme.primary, 0.08)
         border.width: chip.visualFocus ? 2 : 0
         border.color: Theme.accent
     }

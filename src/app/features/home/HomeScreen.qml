@@ -58,12 +58,12 @@ Item {
                         implicitWidth: 48
                         implicitHeight: 48
                         radius: 14
-                        color: Qt.rgba(1, 1, 1, 0.16)
+                        color: Theme.tint(Theme.textOnPrimary, 0.16)
                         AppIcon {
                             anchors.centerIn: parent
                             name: "bolt"
                             size: 26
-                            color: "white"
+                            color: Theme.textOnPrimary
                         }
                     }
                     ColumnLayout {
@@ -76,7 +76,7 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: 17
                             font.weight: Font.Bold
-                            color: "white"
+                            color: Theme.textOnPrimary
                         }
                         Text {
                             objectName: "nextAppointment"
@@ -84,7 +84,7 @@ Item {
                             text: home.nextAppointment
                             wrapMode: Text.Wrap
                             font: Theme.bodyMedium
-                            color: Qt.rgba(1, 1, 1, 0.9)
+                            color: Theme.tint(Theme.textOnPrimary, 0.9)
                         }
                     }
                 }
@@ -107,12 +107,13 @@ Item {
                     model: home.figures
                     delegate: StatCard {
                         required property var modelData
+                        required property int index
                         width: grid.cellWidth
                         height: grid.cellHeight
                         value: modelData.value
                         label: modelData.label
                         iconName: modelData.icon
-                        accent: modelData.accent
+                        accent: Theme.figureAccent(index)
                     }
                 }
             }

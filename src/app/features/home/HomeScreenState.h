@@ -1,21 +1,17 @@
 #pragma once
 
 #include "domain/HomeSummary.h"
-#include "live/LiveDataMixin.h"
+#include "screen/ScreenState.h"
 
-#include <QObject>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
 // The landing section: the clinic's name, the next appointment, the figures of the day and the
 // month from the dashboard summary, and the links to the other builds of the product.
-class HomeScreenState : public QObject, public QQmlParserStatus, public LiveDataMixin {
+class HomeScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
     Q_PROPERTY(QString heroTitle READ heroTitle CONSTANT)
@@ -28,12 +24,11 @@ class HomeScreenState : public QObject, public QQmlParserStatus, public LiveData
 public:
     explicit HomeScreenState(QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
     QString title() const;
     QString subtitle() const { return QStringLiteral("Consultorio digital · Perú"); }
     QString heroTitle() const { return QStringLiteral("Agenda + pacientes + historial"); }
     QString nextAppointment() const { return m_summary.nextAppointment; }
-    // [{value, label, icon, accent}] in the order of the grid.
+    // [{value, label, icon}] in the order of the grid (each card's accent is the theme's).
     QVariantList figures() const;
     QString citasHoyLine() const { return m_summary.citasHoyLine; }
     QString devicesTitle() const { return QStringLiteral("Sanvira en todos tus dispositivos"); }
@@ -47,25 +42,19 @@ public:
     Q_INVOKABLE static int columnsFor(double width) { return homeGridColumns(width); }
     Q_INVOKABLE static double aspectRatioFor(int columns) { return homeCardAspectRatio(columns); }
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
-    void start();
-    void onLiveRefresh(bool silent = false) override { _load(silent); }
-
-    Q_INVOKABLE void refresh() { _load(false); }
     Q_INVOKABLE void openChip(int index);
 
-    QCoro::Task<> _load(bool silent = false);
+    // The dashboard summary.
+    QCoro::Task<> _load(bool silent = false) override;
     void applySummary(const Json& summary);
 
 Q_SIGNALS:
-    void loadingChanged();
     void titleChanged();
     void summaryChanged();
 
-private:
-    void setLoading(bool loading);
+protected:
+    QString loadFailureText(const QString& error) const override { return homeLoadFailureMessage(error); }
 
-    bool m_loading = true;
+private:
     HomeSummary m_summary;
 };

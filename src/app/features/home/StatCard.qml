@@ -21,7 +21,7 @@ ModernCard {
             implicitWidth: 44
             implicitHeight: 44
             radius: 12
-            color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.12)
+            color: Theme.tint(card.accent, 0.12)
             AppIcon {
                 anchors.centerIn: parent
                 name: card.iconName

@@ -8,14 +8,17 @@
 #include <optional>
 
 // What the patient page opens of the clinical history: the form of a new record and a record's
-// own page. The clinical-history feature provides both screens; until its components exist the
-// Ui finds none of these names and nothing opens.
-namespace clinicalrecords {
+// own page. Their components are not written yet (component::notYetAvailable): the Ui answers
+// "nothing" for them at once. Each opener moves next to its state when its screen arrives.
 
-// The record form with no existing record, for this patient: the record payload, or nothing
-// when cancelled.
-QCoro::Task<std::optional<Json>> showRecordForm(QString patientId);
-// A record's page over the patient page, with the patient's name; resolves when it is closed.
-QCoro::Task<> openRecordDetail(Json record, QString patientName);
+// The record form with no existing record, for this patient.
+struct ClinicalRecordFormDialog {
+    // The record payload, or nothing when cancelled.
+    static QCoro::Task<std::optional<Json>> open(QString patientId);
+};
 
-} // namespace clinicalrecords
+// A record's page over the patient page, with the patient's name.
+struct ClinicalRecordDetailScreen {
+    // Resolves when it is closed.
+    static QCoro::Task<> open(Json record, QString patientName);
+};

@@ -55,13 +55,8 @@ Item {
             Accessible.name: pacientes.listText
             ScrollBar.vertical: ScrollBar {}
 
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: row
-                // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
-                padding: 0
-                verticalPadding: 0
-                horizontalPadding: 0
-                spacing: 0
                 required property int index
                 required property string title
                 required property string subtitle
@@ -69,19 +64,9 @@ Item {
                 x: screen.margin
                 width: list.width - 2 * screen.margin
                 implicitHeight: 68
-                hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
-                // Assistive technology activates a row as a click.
-                Accessible.onPressAction: clicked()
                 Accessible.name: title + ", " + subtitle
                 onClicked: pacientes.showActions(index)
 
-                background: Rectangle {
-                    radius: 14
-                    color: row.down ? "#F5F8FA" : row.hovered ? "#FAFCFD" : Theme.surface
-                    border.width: row.visualFocus ? 2 : 1
-                    border.color: row.visualFocus ? Theme.accent : Theme.hairline
-                }
                 contentItem: RowLayout {
                     spacing: 14
                     Rectangle {
@@ -89,7 +74,7 @@ Item {
                         implicitWidth: 40
                         implicitHeight: 40
                         radius: 20
-                        color: Qt.rgba(0.078, 0.722, 0.651, 0.14)
+                        color: Theme.tint(Theme.accent, 0.14)
                         AppIcon {
                             anchors.centerIn: parent
                             name: "person"

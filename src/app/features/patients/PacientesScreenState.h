@@ -1,10 +1,8 @@
 #pragma once
 
-#include "live/LiveDataMixin.h"
 #include "models/PatientListModel.h"
+#include "screen/ScreenState.h"
 
-#include <QObject>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -12,11 +10,9 @@
 
 // The patient register: every patient of the clinic, filtered as the user types, with the
 // patient's page, the edit dialog and the deletion behind each row.
-class PacientesScreenState : public QObject, public QQmlParserStatus, public LiveDataMixin {
+class PacientesScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     // QML sees the list as a plain list model; the search text goes through the screen.
     Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
@@ -29,7 +25,6 @@ class PacientesScreenState : public QObject, public QQmlParserStatus, public Liv
 public:
     explicit PacientesScreenState(QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
     PatientListModel* model() { return &m_model; }
     QAbstractListModel* itemModel() { return &m_model; }
     QString filter() const { return m_model.filter(); }
@@ -40,16 +35,11 @@ public:
     QString moreText() const { return QStringLiteral("Acciones"); }
     QString listText() const { return QStringLiteral("Pacientes"); }
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
-    void start();
-    void onLiveRefresh(bool silent = false) override { _load(silent); }
-
-    Q_INVOKABLE void refresh() { _load(false); }
     Q_INVOKABLE void openNew() { _openForm(std::nullopt); }
     Q_INVOKABLE void showActions(int row);
 
-    QCoro::Task<> _load(bool silent = false);
+    // The search text stays and applies to the new list.
+    QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _openForm(std::optional<Json> existing);
     QCoro::Task<> _showActions(Json patient);
     QCoro::Task<> _deletePatient(Json patient);
@@ -59,12 +49,8 @@ public:
     void applyLoaded(JsonList patients) { m_model.setPatients(std::move(patients)); }
 
 Q_SIGNALS:
-    void loadingChanged();
     void filterChanged();
 
 private:
-    void setLoading(bool loading);
-
-    bool m_loading = true;
     PatientListModel m_model;
 };

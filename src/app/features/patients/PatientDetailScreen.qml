@@ -108,7 +108,7 @@ AppPage {
                         implicitWidth: 48
                         implicitHeight: 48
                         radius: 24
-                        color: Qt.rgba(0.078, 0.722, 0.651, 0.14)
+                        color: Theme.tint(Theme.accent, 0.14)
                         AppIcon {
                             anchors.centerIn: parent
                             name: "badge"
@@ -178,13 +178,8 @@ AppPage {
                     Accessible.name: page.detail ? page.detail.historyText : ""
                     ScrollBar.vertical: ScrollBar {}
 
-                    delegate: ItemDelegate {
+                    delegate: ListRow {
                         id: card
-                        // The control type gives the role (a list row for assistive technology); the style's own paddings are not ours.
-                        padding: 0
-                        verticalPadding: 0
-                        horizontalPadding: 0
-                        spacing: 0
                         required property int index
                         required property string title
                         required property string subtitle
@@ -192,19 +187,9 @@ AppPage {
                         x: page.side
                         width: list.width - 2 * page.side
                         implicitHeight: Math.max(68, implicitContentHeight + 28)
-                        hoverEnabled: true
-                        focusPolicy: Qt.StrongFocus
-                        // Assistive technology activates a row as a click.
-                        Accessible.onPressAction: clicked()
                         Accessible.name: title + ", " + subtitle
                         onClicked: page.detail.openRecord(index)
 
-                        background: Rectangle {
-                            radius: 14
-                            color: card.down ? "#F5F8FA" : card.hovered ? "#FAFCFD" : Theme.surface
-                            border.width: card.visualFocus ? 2 : 1
-                            border.color: card.visualFocus ? Theme.accent : Theme.hairline
-                        }
                         contentItem: RowLayout {
                             spacing: 12
                             ColumnLayout {

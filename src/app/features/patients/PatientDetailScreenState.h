@@ -1,19 +1,17 @@
 #pragma once
 
 #include "features/patients/PatientRecordListModel.h"
-#include "live/LiveDataMixin.h"
-#include "ui/DialogState.h"
+#include "screen/ScreenState.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
 // One patient's page over the workspace: identity document and phone, the clinical history, and
 // the actions edit, portal link, new record and open record. Closing the page finishes the state.
-class PatientDetailScreenState : public DialogState, public LiveDataMixin {
+class PatientDetailScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the patients list")
-    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString title READ title NOTIFY patientChanged)
     Q_PROPERTY(QString identityTitle READ identityTitle NOTIFY patientChanged)
     Q_PROPERTY(QString identitySubtitle READ identitySubtitle NOTIFY patientChanged)
@@ -29,7 +27,6 @@ class PatientDetailScreenState : public DialogState, public LiveDataMixin {
 public:
     explicit PatientDetailScreenState(Json patient, QObject* parent = nullptr);
 
-    bool loading() const { return m_loading; }
     QString title() const;
     QString identityTitle() const;
     QString identitySubtitle() const;
@@ -44,18 +41,14 @@ public:
 
     const Json& patient() const { return m_patient; }
 
-    // The page is in place: attach to the live refresh and make the first, non-silent load.
-    Q_INVOKABLE void start();
-    void onLiveRefresh(bool silent = false) override { _load(silent); }
-
-    Q_INVOKABLE void refresh() { _load(false); }
     Q_INVOKABLE void editPatient() { _editPatient(); }
     Q_INVOKABLE void sharePortal() { _sharePortal(); }
     Q_INVOKABLE void addRecord() { _addOrEditRecord(); }
     Q_INVOKABLE void openRecord(int row);
     Q_INVOKABLE void close() { finish(); }
 
-    QCoro::Task<> _load(bool silent = false);
+    // The patient's clinical records.
+    QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _editPatient();
     QCoro::Task<> _sharePortal();
     QCoro::Task<> _addOrEditRecord();
@@ -64,17 +57,19 @@ public:
     void applyLoaded(JsonList records) { m_records.setRecords(std::move(records)); }
 
 Q_SIGNALS:
-    void loadingChanged();
     void patientChanged();
     void sharingChanged();
 
 private:
-    void setLoading(bool loading);
     void setSharing(bool sharing);
 
     Json m_patient;
-    bool m_loading = true;
     bool m_sharing = false;
-    bool m_started = false;
     PatientRecordListModel m_records;
+};
+
+// A patient's page over the workspace (PatientDetailScreen.qml); resolves when it is closed. The
+// page closes when `owner` goes.
+struct PatientDetailScreen {
+    static QCoro::Task<> open(Json patient, QObject* owner);
 };

@@ -1,9 +1,10 @@
 #include "features/shared/ActionSheet.h"
 
 #include "di/AppProviders.h"
+#include "ui/Components.h"
 #include "ui/Ui.h"
 
-QCoro::Task<QString> showActionSheet(QString title, QList<ActionSheetEntry> entries) {
+QCoro::Task<QString> ActionSheet::open(QString title, QList<ActionSheetEntry> entries) {
     QVariantList list;
     for (const ActionSheetEntry& e : entries) {
         list.push_back(QVariantMap{{QStringLiteral("key"), e.key},
@@ -17,6 +18,6 @@ QCoro::Task<QString> showActionSheet(QString title, QList<ActionSheetEntry> entr
     // The sheet fits its entries; these bound the user's drag.
     const SheetOptions options{0.3, 0.1, 0.6};
     const QVariant answer =
-        co_await AppProviders::instance().ui()->sheet(QStringLiteral("ActionSheet"), nullptr, properties, options);
+        co_await AppProviders::instance().ui()->sheet(component::actionSheet, nullptr, properties, options);
     co_return answer.toString();
 }

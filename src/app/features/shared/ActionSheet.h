@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-#include <QVariantMap>
 #include <qcoro/qcorotask.h>
 
 // One entry of a bottom sheet of actions; choosing it closes the sheet answering its key.
@@ -13,6 +12,9 @@ struct ActionSheetEntry {
     bool destructive = false; // drawn in the destructive red
 };
 
-// Opens the sheet of actions (ActionSheet.qml) and answers the chosen key, or "" when it was
-// dismissed. `title` names the sheet for screen readers.
-QCoro::Task<QString> showActionSheet(QString title, QList<ActionSheetEntry> entries);
+// The sheet of actions (ActionSheet.qml).
+struct ActionSheet {
+    // Answers the chosen entry's key, or "" when the sheet was dismissed. `title` names the sheet
+    // for screen readers.
+    static QCoro::Task<QString> open(QString title, QList<ActionSheetEntry> entries);
+};

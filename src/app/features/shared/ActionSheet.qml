@@ -40,7 +40,7 @@ BottomSheet {
                 spacing: 0
                 required property var modelData
                 required property int index
-                readonly property color tint: modelData.destructive ? "#D32F2F" : Theme.text
+                readonly property color tint: modelData.destructive ? Theme.destructive : Theme.text
                 objectName: "sheetEntry_" + modelData.key
                 Layout.fillWidth: true
                 implicitHeight: 52
@@ -54,7 +54,7 @@ BottomSheet {
 
                 background: Rectangle {
                     radius: 12
-                    color: entry.down ? Qt.rgba(0.06, 0.09, 0.16, 0.08) : entry.hovered ? Qt.rgba(0.06, 0.09, 0.16, 0.04) : "transparent"
+                    color: entry.down ? Theme.pressedOverlay : entry.hovered ? Theme.hoverOverlay : "transparent"
                     border.width: entry.visualFocus ? 2 : 0
                     border.color: Theme.accent
                 }
@@ -64,7 +64,7 @@ BottomSheet {
                         Layout.leftMargin: 12
                         name: entry.modelData.icon
                         size: 22
-                        color: entry.modelData.destructive ? "#D32F2F" : Theme.textSecondary
+                        color: entry.modelData.destructive ? Theme.destructive : Theme.textSecondary
                     }
                     Text {
                         Layout.fillWidth: true

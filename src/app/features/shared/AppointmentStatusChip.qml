@@ -1,21 +1,22 @@
 import QtQuick
 import Sanvira
 
-// An appointment's status in its colour: the label at 11 semi-bold on the colour at 12 %,
-// outlined by the colour at 35 %, radius 6. Display only.
+// An appointment's status in its colour (the theme's for its code): the label at 11 semi-bold on
+// the colour at 12 %, outlined by the colour at 35 %, radius 6. Display only.
 Rectangle {
     id: chip
 
     property string code
 
     readonly property string label: AppointmentStatusStyle.label(code)
+    readonly property string statusCode: AppointmentStatusStyle.codeOf(code)
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 4
     radius: 6
-    color: AppointmentStatusStyle.fill(code)
+    color: Theme.statusFill(statusCode)
     border.width: 1
-    border.color: AppointmentStatusStyle.border(code)
+    border.color: Theme.statusBorder(statusCode)
     Accessible.role: Accessible.StaticText
     Accessible.name: label
 
@@ -23,7 +24,7 @@ Rectangle {
         id: text
         anchors.centerIn: parent
         text: chip.label
-        color: AppointmentStatusStyle.color(chip.code)
+        color: Theme.statusColor(chip.statusCode)
         font.family: Theme.fontFamily
         font.pixelSize: 11
         font.weight: Font.DemiBold

@@ -4,7 +4,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// The status chip's label and colours by status code, for QML (AppointmentStatusChip).
+// The status chip's label and status code (one of the seven) for any stored code, for QML
+// (AppointmentStatusChip); the theme gives the code its colour.
 class AppointmentStatusStyle : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -14,7 +15,5 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE static QString label(const QString& code);
-    Q_INVOKABLE static QString color(const QString& code);
-    Q_INVOKABLE static QString fill(const QString& code);
-    Q_INVOKABLE static QString border(const QString& code);
+    Q_INVOKABLE static QString codeOf(const QString& code);
 };

@@ -34,7 +34,7 @@ AppDialog {
         FilledButton {
             objectName: "confirmDelete"
             text: dialog.confirmText
-            fill: "#D32F2F"
+            fill: Theme.destructive
             onClicked: dialog.answer(true)
         }
     }

@@ -1,7 +1,10 @@
 #include "features/shared/PatientFormState.h"
 
 #include "di/AppProviders.h"
+#include "ui/Components.h"
 #include "ui/Ui.h"
+
+#include <QPointer>
 
 PatientFormState::PatientFormState(const std::optional<Json>& existing, QObject* parent)
     : DialogState(parent), m_fields(existing) {}
@@ -45,9 +48,13 @@ bool PatientFormState::submit() {
     return true;
 }
 
-QCoro::Task<bool> showPatientForm(PatientFormState* form) {
-    // Arguments built first: GCC 12 may destroy a temporary inside a co_await expression twice.
-    const QString component = QStringLiteral("PatientFormDialog");
-    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component, form, QVariantMap());
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+QCoro::Task<std::optional<Json>> PatientFormDialog::open(std::optional<Json> existing, QObject* owner) {
+    QPointer<PatientFormState> form = new PatientFormState(existing, owner);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(component::patientFormDialog, form.data());
+    std::optional<Json> payload;
+    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
+        payload = form->payload();
+    delete form.data();
+    co_return payload;
 }

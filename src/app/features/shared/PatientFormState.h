@@ -84,5 +84,9 @@ private:
     PatientFormErrors m_errors;
 };
 
-// Shows the patient dialog (PatientFormDialog.qml) for `form` and answers whether it was saved.
-QCoro::Task<bool> showPatientForm(PatientFormState* form);
+// The patient dialog (PatientFormDialog.qml), a new patient without `existing`. It only collects
+// values: the caller sends them. The dialog closes when `owner` goes.
+struct PatientFormDialog {
+    // The payload of a save that passed the checks; nothing when cancelled or dismissed.
+    static QCoro::Task<std::optional<Json>> open(std::optional<Json> existing, QObject* owner);
+};

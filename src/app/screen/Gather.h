@@ -7,7 +7,7 @@
 #include <optional>
 
 // Several requests issued at once: each is wrapped so that its failure is caught, and the first
-// failure to arrive (in time, not in the order of awaiting) is kept for the message.
+// failure to arrive (in time, not in the order of awaiting) is kept, to fail the whole with.
 struct FirstFailure {
     std::exception_ptr failure;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QUrl>
+
+#include <array>
+
+// Every component the Ui opens (dialogs, sheets, pages), by its QML type name, which is its file's
+// name without ".qml". Each has one C++ opener named like it (AppointmentFormDialog::open, …) that
+// takes its name from here; tst_components checks that every name is a type of the module.
+namespace component {
+
+inline constexpr QLatin1String actionSheet("ActionSheet");
+inline constexpr QLatin1String appointmentFormDialog("AppointmentFormDialog");
+inline constexpr QLatin1String confirmDeleteDialog("ConfirmDeleteDialog");
+inline constexpr QLatin1String datePickerDialog("DatePickerDialog");
+inline constexpr QLatin1String filePickerDialog("FilePickerDialog");
+inline constexpr QLatin1String mobileMenuSheet("MobileMenuSheet");
+inline constexpr QLatin1String patientDetailScreen("PatientDetailScreen");
+inline constexpr QLatin1String patientFormDialog("PatientFormDialog");
+inline constexpr QLatin1String recoveryDialog("RecoveryDialog");
+inline constexpr QLatin1String timePickerDialog("TimePickerDialog");
+
+inline constexpr std::array available{
+    actionSheet,     appointmentFormDialog, confirmDeleteDialog, datePickerDialog, filePickerDialog,
+    mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
+};
+
+// Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A
+// name moves to the list above when its file arrives (the test fails until it does).
+inline constexpr QLatin1String clinicalRecordFormDialog("ClinicalRecordFormDialog");
+inline constexpr QLatin1String clinicalRecordDetailScreen("ClinicalRecordDetailScreen");
+
+inline constexpr std::array notYetAvailable{clinicalRecordFormDialog, clinicalRecordDetailScreen};
+
+bool isNotYetAvailable(QStringView name);
+
+// The module's file of a QML type (a component or a section's screen), as a URL the engine
+// loads; empty when the module has no such file.
+QUrl fileOf(QStringView name);
+
+} // namespace component

@@ -1,0 +1,148 @@
+#pragma once
+
+// The signed-in screens' tests: the real local backend in process (in memory, "now" pinned), and
+// for each case a fresh clinic whose owner registers, confirms and signs in through AuthService.
+// A screen's state is tested on its own (construct it, await its coroutines) or in the real
+// window through Workspace. A new screen's test needs no more than:
+//
+//     screentest::Backend m_backend;                      // a member of the test class
+//     screentest::Clinic clinic(m_backend);               // in each case
+//     CajaScreenState screen;
+//     await(screen._load(false));
+
+#include "AppHarness.h"
+#include "InProcessServer.h"
+
+#include "features/dashboard/DashboardShellState.h"
+#include "rest/Clock.h"
+#include "routing/Router.h"
+#include "services/AppSection.h"
+#include "services/Clock.h"
+#include "services/SanviraRepository.h"
+
+#include <QCoreApplication>
+#include <QQuickItem>
+
+namespace screentest {
+
+// Wednesday 5 March 2025, 10:00 in Lima (15:00 UTC): "now" for the backend and the client.
+constexpr qint64 kNow = 1741186800;
+
+// The local backend with the backend's "now" pinned. Starts on first use; the test class's
+// initTestCase may start it earlier.
+class Backend : public InProcessServer {
+public:
+    ~Backend() { stop(); }
+    void start() {
+        InProcessServer::start();
+        sanvira::server::rest::clock::setFixedNow(kNow);
+    }
+    void stop() {
+        sanvira::server::rest::clock::setFixedNow(std::nullopt);
+        InProcessServer::stop();
+    }
+};
+
+// One signed-in owner of a new clinic, with the scripted Ui. `apiBaseUrl` sends the REST calls
+// elsewhere (the identity calls still go to the backend).
+class Clinic {
+public:
+    explicit Clinic(Backend& backend, const QString& apiBaseUrl = {})
+        : clock(kNow * 1000), providers(nullptr, started(backend).baseUrl) {
+        if (!apiBaseUrl.isEmpty()) {
+            AppConfig config = providers->config();
+            config.apiBaseUrl = apiBaseUrl;
+            providers->setConfig(config);
+        }
+        providers->setClock(&clock);
+        static int users = 0;
+        email =
+            QStringLiteral("screen.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++users);
+        if (!providers.restored())
+            qFatal("the session was not restored");
+        AuthService* auth = providers->auth();
+        await(auth->signUp(email, kPassword));
+        await(auth->confirmSignUp(email, backend.codeFor(email)));
+        await(auth->signIn(email, kPassword));
+    }
+
+    ScriptedUi& ui() { return *providers.ui; }
+    SanviraRepository& repo() { return *providers->repository(); }
+
+    Json patient(const QString& nombre, const QString& dni, const QString& telefono = {}) {
+        Json body = Json::object();
+        body["nombre"] = nombre.toStdString();
+        body["documentType"] = "DNI";
+        body["documentNumber"] = dni.toStdString();
+        body["telefono"] = telefono.toStdString();
+        return await(repo().createPatient(body));
+    }
+
+    Json appointment(const Json& patient, const QString& fecha, const QString& hora,
+                     const QString& estado = {}, const QString& motivo = {}) {
+        Json body = Json::object();
+        body["pacienteId"] = json::text(patient, "id").toStdString();
+        body["pacienteNombre"] = json::text(patient, "nombre").toStdString();
+        body["pacienteTelefono"] = json::text(patient, "telefono").toStdString();
+        body["fecha"] = fecha.toStdString();
+        body["hora"] = hora.toStdString();
+        body["motivo"] = motivo.toStdString();
+        body["estado"] = (estado.isEmpty() ? QStringLiteral("pendiente") : estado).toStdString();
+        return await(repo().createAppointment(body));
+    }
+
+    static inline const QString kPassword = QStringLiteral("Consultorio2026");
+    FixedClock clock;
+    apptest::Providers providers;
+    QString email;
+
+private:
+    static Backend& started(Backend& backend) {
+        backend.start();
+        return backend;
+    }
+};
+
+// The real window offscreen on the signed-in workspace (make the Clinic first, destroy this
+// first). show<State>(section) selects a section and answers its screen's state.
+class Workspace {
+public:
+    explicit Workspace(Clinic& clinic, QSize size = QSize(1280, 800)) : app(size) {
+        Router* router = clinic.providers->router();
+        if (!app.window ||
+            !QTest::qWaitFor([router] { return router->route() == QLatin1String("dashboard"); }, 10000))
+            qFatal("the workspace did not open");
+        app.settle();
+        shell = app.find<DashboardShellState>();
+        if (!shell)
+            qFatal("the workspace has no shell");
+    }
+
+    // Selects the section; answers its state once the screen is in place and, unless told not
+    // to wait, its first load has ended (nullptr when it did not appear).
+    template <typename State> State* show(AppSection section, bool waitForLoad = true) {
+        shell->selectSection(int(section));
+        State* state = nullptr;
+        const bool ready = QTest::qWaitFor(
+            [&] {
+                state = app.find<State>();
+                return state && (!waitForLoad || !state->loading());
+            },
+            10000);
+        app.settle();
+        return ready ? state : nullptr;
+    }
+    template <typename T> T* find(const QString& name = {}) const { return app.find<T>(name); }
+
+    apptest::AppWindow app;
+    DashboardShellState* shell = nullptr;
+};
+
+inline QStringList idsOf(const JsonList& records) {
+    QStringList ids;
+    for (const Json& r : records)
+        ids << json::text(r, "id");
+    return ids;
+}
+
+} // namespace screentest

@@ -1,0 +1,74 @@
+#include "AppHarness.h"
+
+#include "features/dashboard/DashboardShellState.h"
+#include "services/AppSection.h"
+#include "ui/Components.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(SanviraPlugin)
+
+// The names the Ui opens components by and the sections' screens are types of the module.
+class TestComponents : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Each opener's component is a file of the module that the Ui's two-line document resolves.
+    void everyListedComponentExists_data() {
+        QTest::addColumn<QString>("name");
+        for (const QLatin1String& name : component::available)
+            QTest::newRow(name.data()) << QString(name);
+    }
+    void everyListedComponentExists() {
+        QFETCH(QString, name);
+        QVERIFY2(!component::fileOf(name).isEmpty(),
+                 qPrintable(name + QStringLiteral(".qml is not in the module")));
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent document(&engine);
+        document.setData("import Sanvira\n" + name.toUtf8() + " {}\n",
+                         QUrl(QStringLiteral("qrc:/qt/qml/Sanvira/Open.qml")));
+        QVERIFY2(document.isReady(), qPrintable(document.errorString()));
+    }
+
+    // A name waiting for its screen must move to the list once its file exists.
+    void pendingComponentsAreStillMissing_data() {
+        QTest::addColumn<QString>("name");
+        for (const QLatin1String& name : component::notYetAvailable)
+            QTest::newRow(name.data()) << QString(name);
+    }
+    void pendingComponentsAreStillMissing() {
+        QFETCH(QString, name);
+        QVERIFY2(component::fileOf(name).isEmpty(),
+                 qPrintable(name + QStringLiteral(" exists now: move it to component::available")));
+        QVERIFY(component::isNotYetAvailable(name));
+    }
+
+    // The shell loads a section's screen by the name in the section table, or the placeholder
+    // while the section has none.
+    void sectionsLoadTheirScreenOrThePlaceholder() {
+        apptest::Providers providers;
+        DashboardShellState shell;
+        const QUrl placeholder = component::fileOf(u"SectionPlaceholder");
+        QVERIFY(!placeholder.isEmpty());
+        for (const AppSectionInfo& info : appSections()) {
+            shell.selectSection(int(info.section));
+            const QUrl screen = component::fileOf(info.screen);
+            QCOMPARE(shell.sectionSource(), screen.isEmpty() ? placeholder : screen);
+        }
+        // The landed screens are found by their names.
+        for (const char* name : {"HomeScreen", "AgendaScreen", "PacientesScreen"}) {
+            bool listed = false;
+            for (const AppSectionInfo& info : appSections())
+                listed = listed || info.screen == QLatin1String(name);
+            QVERIFY2(listed && !component::fileOf(QString::fromLatin1(name)).isEmpty(), name);
+        }
+    }
+};
+
+QTEST_MAIN(TestComponents)
+#include "tst_components.moc"

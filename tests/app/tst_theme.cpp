@@ -1,0 +1,143 @@
+#include "AppHarness.h"
+
+#include <QDirIterator>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(SanviraPlugin)
+
+// Colours live in the theme: no screen, control or core rule spells one, and the theme maps the
+// appointment status codes (core's answer) to their colours.
+class TestTheme : public QObject {
+    Q_OBJECT
+
+    // The theme itself.
+    static bool exempt(const QString& relative) {
+        static const QStringList files{
+            QStringLiteral("src/app/theme/Theme.qml"),
+        };
+        return files.contains(relative);
+    }
+
+    // The colour names QML and QColor accept, but "transparent", which is no colour.
+    static QStringList colourNames() {
+        return QStringLiteral(
+                   "aliceblue antiquewhite aqua aquamarine azure beige bisque black blanchedalmond blue "
+                   "blueviolet "
+                   "brown burlywood cadetblue chartreuse chocolate coral cornflowerblue cornsilk crimson "
+                   "cyan "
+                   "darkblue darkcyan darkgoldenrod darkgray darkgreen darkgrey darkkhaki darkmagenta "
+                   "darkolivegreen darkorange darkorchid darkred darksalmon darkseagreen darkslateblue "
+                   "darkslategray darkslategrey darkturquoise darkviolet deeppink deepskyblue dimgray "
+                   "dimgrey "
+                   "dodgerblue firebrick floralwhite forestgreen fuchsia gainsboro ghostwhite gold goldenrod "
+                   "gray "
+                   "grey green greenyellow honeydew hotpink indianred indigo ivory khaki lavender "
+                   "lavenderblush "
+                   "lawngreen lemonchiffon lightblue lightcoral lightcyan lightgoldenrodyellow lightgray "
+                   "lightgreen lightgrey lightpink lightsalmon lightseagreen lightskyblue lightslategray "
+                   "lightslategrey lightsteelblue lightyellow lime limegreen linen magenta maroon "
+                   "mediumaquamarine mediumblue mediumorchid mediumpurple mediumseagreen mediumslateblue "
+                   "mediumspringgreen mediumturquoise mediumvioletred midnightblue mintcream mistyrose "
+                   "moccasin "
+                   "navajowhite navy oldlace olive olivedrab orange orangered orchid palegoldenrod palegreen "
+                   "paleturquoise palevioletred papayawhip peachpuff peru pink plum powderblue purple red "
+                   "rosybrown royalblue saddlebrown salmon sandybrown seagreen seashell sienna silver "
+                   "skyblue "
+                   "slateblue slategray slategrey snow springgreen steelblue tan teal thistle tomato "
+                   "turquoise "
+                   "violet wheat white whitesmoke yellow yellowgreen")
+            .split(QLatin1Char(' '));
+    }
+
+private Q_SLOTS:
+    void noColourOutsideTheTheme() {
+        const QDir root(qEnvironmentVariable("SANVIRA_SOURCE_DIR"));
+        QVERIFY2(root.exists(QStringLiteral("src/app/theme/Theme.qml")),
+                 "SANVIRA_SOURCE_DIR names no source tree");
+        const QRegularExpression hex(
+            QStringLiteral("(?<![\\w&])#(?:[0-9A-Fa-f]{8}|[0-9A-Fa-f]{6}|[0-9A-Fa-f]{3,4})(?![\\w])"));
+        const QRegularExpression function(QStringLiteral("\\bQt\\s*\\.\\s*(?:rgba|hsla|hsva|color)\\s*\\("));
+        const QRegularExpression named(
+            QStringLiteral("[\"'](%1)[\"']").arg(colourNames().join(QLatin1Char('|'))),
+            QRegularExpression::CaseInsensitiveOption);
+        QStringList found;
+        int files = 0;
+        for (const QString& folder : {QStringLiteral("src/app"), QStringLiteral("src/core")}) {
+            QDirIterator it(root.filePath(folder),
+                            {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                            QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = root.relativeFilePath(path);
+                if (exempt(relative))
+                    continue;
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                ++files;
+                const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+                for (int n = 0; n < lines.size(); ++n) {
+                    const QString& line = lines[n];
+                    if (hex.match(line).hasMatch() || function.match(line).hasMatch() ||
+                        named.match(line).hasMatch())
+                        found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(line.trimmed());
+                }
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("colours outside the theme:\n") + found.join(QLatin1Char('\n'))));
+    }
+
+    // Core answers a status code; the chip's colours are the theme's: the colour, and the colour at
+    // 12 % (fill) and 35 % (outline).
+    void statusColours_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("color");
+        QTest::newRow("pendiente") << "pendiente"
+                                   << "#EF6C00";
+        QTest::newRow("confirmada") << "confirmada"
+                                    << "#388E3C";
+        QTest::newRow("en_sala") << "en_sala"
+                                 << "#1976D2";
+        QTest::newRow("en_consulta") << "en_consulta"
+                                     << "#1976D2";
+        QTest::newRow("completada") << "completada"
+                                    << "#00796B";
+        QTest::newRow("cancelada") << "cancelada"
+                                   << "#D32F2F";
+        QTest::newRow("no_asistio") << "no_asistio"
+                                    << "#D32F2F";
+        QTest::newRow("not a code") << "reprogramada"
+                                    << "#EF6C00";
+    }
+    void statusColours() {
+        QFETCH(QString, code);
+        QFETCH(QString, color);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Sanvira\nQtObject {\n"
+                          "    property string code\n"
+                          "    readonly property color color: Theme.statusColor(code)\n"
+                          "    readonly property color fill: Theme.statusFill(code)\n"
+                          "    readonly property color border: Theme.statusBorder(code)\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/qt/qml/Sanvira/StatusProbe.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> probe(
+            component.createWithInitialProperties({{QStringLiteral("code"), code}}));
+        QVERIFY2(probe, qPrintable(component.errorString()));
+        const auto hexOf = [&](const char* property) {
+            return probe->property(property).value<QColor>().name(QColor::HexArgb).toUpper();
+        };
+        QCOMPARE(hexOf("color"), "#FF" + color.mid(1));
+        QCOMPARE(hexOf("fill"), "#1F" + color.mid(1));
+        QCOMPARE(hexOf("border"), "#59" + color.mid(1));
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
