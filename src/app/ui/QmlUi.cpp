@@ -7,6 +7,7 @@
 #include "ui/UiLog.h"
 
 #include <QClipboard>
+#include <stdexcept>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,22 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringLis
         co_return std::nullopt;
     }
     co_return PickedFile{QFileInfo(file).fileName(), file.readAll()};
+}
+
+// The native save dialog and the print path are not wired yet: say so instead of pretending.
+QCoro::Task<bool> QmlUi::openDocument(QByteArray, QString) {
+    throw std::runtime_error("Abrir documentos aún no está disponible");
+    co_return false;
+}
+
+QCoro::Task<bool> QmlUi::saveDocument(QByteArray, QString, QStringList) {
+    throw std::runtime_error("Guardar documentos aún no está disponible");
+    co_return false;
+}
+
+QCoro::Task<bool> QmlUi::printPdf(QByteArray, QString) {
+    throw std::runtime_error("Imprimir aún no está disponible");
+    co_return false;
 }
 
 #include "QmlUi.moc"

@@ -26,6 +26,9 @@ public:
     QCoro::Task<bool> openUrl(QUrl url) override;
     void copyToClipboard(QString text) override;
     QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList nameFilters) override;
+    QCoro::Task<bool> openDocument(QByteArray bytes, QString fileName) override;
+    QCoro::Task<bool> saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) override;
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
 
     // Creates a component of the module in the host without waiting for it (the gallery uses it to
     // show a dialog and take its picture); nullptr when it cannot be created.

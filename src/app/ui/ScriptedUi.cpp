@@ -93,3 +93,22 @@ QCoro::Task<std::optional<PickedFile>> ScriptedUi::pickFile(QString title, QStri
     co_return PickedFile{file.value(QStringLiteral("name")).toString(),
                          file.value(QStringLiteral("bytes")).toByteArray()};
 }
+
+QCoro::Task<bool> ScriptedUi::openDocument(QByteArray bytes, QString fileName) {
+    openedDocuments.append({fileName, bytes});
+    co_return true;
+}
+
+QCoro::Task<bool> ScriptedUi::saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) {
+    QVariantMap props{{QStringLiteral("bytes"), bytes},
+                      {QStringLiteral("name"), suggestedName},
+                      {QStringLiteral("nameFilters"), nameFilters}};
+    const QVariant answer = co_await next(Asked{QStringLiteral("save"), {}, props, nullptr, {}});
+    co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<bool> ScriptedUi::printPdf(QByteArray pdf, QString jobName) {
+    QVariantMap props{{QStringLiteral("bytes"), pdf}, {QStringLiteral("name"), jobName}};
+    const QVariant answer = co_await next(Asked{QStringLiteral("print"), {}, props, nullptr, {}});
+    co_return answer.isValid() && answer.toBool();
+}

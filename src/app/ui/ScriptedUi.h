@@ -16,7 +16,7 @@ public:
     using Action = std::function<QCoro::Task<QVariant>(QObject* state, QVariantMap properties)>;
 
     struct Asked {
-        QString kind; // "dialog", "sheet", "page", "date", "time", "file"
+        QString kind; // "dialog", "sheet", "page", "date", "time", "file", "save", "print"
         QString component;
         QVariantMap properties;
         QPointer<QObject> state;
@@ -37,6 +37,14 @@ public:
     QList<Message> messages;
     QList<QUrl> openedUrls;
     QStringList clipboard;
+    // Documents opened in the system's viewer (never scripted: they open).
+    struct Document {
+        QString fileName;
+        QByteArray bytes;
+    };
+    QList<Document> openedDocuments;
+    // Saved and printed documents take the next answer (true: done; invalid: cancelled) and are
+    // asked with the properties "bytes" and "name" (the suggested file name or the job name).
     // What openUrl answers.
     bool urlOpens = true;
     // Set when something was asked with an empty script (it was dismissed).
@@ -54,6 +62,9 @@ public:
     QCoro::Task<bool> openUrl(QUrl url) override;
     void copyToClipboard(QString text) override;
     QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList nameFilters) override;
+    QCoro::Task<bool> openDocument(QByteArray bytes, QString fileName) override;
+    QCoro::Task<bool> saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) override;
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) override;
 
 private:
     QCoro::Task<QVariant> next(Asked asked);

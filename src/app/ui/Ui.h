@@ -61,4 +61,14 @@ public:
     virtual void copyToClipboard(QString text) = 0;
     // A native file-open dialog; nameFilters as "Imágenes (*.png *.jpg)".
     virtual QCoro::Task<std::optional<PickedFile>> pickFile(QString title, QStringList nameFilters) = 0;
+
+    // Documents handed to the desktop (prescriptions, receipts). Each answers false when the user
+    // cancelled and throws std::runtime_error with a readable text when it could not be done.
+    // Opens the bytes in the system's viewer for their type; the copy it writes is readable only
+    // by the user.
+    virtual QCoro::Task<bool> openDocument(QByteArray bytes, QString fileName) = 0;
+    // A native save dialog proposing suggestedName; writes the bytes where the user chose.
+    virtual QCoro::Task<bool> saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) = 0;
+    // The system print dialog (A4 preselected) for a PDF; jobName names the print job.
+    virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString jobName) = 0;
 };
