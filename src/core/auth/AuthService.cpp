@@ -20,8 +20,9 @@ struct AuthService::InFlightRefresh {
     bool done = false;
     std::vector<std::coroutine_handle<>> waiters;
 
-    // Holds a plain pointer: the waiter keeps the shared state alive, and GCC 12 destroys a
-    // co_await operand with a non-trivial destructor twice when it does not suspend.
+    // Holds a plain pointer: the waiter keeps the shared state alive, and the awaiter is an
+    // aggregate built inside the co_await statement, which GCC 12 destroys twice when it owns
+    // anything with a destructor.
     struct Awaiter {
         InFlightRefresh* flight;
         bool await_ready() const noexcept { return flight->done; }
