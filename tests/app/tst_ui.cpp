@@ -2,6 +2,7 @@
 
 #include "features/dashboard/MobileMenuState.h"
 #include "features/shared/ActionSheet.h"
+#include "features/shared/ConfirmDeleteDialog.h"
 #include "ui/DialogState.h"
 #include "ui/PickerStates.h"
 #include "ui/QmlUi.h"
@@ -255,6 +256,25 @@ private Q_SLOTS:
         QVERIFY(before->isVisible());
         QVERIFY(before->hasActiveFocus());
         QVERIFY(shownToAssistiveTechnology(before));
+    }
+
+    // A modal dialog keeps Tab and Shift+Tab among its own controls.
+    void aDialogKeepsTheFocusChain() {
+        auto out = std::make_shared<Pending<bool>>();
+        collect(ConfirmDeleteDialog::open(QStringLiteral("Eliminar cita"), QStringLiteral("¿Eliminar la cita?")), out);
+        m_app->settle(300);
+        QObject* dialog = openPopup("ConfirmDeleteDialog");
+        QVERIFY(dialog);
+        auto* inside = dialog->property("contentItem").value<QQuickItem*>()->parentItem();
+        QVERIFY(inside);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab,
+                                  Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(m_app->window, key);
+            QVERIFY(isWithin(m_app->window->activeFocusItem(), inside));
+        }
+        QTest::keyClick(m_app->window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(!*out->value);
     }
 
     // Tab and Shift+Tab leave a multi-line field for the next and the previous control; no tab

@@ -10,14 +10,14 @@
 // The shared sheets: a patient's actions under the patient's name, and the narrow section menu
 // on a window 800 px high, where every section up to "Ajustes" shows.
 void Gallery::sheetShots() {
-    auto* shell = find<DashboardShellState>();
+    auto* shell = m_window->findChild<DashboardShellState*>();
     if (!shell)
         return;
     if (wanted(QStringLiteral("actions-sheet-title"))) {
         closeAll();
         shell->selectSection(int(AppSection::pacientes));
         settle(300);
-        if (auto* patients = find<PacientesScreenState>()) {
+        if (auto* patients = m_window->findChild<PacientesScreenState*>()) {
             QElapsedTimer wait;
             wait.start();
             while (patients->loading() && wait.elapsed() < 10000)
