@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -51,7 +52,7 @@ BottomSheet {
                 Accessible.checkable: true
                 Accessible.checked: selected
                 Accessible.onPressAction: if (enabled) clicked()
-                onClicked: sheet.menu.sections.activate(section)
+                onClicked: sheet.menu.sections.activate(row.section)
 
                 background: Rectangle {
                     radius: 12
