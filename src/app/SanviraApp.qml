@@ -56,6 +56,8 @@ ApplicationWindow {
         objectName: "page"
         anchors.fill: parent
         focus: true
+        // Under an open page nothing of the route's page may take the focus or be announced.
+        visible: !uiHost.pageShown
         onLoaded: {
             if (window.pageKey !== "waiting")
                 window.pageShown(window.router.route)

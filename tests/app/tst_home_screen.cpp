@@ -2,8 +2,11 @@
 
 #include "features/agenda/AgendaScreenState.h"
 #include "features/agenda/AppointmentFormState.h"
+#include "auth/AuthService.h"
 #include "features/home/HomeScreenState.h"
 #include "services/ClinicBranding.h"
+#include "services/ClinicService.h"
+#include "services/UserRoleService.h"
 #include "services/LiveDataCoordinator.h"
 
 #include <QSignalSpy>
@@ -58,6 +61,61 @@ private Q_SLOTS:
         await(home._load(false));
         QCOMPARE(figureTexts(home), (QStringList{"Citas hoy: 0", "Pacientes: 0", "Ingresos del mes: S/. 0,00"}));
         QCOMPARE(home.nextAppointment(), QStringLiteral("Sin citas próximas"));
+    }
+
+    // The month's income is a card only for a role that may see the cash register: reception gets
+    // no income from the backend, and a zero there would be a false figure. Before the profile
+    // names the role, the summary decides.
+    void theIncomeCardFollowsTheRole_data() {
+        QTest::addColumn<bool>("reception");
+        QTest::addColumn<bool>("roleKnown");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList all{"Citas hoy", "Pacientes", "Ingresos del mes"};
+        const QStringList noIncome{"Citas hoy", "Pacientes"};
+        QTest::newRow("owner") << false << true << all;
+        QTest::newRow("owner, role not yet known") << false << false << all;
+        QTest::newRow("recepcion") << true << true << noIncome;
+        QTest::newRow("recepcion, role not yet known") << true << false << noIncome;
+    }
+    void theIncomeCardFollowsTheRole() {
+        QFETCH(bool, reception);
+        QFETCH(bool, roleKnown);
+        QFETCH(QStringList, labels);
+        Clinic clinic(m_backend);
+        Json income = Json::object();
+        income["monto"] = 80;
+        income["fecha"] = "2025-03-04";
+        income["metodo"] = "efectivo";
+        await(clinic.repo().createIncome(income));
+        if (reception) {
+            // The owner invites reception, who registers with that e-mail and joins the clinic.
+            const QString email = "recepcion." + clinic.email;
+            Json invite = Json::object();
+            invite["email"] = email.toStdString();
+            invite["nombre"] = "Rosa Recepción";
+            invite["role"] = "recepcion";
+            await(clinic.providers->clinic()->inviteMember(invite));
+            AuthService* auth = clinic.providers->auth();
+            await(auth->signOut());
+            await(auth->signUp(email, Clinic::kPassword));
+            await(auth->confirmSignUp(email, m_backend.codeFor(email)));
+            await(auth->signIn(email, Clinic::kPassword));
+        }
+        UserRoleService* roles = clinic.providers->roles();
+        if (roleKnown) {
+            await(roles->refresh());
+            QCOMPARE(roles->role(), reception ? QStringLiteral("recepcion") : QStringLiteral("owner"));
+        }
+        QCOMPARE(roles->roleKnown(), roleKnown);
+
+        HomeScreenState home;
+        await(home._load(false));
+        QStringList shown;
+        for (const QVariant& f : home.figures())
+            shown << f.toMap().value("label").toString();
+        QCOMPARE(shown, labels);
+        if (!reception)
+            QVERIFY(figureTexts(home).contains("Ingresos del mes: S/. 80,00"));
     }
 
     void theTitleFollowsTheBranding() {

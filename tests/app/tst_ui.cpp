@@ -1,10 +1,15 @@
 #include "AppHarness.h"
 
+#include "features/dashboard/MobileMenuState.h"
+#include "features/shared/ActionSheet.h"
+#include "features/shared/ConfirmDeleteDialog.h"
 #include "ui/DialogState.h"
 #include "ui/PickerStates.h"
 #include "ui/QmlUi.h"
 
+#include <QAccessible>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -35,6 +40,35 @@ class TestUi : public QObject {
                 return o;
         }
         return nullptr;
+    }
+
+    // Items under `root` by the visual tree.
+    static QList<QQuickItem*> itemsUnder(QQuickItem* root, const std::function<bool(QQuickItem*)>& wanted) {
+        QList<QQuickItem*> found;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (wanted(item))
+                found << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (root)
+            walk(root);
+        return found;
+    }
+    static QQuickItem* named(QQuickItem* root, const QString& name) {
+        const auto found = itemsUnder(root, [&](QQuickItem* i) { return i->objectName() == name; });
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    static bool isWithin(const QQuickItem* item, const QQuickItem* ancestor) {
+        for (; item; item = item->parentItem()) {
+            if (item == ancestor)
+                return true;
+        }
+        return false;
+    }
+    static bool shownToAssistiveTechnology(QQuickItem* item) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+        return a && !a->state().invisible;
     }
 
 private Q_SLOTS:
@@ -168,6 +202,221 @@ private Q_SLOTS:
         QVERIFY(unknown->done);
         QVERIFY(!unknown->value->isValid());
         QVERIFY(!warnings.take().isEmpty());
+    }
+
+    // An open page takes the focus chain and the accessibility tree: Tab and Shift+Tab never
+    // reach the route's page under it, whose controls are not shown to assistive technology; a
+    // page over a page hides the first until it closes; the focus goes back where it was.
+    void aPageTakesTheFocusChain() {
+        auto* route = m_app->find<QQuickItem>(QStringLiteral("page"));
+        QVERIFY(route);
+        QVERIFY(QTest::qWaitFor([&] { return route->property("status").toInt() == 1; }, 5000)); // Loader.Ready
+        m_app->settle();
+        const QList<QQuickItem*> beneath =
+            itemsUnder(route, [](QQuickItem* i) { return i->activeFocusOnTab() && i->isVisible(); });
+        QVERIFY2(!beneath.isEmpty(), "the route's page has nothing to focus");
+        QQuickItem* before = beneath.first();
+        before->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(before->hasActiveFocus());
+        QVERIFY(shownToAssistiveTechnology(before));
+
+        auto first = std::make_shared<Pending<QVariant>>();
+        collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}), first);
+        m_app->settle();
+        auto* layer = m_ui->host()->property("pageLayer").value<QQuickItem*>();
+        QCOMPARE(layer->childItems().size(), 1);
+        QQuickItem* page = layer->childItems().first();
+        QVERIFY(page->hasActiveFocus());
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(m_app->window, key);
+            QQuickItem* focused = m_app->window->activeFocusItem();
+            QVERIFY2(!focused || isWithin(focused, layer),
+                     qPrintable(QStringLiteral("focus under the page: ") + focused->metaObject()->className()));
+        }
+        QTest::keyClick(m_app->window, Qt::Key_Space);
+        for (QQuickItem* item : beneath)
+            QVERIFY2(!shownToAssistiveTechnology(item), item->metaObject()->className());
+
+        // A second page over the first: only the newest is shown; closing it shows the first again.
+        auto second = std::make_shared<Pending<QVariant>>();
+        collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}), second);
+        m_app->settle();
+        QCOMPARE(layer->childItems().size(), 2);
+        QVERIFY(!page->isVisible());
+        QTest::keyClick(m_app->window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return second->done; }, 5000));
+        m_app->settle();
+        QVERIFY(page->isVisible());
+        QVERIFY(page->hasActiveFocus());
+        QVERIFY(!before->isVisible());
+
+        QTest::keyClick(m_app->window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return first->done; }, 5000));
+        m_app->settle();
+        QVERIFY(before->isVisible());
+        QVERIFY(before->hasActiveFocus());
+        QVERIFY(shownToAssistiveTechnology(before));
+    }
+
+    // A modal dialog keeps Tab and Shift+Tab among its own controls.
+    void aDialogKeepsTheFocusChain() {
+        auto out = std::make_shared<Pending<bool>>();
+        collect(ConfirmDeleteDialog::open(QStringLiteral("Eliminar cita"), QStringLiteral("¿Eliminar la cita?")), out);
+        m_app->settle(300);
+        QObject* dialog = openPopup("ConfirmDeleteDialog");
+        QVERIFY(dialog);
+        auto* inside = dialog->property("contentItem").value<QQuickItem*>()->parentItem();
+        QVERIFY(inside);
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab,
+                                  Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(m_app->window, key);
+            QVERIFY(isWithin(m_app->window->activeFocusItem(), inside));
+        }
+        QTest::keyClick(m_app->window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(!*out->value);
+    }
+
+    // Tab and Shift+Tab leave a multi-line field for the next and the previous control; no tab
+    // character is typed.
+    void tabLeavesAMultilineField() {
+        QQmlComponent component(&m_app->engine);
+        component.setData("import QtQuick\nimport Sanvira\nColumn {\n"
+                          "  AppTextField { objectName: \"before\"; label: \"Paciente\" }\n"
+                          "  MultilineField { objectName: \"motivo\"; label: \"Motivo\" }\n"
+                          "  FilledButton { objectName: \"after\"; text: \"Guardar\" }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/tst_ui/Form.qml")));
+        std::unique_ptr<QQuickItem> form(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(form, qPrintable(component.errorString()));
+        form->setParentItem(m_app->window->contentItem());
+        form->setZ(10);
+        m_app->settle();
+        auto* motivo = named(form.get(), QStringLiteral("motivo"));
+        QVERIFY(motivo);
+        motivo->forceActiveFocus();
+        for (const char c : {'D', 'o', 'l', 'o', 'r'})
+            QTest::keyClick(m_app->window, c);
+        QTest::keyClick(m_app->window, Qt::Key_Tab);
+        QVERIFY(isWithin(m_app->window->activeFocusItem(), named(form.get(), QStringLiteral("after"))));
+        motivo->forceActiveFocus();
+        QTest::keyClick(m_app->window, Qt::Key_Backtab);
+        QVERIFY(isWithin(m_app->window->activeFocusItem(), named(form.get(), QStringLiteral("before"))));
+        QCOMPARE(motivo->property("text").toString(), QStringLiteral("Dolor"));
+    }
+
+    // The actions sheet shows its title at its top (the row it belongs to), named as a heading.
+    void anActionSheetShowsItsTitle() {
+        auto out = std::make_shared<Pending<QString>>();
+        collect(ActionSheet::open(QStringLiteral("10:30 · Ana Quispe"),
+                                  {{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")},
+                                   {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}}),
+                out);
+        m_app->settle(400);
+        QObject* sheet = openPopup("ActionSheet");
+        QVERIFY(sheet);
+        auto* content = sheet->property("contentItem").value<QQuickItem*>();
+        auto* title = named(content, QStringLiteral("sheetTitle"));
+        QVERIFY(title);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->property("text").toString(), QStringLiteral("10:30 · Ana Quispe"));
+        QVERIFY(title->height() > 0);
+        QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(title);
+        QCOMPARE(heading->role(), QAccessible::Heading);
+        // Both entries lie below the title and inside the sheet.
+        auto* remove = named(content, QStringLiteral("sheetEntry_delete"));
+        QVERIFY(remove);
+        const QPointF top = title->mapToItem(content, QPointF(0, title->height()));
+        const QPointF entry = remove->mapToItem(content, QPointF(0, remove->height()));
+        QVERIFY(remove->mapToItem(content, QPointF(0, 0)).y() >= top.y());
+        QVERIFY(entry.y() <= content->height());
+        QTest::keyClick(m_app->window, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QCOMPARE(*out->value, QString());
+    }
+
+    // A sheet as tall as its rows where they fit (the whole menu at 800 px); where they do not,
+    // they scroll, and the keyboard brings the focused row into view.
+    void aSheetTallerThanItsRoomScrolls() {
+        m_app->window->resize(420, 800);
+        m_app->settle();
+        QList<AppSection> all;
+        for (const AppSectionInfo& info : appSections())
+            all << info.section;
+        for (const double max : {0.92, 0.4}) {
+            auto* menu = new MobileMenuState(all, AppSection::inicio);
+            auto out = std::make_shared<Pending<QVariant>>();
+            collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), menu, {}, SheetOptions{0.55, 0.2, max}), out);
+            m_app->settle(400);
+            QObject* sheet = openPopup("MobileMenuSheet");
+            QVERIFY(sheet);
+            auto* content = sheet->property("contentItem").value<QQuickItem*>();
+            auto* scroller = named(content, QStringLiteral("sheetScroller"));
+            QVERIFY(scroller);
+            const QList<QQuickItem*> rows =
+                itemsUnder(content, [](QQuickItem* i) { return i->property("section").isValid() && i->activeFocusOnTab(); });
+            QCOMPARE(rows.size(), all.size());
+            QQuickItem* last = rows.last();
+            QCOMPARE(last->property("label").toString(), QStringLiteral("Ajustes"));
+            const auto inView = [&](QQuickItem* row) {
+                const qreal top = row->mapToItem(scroller, QPointF(0, 0)).y();
+                return top >= -0.5 && top + row->height() <= scroller->height() + 0.5;
+            };
+            if (max > 0.9) {
+                QVERIFY2(inView(last), "Ajustes is cut off");
+                QVERIFY(!scroller->property("interactive").toBool());
+            } else {
+                QCOMPARE(sheet->property("height").toDouble(), 320.0);
+                QVERIFY(scroller->property("interactive").toBool());
+                QVERIFY(!inView(last));
+                for (int i = 1; i < rows.size(); ++i)
+                    QTest::keyClick(m_app->window, Qt::Key_Down);
+                QVERIFY(last->hasActiveFocus());
+                QVERIFY2(inView(last), "the focused row was not scrolled into view");
+            }
+            last->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(m_app->window, Qt::Key_Space);
+            QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+            QCOMPARE(out->value->toInt(), int(AppSection::ajustes));
+            delete menu;
+        }
+    }
+
+    // Scroll bars, drop-down lists and the message bar have names for assistive technology.
+    void popupsAndScrollBarsAreNamed() {
+        QQmlComponent component(&m_app->engine);
+        component.setData("import QtQuick\nimport Sanvira\nItem {\n"
+                          "  width: 300; height: 200\n"
+                          "  AppScrollBar { objectName: \"bar\"; height: 100 }\n"
+                          "  SelectField { objectName: \"select\"; label: \"Método\"; options: [{label: \"Yape\"}] }\n"
+                          "}\n",
+                          QUrl(QStringLiteral("qrc:/tst_ui/Named.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setParentItem(m_app->window->contentItem());
+        m_app->settle();
+        QCOMPARE(QAccessible::queryAccessibleInterface(named(root.get(), "bar"))->text(QAccessible::Name),
+                 QStringLiteral("Desplazamiento"));
+        const QList<QQuickItem*> combos =
+            itemsUnder(root.get(), [](QQuickItem* i) { return i->inherits("QQuickComboBox"); });
+        QCOMPARE(combos.size(), 1);
+        QObject* popup = combos.first()->property("popup").value<QObject*>();
+        QVERIFY(popup);
+        QMetaObject::invokeMethod(popup, "open");
+        m_app->settle(300);
+        auto* list = popup->property("contentItem").value<QQuickItem*>();
+        QVERIFY(list && list->parentItem());
+        QCOMPARE(QAccessible::queryAccessibleInterface(list->parentItem())->text(QAccessible::Name),
+                 QStringLiteral("Método"));
+        QMetaObject::invokeMethod(popup, "close");
+
+        m_ui->showMessage(QStringLiteral("Cita guardada"), 2000);
+        auto* bar = m_ui->host()->property("messageBar").value<QObject*>();
+        QVERIFY(QTest::qWaitFor([&] { return bar->property("opened").toBool(); }, 2000));
+        auto* text = bar->property("contentItem").value<QQuickItem*>();
+        QCOMPARE(QAccessible::queryAccessibleInterface(text->parentItem())->text(QAccessible::Name),
+                 QStringLiteral("Mensaje"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), QStringLiteral("Cita guardada"));
     }
 
     void datePickerState() {

@@ -79,6 +79,8 @@ private Q_SLOTS:
         QCOMPARE(figures[1].label, QString("Pacientes"));
         QCOMPARE(figures[2].value, ingresos);
         QCOMPARE(figures[2].label, QString("Ingresos del mes"));
+        QCOMPARE(s.figures(false).size(), 2);
+        QCOMPARE(s.incomeGiven, record.contains("ingresosMes"));
     }
 
     void gridColumns_data() {

@@ -17,9 +17,10 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: tooltip
 
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.delay: 600
-    ToolTip.text: tooltip
+    AppToolTip {
+        visible: control.tooltip.length > 0 && control.hovered
+        text: control.tooltip
+    }
 
     background: Item {
         SoftShadow {

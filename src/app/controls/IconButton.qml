@@ -21,9 +21,10 @@ AbstractButton {
     Accessible.name: tooltip
     Accessible.onPressAction: if (enabled) clicked()
 
-    ToolTip.visible: tooltip.length > 0 && hovered
-    ToolTip.delay: 600
-    ToolTip.text: tooltip
+    AppToolTip {
+        visible: control.tooltip.length > 0 && control.hovered
+        text: control.tooltip
+    }
 
     contentItem: Item {
         AppIcon {

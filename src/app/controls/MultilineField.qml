@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Sanvira
 
 // A free text field several lines high in the look of the theme's text field, its label above
-// the text.
+// the text. Tab and Shift+Tab move on, as in every other field: a tab character is never typed.
 FocusScope {
     id: field
 
@@ -51,5 +51,14 @@ FocusScope {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.label
         onTextChanged: if (activeFocus) field.edited()
+        Keys.onTabPressed: (event) => area.moveFocus(event, true)
+        Keys.onBacktabPressed: (event) => area.moveFocus(event, false)
+
+        function moveFocus(event: KeyEvent, forward: bool) {
+            event.accepted = true
+            const next = area.nextItemInFocusChain(forward)
+            if (next)
+                next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        }
     }
 }

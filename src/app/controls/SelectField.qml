@@ -114,7 +114,9 @@ FocusScope {
                 boundsBehavior: Flickable.StopAtBounds
                 Accessible.role: Accessible.List
                 Accessible.name: field.label
-                ScrollIndicator.vertical: ScrollIndicator {}
+                ScrollIndicator.vertical: ScrollIndicator { Accessible.name: "Desplazamiento" }
+                // The popup's own item is what assistive technology announces as the drop-down.
+                onParentChanged: if (parent) parent.Accessible.name = field.label
             }
             background: Rectangle {
                 radius: 12

@@ -43,6 +43,11 @@ QtObject {
     // What lies under a modal dialog, and under a bottom sheet.
     readonly property color scrim: tint(text, 0.45)
     readonly property color sheetScrim: tint(shadow, 0.4)
+    // Tooltips (the message bar's slate, no border) and scroll bar handles, at rest and held.
+    readonly property color toolTip: messageBar
+    readonly property color toolTipText: textOnPrimary
+    readonly property color scrollHandle: tint(text, 0.3)
+    readonly property color scrollHandlePressed: tint(text, 0.5)
 
     // Appointment statuses, by the code core answers (one of seven; anything else is pending).
     readonly property color statusPending: "#EF6C00"

@@ -2,12 +2,15 @@ import QtQuick
 import Sanvira
 
 // Base of the pages opened over the workspace (a patient's page, a record's page): fills the
-// window above everything else; answer(value) closes it with its answer, Esc closes it.
+// window above everything else; answer(value) closes it with its answer, Esc closes it. A page
+// under a newer one is `covered` (hidden, so out of the focus chain) until that one closes.
 FocusScope {
     id: page
 
     property QtObject dialogState: null
     property bool finished: false
+    property bool covered: false
+    property bool pageWatched: false // the host follows `finished`
     signal done(var answer)
 
     function open() {
@@ -17,11 +20,11 @@ FocusScope {
         if (finished)
             return
         finished = true
-        visible = false
         done(value)
     }
 
     anchors.fill: parent
+    visible: !finished && !covered
     Keys.onEscapePressed: answer(undefined)
 
     Rectangle {

@@ -4,8 +4,9 @@ import QtQuick.Templates as T
 import Sanvira
 
 // A sheet that rises from the bottom of the window. The user drags its handle between
-// minFraction and maxFraction of the window's height; it opens at initialFraction. Esc or a tap
-// above it closes it. answer(value) closes it with an answer; done(answer) follows once closed.
+// minFraction and maxFraction of the window's height; it opens at initialFraction, or as tall as
+// its content when the content gives its natural height (`naturalHeight`). Content taller than
+// the sheet scrolls. Esc or a tap above it closes it. answer(value) closes it with an answer; done(answer) follows once closed.
 // A dialog (unstyled) so that assistive technology announces it by its title.
 T.Dialog {
     id: sheet
@@ -14,10 +15,16 @@ T.Dialog {
     property real initialFraction: 0.55
     property real minFraction: 0.35
     property real maxFraction: 0.92
-    property real fraction: initialFraction
+    // Until the user drags the handle: the initial fraction, or the content's height with the
+    // header and a margin below.
+    property real fraction: naturalHeight > 0 && windowHeight > 0
+                            ? (frame.headerHeight + naturalHeight + 16) / windowHeight : initialFraction
     property real reveal: 1
     property color sheetColor: Theme.surface
     property color handleColor: Theme.tint(Theme.text, 0.2)
+    property bool titleShown: false
+    property color titleColor: Theme.text
+    property real naturalHeight: 0
     property var answerValue: undefined
     property bool finished: false
     default property alias sheetContent: frame.content
@@ -69,7 +76,10 @@ T.Dialog {
     property Item frameItem: SheetFrame {
         id: frame
         title: sheet.title
+        titleShown: sheet.titleShown
+        titleColor: sheet.titleColor
         handleColor: sheet.handleColor
+        naturalHeight: sheet.naturalHeight
         onDragged: (dy, startFraction) => {
             if (sheet.windowHeight > 0)
                 sheet.fraction = Math.min(sheet.maxFraction, Math.max(sheet.minFraction, startFraction - dy / sheet.windowHeight))

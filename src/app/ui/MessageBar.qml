@@ -51,5 +51,7 @@ Popup {
         wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text
+        // The popup's own item is announced around the message: it is named too.
+        onParentChanged: if (parent) parent.Accessible.name = "Mensaje"
     }
 }

@@ -34,6 +34,7 @@ HomeSummary HomeSummary::from(const Json& summary) {
     s.citasHoy = countText(summary, "citasHoy");
     s.totalPacientes = countText(summary, "totalPacientes");
     s.ingresosMes = MoneyFormat::pen(amountOf(summary, "ingresosMes"));
+    s.incomeGiven = summary.is_object() && summary.contains("ingresosMes");
     s.citasHoyLine = QStringLiteral("Citas hoy: ") + s.citasHoy;
 
     // Only an object is an appointment; null, absent or anything else means none.
@@ -55,10 +56,12 @@ HomeSummary HomeSummary::from(const Json& summary) {
     return s;
 }
 
-QList<HomeSummary::Figure> HomeSummary::figures() const {
-    return {{citasHoy, QStringLiteral("Citas hoy"), QStringLiteral("calendar")},
-            {totalPacientes, QStringLiteral("Pacientes"), QStringLiteral("people")},
-            {ingresosMes, QStringLiteral("Ingresos del mes"), QStringLiteral("payments")}};
+QList<HomeSummary::Figure> HomeSummary::figures(bool withIncome) const {
+    QList<Figure> out{{citasHoy, QStringLiteral("Citas hoy"), QStringLiteral("calendar")},
+                      {totalPacientes, QStringLiteral("Pacientes"), QStringLiteral("people")}};
+    if (withIncome)
+        out.push_back({ingresosMes, QStringLiteral("Ingresos del mes"), QStringLiteral("payments")});
+    return out;
 }
 
 int homeGridColumns(double width) {

@@ -21,11 +21,13 @@ struct HomeSummary {
     QString ingresosMes;     // MoneyFormat::pen of `ingresosMes`, 0 when absent or not a number
     QString nextAppointment; // "Sin citas próximas" or "Próxima: <name> · <fecha> <hora>"
     QString citasHoyLine;    // "Citas hoy: " + citasHoy
+    bool incomeGiven = false; // the record carries `ingresosMes` (left out for roles without the cash register)
 
     // A missing summary is an empty record: zeros and "Sin citas próximas".
     static HomeSummary from(const Json& summary);
-    // The three figure cards in their order.
-    QList<Figure> figures() const;
+    // The three figure cards in their order; without the month's income for a user who may not
+    // see the cash register (an absent figure is not a zero).
+    QList<Figure> figures(bool withIncome = true) const;
 };
 
 // Columns of the figure grid: 3 above 900 logical pixels, 2 above 500, otherwise 1.

@@ -20,7 +20,7 @@ INTERACTIVE = {
     pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY,
     pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_COMBO_BOX,
     pyatspi.ROLE_LINK, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_ALERT,
-    pyatspi.ROLE_DIALOG, pyatspi.ROLE_HEADING, pyatspi.ROLE_PAGE_TAB_LIST,
+    pyatspi.ROLE_DIALOG, pyatspi.ROLE_HEADING, pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_SCROLL_BAR,
 }
 
 problems = []

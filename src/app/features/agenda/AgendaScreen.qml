@@ -220,7 +220,7 @@ Item {
                 clip: true
                 Accessible.role: Accessible.List
                 Accessible.name: agenda.selectedDayText
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: AppScrollBar {}
 
                 delegate: AppointmentRow {
                     required property int index

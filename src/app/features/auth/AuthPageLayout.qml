@@ -22,7 +22,7 @@ Item {
         contentHeight: Math.max(height, column.height + 24 + 72)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: AppScrollBar { policy: ScrollBar.AsNeeded }
 
         Column {
             id: column

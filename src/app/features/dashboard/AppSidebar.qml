@@ -136,7 +136,7 @@ Item {
             activeFocusOnTab: false
             Accessible.role: Accessible.PageTabList
             Accessible.name: sidebar.shell.navigationText
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: AppScrollBar { policy: ScrollBar.AsNeeded }
             delegate: NavTile {
                 required property int section
                 required property string label

@@ -28,7 +28,7 @@ Item {
         contentWidth: width
         contentHeight: column.implicitHeight + 32
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: AppScrollBar {}
 
         ColumnLayout {
             id: column

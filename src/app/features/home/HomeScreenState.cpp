@@ -3,6 +3,7 @@
 #include "di/AppProviders.h"
 #include "services/ClinicBranding.h"
 #include "services/SanviraRepository.h"
+#include "services/UserRoleService.h"
 #include "ui/Ui.h"
 
 #include <QUrl>
@@ -10,6 +11,14 @@
 HomeScreenState::HomeScreenState(QObject* parent)
     : ScreenState(parent), m_summary(HomeSummary::from(Json::object())) {
     connect(AppProviders::instance().branding(), &ClinicBranding::changed, this, &HomeScreenState::titleChanged);
+    connect(AppProviders::instance().roles(), &UserRoleService::changed, this, &HomeScreenState::summaryChanged);
+}
+
+bool HomeScreenState::incomeShown() const {
+    // Until the profile names the role, the summary tells: the backend leaves the income out for
+    // a user who may not see it.
+    const UserRoleService* roles = AppProviders::instance().roles();
+    return roles->roleKnown() ? roles->canViewCaja() : m_summary.incomeGiven;
 }
 
 QString HomeScreenState::title() const {
@@ -18,7 +27,7 @@ QString HomeScreenState::title() const {
 
 QVariantList HomeScreenState::figures() const {
     QVariantList out;
-    const QList<HomeSummary::Figure> figures = m_summary.figures();
+    const QList<HomeSummary::Figure> figures = m_summary.figures(incomeShown());
     for (const HomeSummary::Figure& figure : figures) {
         out.push_back(QVariantMap{{QStringLiteral("value"), figure.value},
                                   {QStringLiteral("label"), figure.label},

@@ -28,8 +28,10 @@ public:
     QString subtitle() const { return QStringLiteral("Consultorio digital · Perú"); }
     QString heroTitle() const { return QStringLiteral("Agenda + pacientes + historial"); }
     QString nextAppointment() const { return m_summary.nextAppointment; }
-    // [{value, label, icon}] in the order of the grid (each card's accent is the theme's).
+    // [{value, label, icon}] in the order of the grid (each card's accent is the theme's); the
+    // month's income only for a role that may see the cash register.
     QVariantList figures() const;
+    bool incomeShown() const;
     QString citasHoyLine() const { return m_summary.citasHoyLine; }
     QString devicesTitle() const { return QStringLiteral("Sanvira en todos tus dispositivos"); }
     // [{label, icon}]; openChip(index) opens its address.

@@ -53,7 +53,7 @@ Item {
             bottomMargin: 96 // clear of the floating button
             Accessible.role: Accessible.List
             Accessible.name: pacientes.listText
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: AppScrollBar {}
 
             delegate: ListRow {
                 id: row

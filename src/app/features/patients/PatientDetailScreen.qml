@@ -176,7 +176,7 @@ AppPage {
                     bottomMargin: 96 // clear of the floating button
                     Accessible.role: Accessible.List
                     Accessible.name: page.detail ? page.detail.historyText : ""
-                    ScrollBar.vertical: ScrollBar {}
+                    ScrollBar.vertical: AppScrollBar {}
 
                     delegate: ListRow {
                         id: card

@@ -14,7 +14,7 @@ struct ActionSheetEntry {
 
 // The sheet of actions (ActionSheet.qml).
 struct ActionSheet {
-    // Answers the chosen entry's key, or "" when the sheet was dismissed. `title` names the sheet
-    // for screen readers.
+    // Answers the chosen entry's key, or "" when the sheet was dismissed. `title` (the row it acts
+    // on) is shown at the sheet's top and names it for screen readers.
     static QCoro::Task<QString> open(QString title, QList<ActionSheetEntry> entries);
 };

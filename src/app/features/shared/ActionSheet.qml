@@ -4,7 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// A bottom sheet of actions: one entry per action, in order; choosing one closes the sheet with
+// A bottom sheet of actions under its title (the row it acts on: an appointment's time and
+// patient, a patient's name): one entry per action, in order; choosing one closes the sheet with
 // its key. Destructive entries are drawn in red.
 BottomSheet {
     id: sheet
@@ -12,9 +13,9 @@ BottomSheet {
     // [{key, label, icon, destructive}]
     property var entries: []
 
-    // As tall as its entries (the handle strip, the entries, a margin below), centred and at most
-    // 640 wide on wide windows.
-    fraction: windowHeight > 0 ? (28 + entryColumn.implicitHeight + 24) / windowHeight : initialFraction
+    // As tall as its title and entries, centred and at most 640 wide on wide windows.
+    titleShown: true
+    naturalHeight: entryColumn.implicitHeight + 8
     width: Math.min(parent ? parent.width : 0, 640)
     x: ((parent ? parent.width : 0) - width) / 2
 
