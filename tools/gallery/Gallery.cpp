@@ -424,6 +424,7 @@ int Gallery::run() {
                 workspaceShots(QStringLiteral("-recepcion"));
                 signOut();
             }
+            adminShots();
         }
         closeAll();
         settle(300);

@@ -28,6 +28,8 @@ private:
     void workspaceShots(const QString& suffix);
     void sharedShots();
     void schedulingShots();
+    // Clinic administration, billing and profile (AdminShots.cpp); starts and ends signed out.
+    void adminShots();
     template <typename T> T* find() const;
 
     QDir m_output;
