@@ -65,12 +65,12 @@ void Gallery::adminShots() {
         closeAll();
         shell->selectSection(int(AppSection::clinica));
         settle(300);
-        auto* admin = find<ClinicAdminScreenState>();
+        auto* admin = m_window->findChild<ClinicAdminScreenState*>();
         if (!admin)
             return nullptr;
         waitFor([admin] { return admin->view() != QLatin1String("progress"); });
         waitFor([this] {
-            auto* card = find<BillingConfigCardState>();
+            auto* card = m_window->findChild<BillingConfigCardState*>();
             return !card || !card->loading();
         });
         return admin;
@@ -88,7 +88,7 @@ void Gallery::adminShots() {
         closeAll();
         shell->selectSection(int(AppSection::ajustes));
         settle(300);
-        auto* profile = find<ProfileScreenState>();
+        auto* profile = m_window->findChild<ProfileScreenState*>();
         if (profile)
             waitFor([profile] { return !profile->loading(); });
         return profile;
@@ -96,7 +96,7 @@ void Gallery::adminShots() {
 
     // The demo clinic's owner: billing ready, two locations, the team, the logo.
     if (signIn(QString::fromLatin1(sanvira::server::seed::kDemoOwnerEmail))) {
-        auto* shell = find<DashboardShellState>();
+        auto* shell = m_window->findChild<DashboardShellState*>();
         if (ClinicAdminScreenState* admin = shell ? showClinic(shell) : nullptr) {
             if (wanted(QStringLiteral("clinic-admin")))
                 shoot(QStringLiteral("clinic-admin"));
@@ -131,7 +131,7 @@ void Gallery::adminShots() {
     // Reception reaching the section: the refusal only.
     if (wanted(QStringLiteral("clinic-forbidden")) &&
         signIn(QString::fromLatin1(sanvira::server::seed::kDemoReceptionEmail))) {
-        if (auto* shell = find<DashboardShellState>()) {
+        if (auto* shell = m_window->findChild<DashboardShellState*>()) {
             showClinic(shell);
             shoot(QStringLiteral("clinic-forbidden"));
         }
@@ -150,7 +150,7 @@ void Gallery::adminShots() {
         waitFor([done] { return *done; });
         waitFor([this] { return m_router->route() == QLatin1String("dashboard"); });
         settle(800);
-        auto* shell = find<DashboardShellState>();
+        auto* shell = m_window->findChild<DashboardShellState*>();
         if (!shell) {
             m_failures << QStringLiteral("a new clinic could not be made");
             return;

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
@@ -16,7 +15,9 @@ ModernCard {
         id: billing
     }
 
-    contentItem: Item {
+    // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+    Item {
+        width: parent.width
         implicitHeight: billing.loading ? 120 : form.implicitHeight
         implicitWidth: form.implicitWidth
 

@@ -176,7 +176,9 @@ Item {
                         Layout.rightMargin: screen.margin
                         Accessible.name: admin.bookingTitle
 
-                        contentItem: ColumnLayout {
+                        // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+                        ColumnLayout {
+                            width: parent.width
                             spacing: 10
                             SectionTitle {
                                 text: admin.bookingTitle
@@ -203,7 +205,6 @@ Item {
                                     }
                                 }
                                 AppSwitch {
-                                    id: bookingSwitch
                                     objectName: "bookingSwitch"
                                     text: admin.bookingSwitchText
                                     Accessible.description: admin.bookingSwitchSubtitle

@@ -136,7 +136,9 @@ Item {
                 Layout.fillWidth: true
                 Accessible.name: profile.nombreLabel
 
-                contentItem: ColumnLayout {
+                // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+                ColumnLayout {
+                    width: parent.width
                     spacing: 14
                     ReadOnlyLine {
                         objectName: "profileEmail"
