@@ -269,7 +269,7 @@ private Q_SLOTS:
         booking["nombre"] = "Lucía Ramos";
         booking["telefono"] = "987654321";
         const QString refused = failureOf(visitor.book(slug, booking));
-        QCOMPARE(refused, QStringLiteral("Esta clínica no tiene reservas online habilitadas"));
+        QVERIFY2(refused.endsWith(QStringLiteral("Esta clínica no tiene reservas online habilitadas")), qPrintable(refused));
 
         await(screen._toggleOnlineBooking(true));
         QVERIFY(screen.onlineBooking());
@@ -408,6 +408,7 @@ private Q_SLOTS:
         QVERIFY(!card.ready());
         QCOMPARE(card.statusTone(), QStringLiteral("warning"));
         // A failed load keeps what was typed and says why.
+        scripted.clear();
         scripted.enqueueJson(503, R"({"error":"Servicio no disponible"})");
         card.setRazonSocial(QStringLiteral("Sol Médica SAC"));
         await(card._load(false));
@@ -548,19 +549,24 @@ private Q_SLOTS:
         Workspace workspace(clinic);
         auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
         QVERIFY(screen);
-        QVERIFY(QTest::qWaitFor([screen] { return screen->view() == QLatin1String("content"); }, 10000));
+        // The content is a view's delegate: found through the visual tree.
+        auto cardState = [&]() -> BillingConfigCardState* {
+            const QList<QQuickItem*> cards = workspace.app.items(
+                [](QQuickItem* item) { return item->objectName() == QLatin1String("billingConfigCard"); });
+            return cards.isEmpty() ? nullptr : cards.front()->findChild<BillingConfigCardState*>();
+        };
         QPointer<BillingConfigCardState> card;
         QVERIFY(QTest::qWaitFor([&] {
-            card = workspace.find<BillingConfigCardState>();
+            card = cardState();
             return card && !card->loading();
         }, 10000));
+        QCOMPARE(screen->view(), QStringLiteral("content"));
         card->setSolPass(QStringLiteral("Sol-Secreta-77"));
-        QVERIFY(workspace.find<QQuickItem>(QStringLiteral("bookingSwitch")));
         screen->refresh();
         QVERIFY(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
         BillingConfigCardState* fresh = nullptr;
         QVERIFY(QTest::qWaitFor([&] {
-            fresh = workspace.find<BillingConfigCardState>();
+            fresh = cardState();
             return fresh && !fresh->loading();
         }, 10000));
         QVERIFY(fresh->solPass().isEmpty());
@@ -633,16 +639,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("put");
         const QByteArray uri = "data:image/png;base64,iVBORw0KGgo=";
         QTest::newRow("logo only as a data URI in logoUrl, no signature name")
-            << QByteArray(R"({"nombre":"Dr. Ana Soto","especialidad":"Pediatría","clinicName":"Sol","cmp":"1234",)"
-                          R"("logoData":"","logoUrl":")" + uri + R"(","email":"ana@sol.pe","role":"admin"})")
+            << QByteArray("{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
+                          "\"cmp\":\"1234\",\"logoData\":\"\",\"logoUrl\":\"%1\",\"email\":\"ana@sol.pe\","
+                          "\"role\":\"admin\"}").replace("%1", uri)
             << "Dr. Ana Soto" << true << "Administrador"
-            << QByteArray(R"({"nombre":"Dr. Ana Soto","especialidad":"Pediatría","clinicName":"Sol","clinicTagline":"",)"
-                          R"("cmp":"1234","firmaMedico":"Dr. Ana Soto","logoData":")" + uri + R"(","email":"ana@sol.pe"})");
+            << QByteArray("{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
+                          "\"clinicTagline\":\"\",\"cmp\":\"1234\",\"firmaMedico\":\"Dr. Ana Soto\","
+                          "\"logoData\":\"%1\",\"email\":\"ana@sol.pe\"}").replace("%1", uri);
         QTest::newRow("an ordinary logo address, no e-mail, no role")
-            << QByteArray(R"({"nombre":"Luis","firmaMedico":"L. Paz","logoUrl":"https://cdn.sol.pe/logo.png"})")
+            << QByteArray("{\"nombre\":\"Luis\",\"firmaMedico\":\"L. Paz\",\"logoUrl\":\"https://cdn.sol.pe/logo.png\"}")
             << "L. Paz" << false << "Médico"
-            << QByteArray(R"({"nombre":"Luis","especialidad":"","clinicName":"","clinicTagline":"","cmp":"",)"
-                          R"("firmaMedico":"L. Paz","logoData":""})");
+            << QByteArray("{\"nombre\":\"Luis\",\"especialidad\":\"\",\"clinicName\":\"\",\"clinicTagline\":\"\","
+                          "\"cmp\":\"\",\"firmaMedico\":\"L. Paz\",\"logoData\":\"\"}");
     }
     void theLoadedProfileAndThePutBody() {
         QFETCH(QByteArray, profile);

@@ -54,6 +54,18 @@ void Gallery::adminShots() {
                             "profile-no-logo"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
+    // The clinic content is a view's delegate: found through the visual tree, not by parent.
+    auto item = [this](const QString& name) -> QQuickItem* {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+            if (at->objectName() == name)
+                return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        return walk(m_window->contentItem());
+    };
     auto waitFor = [this](const std::function<bool()>& done) {
         QElapsedTimer wait;
         wait.start();
@@ -69,15 +81,16 @@ void Gallery::adminShots() {
         if (!admin)
             return nullptr;
         waitFor([admin] { return admin->view() != QLatin1String("progress"); });
-        waitFor([this] {
-            auto* card = m_window->findChild<BillingConfigCardState*>();
-            return !card || !card->loading();
+        waitFor([&] {
+            QQuickItem* cardItem = item(QStringLiteral("billingConfigCard"));
+            auto* card = cardItem ? cardItem->findChild<BillingConfigCardState*>() : nullptr;
+            return admin->view() != QLatin1String("content") || (card && !card->loading());
         });
         return admin;
     };
-    auto scrollTo = [this](const QString& name, bool toEnd = false) {
-        auto* content = m_window->findChild<QQuickItem*>(QStringLiteral("clinicContent"));
-        auto* target = m_window->findChild<QQuickItem*>(name);
+    auto scrollTo = [&](const QString& name, bool toEnd = false) {
+        QQuickItem* content = item(QStringLiteral("clinicContent"));
+        QQuickItem* target = name.isEmpty() ? nullptr : item(name);
         if (!content)
             return;
         const qreal end = std::max<qreal>(0, content->property("contentHeight").toReal() - content->height());

@@ -95,16 +95,14 @@ Item {
         }
     }
 
-    Loader {
-        anchors.fill: parent
-        active: admin.view === "content"
-        sourceComponent: content
-    }
+    // The content is made anew by every load (a Repeater: Qt 6.4's Loader refuses a bound
+    // component), so the billing card is too.
+    Repeater {
+        model: admin.view === "content" ? 1 : 0
+        delegate: Item {
+            width: screen.width
+            height: screen.height
 
-    Component {
-        id: content
-
-        Item {
             Flickable {
                 id: flick
                 objectName: "clinicContent"
