@@ -9,6 +9,9 @@ Switch {
 
     hoverEnabled: true
     padding: 0
+    // Only the track: no label beside it (the row around it shows the text).
+    implicitWidth: 48
+    implicitHeight: 28
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
     Accessible.checkable: true

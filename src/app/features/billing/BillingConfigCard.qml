@@ -178,6 +178,8 @@ ModernCard {
                 IconTextButton {
                     objectName: "billingCertificate"
                     Layout.fillWidth: true
+                    // The same basis as the field beside it, so the two columns stay equal.
+                    Layout.preferredWidth: 320
                     Layout.preferredHeight: 56
                     filled: false
                     iconName: "upload"
