@@ -12,8 +12,6 @@ AppDialog {
     title: form ? form.title : ""
     width: Math.min(400, (parent ? parent.width : 400) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     contentItem: ColumnLayout {
         spacing: 14
