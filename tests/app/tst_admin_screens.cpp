@@ -1,11 +1,11 @@
 #include "ScreenHarness.h"
 #include "TestHttpServer.h"
 
+#include "domain/LogoDataUri.h"
 #include "features/billing/BillingConfigCardState.h"
 #include "features/clinic/ClinicAdminScreenState.h"
 #include "features/clinic/ClinicDialogs.h"
 #include "features/profile/ProfileScreenState.h"
-#include "domain/LogoDataUri.h"
 #include "net/ApiClient.h"
 #include "net/PublicApi.h"
 #include "services/BillingService.h"
@@ -40,8 +40,8 @@ QByteArray makePkcs12(const char* password) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("CLINICA PRUEBA"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("CLINICA PRUEBA"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     PKCS12* p12 = PKCS12_create(password, "firma", key, cert, nullptr, 0, 0, 0, 0, 0);
@@ -107,7 +107,8 @@ private:
         if (!s_self)
             return;
         QMutexLocker lock(&s_self->m_mutex);
-        s_self->m_lines << QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message;
+        s_self->m_lines << QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') +
+                               message;
     }
     static inline LogCapture* s_self = nullptr;
     QtMessageHandler m_previous = nullptr;
@@ -139,10 +140,14 @@ private Q_SLOTS:
     void theRoleGateDecidesWhatShows_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("view");
-        QTest::newRow("owner") << "owner" << "content";
-        QTest::newRow("admin") << "admin" << "content";
-        QTest::newRow("medico") << "medico" << "forbidden";
-        QTest::newRow("recepcion") << "recepcion" << "forbidden";
+        QTest::newRow("owner") << "owner"
+                               << "content";
+        QTest::newRow("admin") << "admin"
+                               << "content";
+        QTest::newRow("medico") << "medico"
+                                << "forbidden";
+        QTest::newRow("recepcion") << "recepcion"
+                                   << "forbidden";
     }
     void theRoleGateDecidesWhatShows() {
         QFETCH(QString, role);
@@ -172,18 +177,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows"); // locations then members: title|subtitle|icon or initial
 
         QTest::newRow("no meta, no link, empty lists")
-            << QByteArray("{}") << "—" << false << "" << true << false << "Sedes (0)" << "Equipo (0)" << QStringList();
+            << QByteArray("{}") << "—" << false << "" << true << false << "Sedes (0)"
+            << "Equipo (0)" << QStringList();
         QTest::newRow("whole record")
-            << QByteArray(R"({"meta":{"name":"Clínica Sol","ruc":"20123456789","email":"sol@clinica.pe",)"
-                          R"("onlineBookingEnabled":false},"bookingUrl":"http://x/reservar/sol",)"
-                          R"("locations":[{"nombre":"Central","direccion":"Av. Sol 1","isDefault":true},{"nombre":"Norte"}],)"
-                          R"("members":[{"nombre":"ana","email":"a@x.pe","role":"owner"},{"email":"b@x.pe","role":"medico"},{}]})")
-            << "Clínica Sol" << true << "sol@clinica.pe" << false << true << "Sedes (2)" << "Equipo (3)"
+            << QByteArray(
+                   R"({"meta":{"name":"Clínica Sol","ruc":"20123456789","email":"sol@clinica.pe",)"
+                   R"("onlineBookingEnabled":false},"bookingUrl":"http://x/reservar/sol",)"
+                   R"("locations":[{"nombre":"Central","direccion":"Av. Sol 1","isDefault":true},{"nombre":"Norte"}],)"
+                   R"("members":[{"nombre":"ana","email":"a@x.pe","role":"owner"},{"email":"b@x.pe","role":"medico"},{}]})")
+            << "Clínica Sol" << true << "sol@clinica.pe" << false << true << "Sedes (2)"
+            << "Equipo (3)"
             << QStringList{"Central|Av. Sol 1|building", "Norte||location_pin", "ana|a@x.pe · owner|A",
                            "b@x.pe|b@x.pe · medico|B", "| · |?"};
         QTest::newRow("booking not a boolean false counts as on")
-            << QByteArray(R"({"meta":{"onlineBookingEnabled":null,"name":""},"bookingUrl":""})") << "" << false << ""
-            << true << false << "Sedes (0)" << "Equipo (0)" << QStringList();
+            << QByteArray(R"({"meta":{"onlineBookingEnabled":null,"name":""},"bookingUrl":""})") << ""
+            << false << "" << true << false << "Sedes (0)"
+            << "Equipo (0)" << QStringList();
     }
     void showsTheClinicRecord() {
         QFETCH(QByteArray, record);
@@ -269,7 +278,8 @@ private Q_SLOTS:
         booking["nombre"] = "Lucía Ramos";
         booking["telefono"] = "987654321";
         const QString refused = failureOf(visitor.book(slug, booking));
-        QVERIFY2(refused.endsWith(QStringLiteral("Esta clínica no tiene reservas online habilitadas")), qPrintable(refused));
+        QVERIFY2(refused.endsWith(QStringLiteral("Esta clínica no tiene reservas online habilitadas")),
+                 qPrintable(refused));
 
         await(screen._toggleOnlineBooking(true));
         QVERIFY(screen.onlineBooking());
@@ -352,7 +362,8 @@ private Q_SLOTS:
         await(screen._load(false));
         QCOMPARE(screen.membersHeader(), QStringLiteral("Equipo (1)"));
 
-        const QString invited = QStringLiteral("medico.%1@clinica.pe").arg(QCoreApplication::applicationPid());
+        const QString invited =
+            QStringLiteral("medico.%1@clinica.pe").arg(QCoreApplication::applicationPid());
         QString initialRole;
         clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InviteMemberState*>(state);
@@ -365,10 +376,12 @@ private Q_SLOTS:
         });
         await(screen._inviteMember());
         QCOMPARE(initialRole, QStringLiteral("recepcion/0"));
-        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Invitación enviada. Debe registrarse con ese correo."});
+        QCOMPARE(clinic.ui().messageTexts(),
+                 QStringList{"Invitación enviada. Debe registrarse con ese correo."});
         QCOMPARE(clinic.ui().messages.last().durationMs, 4000);
         QCOMPARE(screen.membersHeader(), QStringLiteral("Equipo (2)"));
-        QVERIFY(screen.members().at(1).toMap()["subtitle"].toString() == invited + QStringLiteral(" · medico"));
+        QVERIFY(screen.members().at(1).toMap()["subtitle"].toString() ==
+                invited + QStringLiteral(" · medico"));
 
         // The colleague registers with that e-mail and works in the same clinic as a physician.
         AuthService* auth = clinic.providers->auth();
@@ -389,7 +402,8 @@ private Q_SLOTS:
 
     void theCardFillsItsDefaults() {
         TestHttpServer scripted;
-        scripted.enqueueJson(200, R"({"ruc":"20123456789","razonSocial":"Sol SAC","hasSolCredentials":false})");
+        scripted.enqueueJson(200,
+                             R"({"ruc":"20123456789","razonSocial":"Sol SAC","hasSolCredentials":false})");
         Clinic clinic(m_backend, scripted.baseUrl());
         BillingConfigCardState card;
         QVERIFY(card.loading());
@@ -422,15 +436,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("certificate");
         QTest::addColumn<QString>("certificatePassword");
         QTest::addColumn<QByteArray>("body");
-        const QByteArray head = R"({"ruc":"20123456789","razonSocial":"Sol SAC","nombreComercial":"","direccion":)"
-                                R"("Av. Sol 1","ubigeo":"150101","environment":"beta","solUser":"",)";
+        const QByteArray head =
+            R"({"ruc":"20123456789","razonSocial":"Sol SAC","nombreComercial":"","direccion":)"
+            R"("Av. Sol 1","ubigeo":"150101","environment":"beta","solUser":"",)";
         const QByteArray tail = R"("series":{"boleta":"B001","factura":"F001"},"provision":true})";
-        QTest::newRow("first save, no secrets")
-            << "20123456789" << "" << QByteArray() << "" << head + tail;
-        QTest::newRow("RUC with blanks")
-            << "  20123456789 " << "" << QByteArray() << "" << head + tail;
+        QTest::newRow("first save, no secrets") << "20123456789"
+                                                << "" << QByteArray() << "" << head + tail;
+        QTest::newRow("RUC with blanks") << "  20123456789 "
+                                         << "" << QByteArray() << "" << head + tail;
         QTest::newRow("passwords and certificate")
-            << "20123456789" << " clave " << QByteArray("\x30\x82\x01\xff", 4) << "pin "
+            << "20123456789"
+            << " clave " << QByteArray("\x30\x82\x01\xff", 4) << "pin "
             << head + R"("solPass":"clave","certificadoP12":"MIIB/w==","certificadoPassword":"pin",)" + tail;
     }
     void theWriteBodyCarriesOnlyWhatWasGiven() {
@@ -556,19 +572,23 @@ private Q_SLOTS:
             return cards.isEmpty() ? nullptr : cards.front()->findChild<BillingConfigCardState*>();
         };
         QPointer<BillingConfigCardState> card;
-        QVERIFY(QTest::qWaitFor([&] {
-            card = cardState();
-            return card && !card->loading();
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                card = cardState();
+                return card && !card->loading();
+            },
+            10000));
         QCOMPARE(screen->view(), QStringLiteral("content"));
         card->setSolPass(QStringLiteral("Sol-Secreta-77"));
         screen->refresh();
         QVERIFY(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
         BillingConfigCardState* fresh = nullptr;
-        QVERIFY(QTest::qWaitFor([&] {
-            fresh = cardState();
-            return fresh && !fresh->loading();
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                fresh = cardState();
+                return fresh && !fresh->loading();
+            },
+            10000));
         QVERIFY(fresh->solPass().isEmpty());
     }
 
@@ -578,13 +598,18 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<QString>("logoStart"); // "" when the logo is unchanged
         QTest::addColumn<QStringList>("messages");
-        const QString tooLarge = QStringLiteral("Exception: El logo es muy grande. Use una imagen menor a 280 KB.");
+        const QString tooLarge =
+            QStringLiteral("Exception: El logo es muy grande. Use una imagen menor a 280 KB.");
         QTest::newRow("exactly 286,720 bytes") << QVariant(file("logo.png", QByteArray(286720, 'x')))
                                                << "data:image/png;base64,eHh4" << QStringList();
-        QTest::newRow("286,721 bytes") << QVariant(file("logo.png", QByteArray(286721, 'x'))) << "" << QStringList{tooLarge};
-        QTest::newRow("LOGO.JPG") << QVariant(file("LOGO.JPG", "abc")) << "data:image/jpeg;base64,YWJj" << QStringList();
-        QTest::newRow(".bmp") << QVariant(file("marca.bmp", "abc")) << "data:image/png;base64,YWJj" << QStringList();
-        QTest::newRow(".webp") << QVariant(file("m.WebP", "abc")) << "data:image/webp;base64,YWJj" << QStringList();
+        QTest::newRow("286,721 bytes")
+            << QVariant(file("logo.png", QByteArray(286721, 'x'))) << "" << QStringList{tooLarge};
+        QTest::newRow("LOGO.JPG") << QVariant(file("LOGO.JPG", "abc")) << "data:image/jpeg;base64,YWJj"
+                                  << QStringList();
+        QTest::newRow(".bmp") << QVariant(file("marca.bmp", "abc")) << "data:image/png;base64,YWJj"
+                              << QStringList();
+        QTest::newRow(".webp") << QVariant(file("m.WebP", "abc")) << "data:image/webp;base64,YWJj"
+                               << QStringList();
         QTest::newRow("empty file") << QVariant(file("logo.png", QByteArray())) << "" << QStringList();
         QTest::newRow("cancelled") << QVariant() << "" << QStringList();
     }
@@ -639,18 +664,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("put");
         const QByteArray uri = "data:image/png;base64,iVBORw0KGgo=";
         QTest::newRow("logo only as a data URI in logoUrl, no signature name")
-            << QByteArray("{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
-                          "\"cmp\":\"1234\",\"logoData\":\"\",\"logoUrl\":\"%1\",\"email\":\"ana@sol.pe\","
-                          "\"role\":\"admin\"}").replace("%1", uri)
+            << QByteArray(
+                   "{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
+                   "\"cmp\":\"1234\",\"logoData\":\"\",\"logoUrl\":\"%1\",\"email\":\"ana@sol.pe\","
+                   "\"role\":\"admin\"}")
+                   .replace("%1", uri)
             << "Dr. Ana Soto" << true << "Administrador"
-            << QByteArray("{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
-                          "\"clinicTagline\":\"\",\"cmp\":\"1234\",\"firmaMedico\":\"Dr. Ana Soto\","
-                          "\"logoData\":\"%1\",\"email\":\"ana@sol.pe\"}").replace("%1", uri);
+            << QByteArray(
+                   "{\"nombre\":\"Dr. Ana Soto\",\"especialidad\":\"Pediatría\",\"clinicName\":\"Sol\","
+                   "\"clinicTagline\":\"\",\"cmp\":\"1234\",\"firmaMedico\":\"Dr. Ana Soto\","
+                   "\"logoData\":\"%1\",\"email\":\"ana@sol.pe\"}")
+                   .replace("%1", uri);
         QTest::newRow("an ordinary logo address, no e-mail, no role")
-            << QByteArray("{\"nombre\":\"Luis\",\"firmaMedico\":\"L. Paz\",\"logoUrl\":\"https://cdn.sol.pe/logo.png\"}")
+            << QByteArray("{\"nombre\":\"Luis\",\"firmaMedico\":\"L. "
+                          "Paz\",\"logoUrl\":\"https://cdn.sol.pe/logo.png\"}")
             << "L. Paz" << false << "Médico"
-            << QByteArray("{\"nombre\":\"Luis\",\"especialidad\":\"\",\"clinicName\":\"\",\"clinicTagline\":\"\","
-                          "\"cmp\":\"\",\"firmaMedico\":\"L. Paz\",\"logoData\":\"\"}");
+            << QByteArray(
+                   "{\"nombre\":\"Luis\",\"especialidad\":\"\",\"clinicName\":\"\",\"clinicTagline\":\"\","
+                   "\"cmp\":\"\",\"firmaMedico\":\"L. Paz\",\"logoData\":\"\"}");
     }
     void theLoadedProfileAndThePutBody() {
         QFETCH(QByteArray, profile);
@@ -661,7 +692,8 @@ private Q_SLOTS:
         TestHttpServer scripted;
         scripted.enqueueJson(200, profile);
         // The stored record the PUT answers.
-        scripted.enqueueJson(200, R"({"clinicName":"Policlínico Sol","clinicTagline":"Salud","role":"recepcion"})");
+        scripted.enqueueJson(
+            200, R"({"clinicName":"Policlínico Sol","clinicTagline":"Salud","role":"recepcion"})");
         Clinic clinic(m_backend, scripted.baseUrl());
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
         ProfileScreenState screen;
@@ -701,7 +733,8 @@ private Q_SLOTS:
 
     void aRemovedLogoNotSavedStaysStored() {
         Clinic clinic(m_backend);
-        const QString stored = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
+        const QString stored =
+            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
         Json body = Json::object();
         body["logoData"] = stored.toStdString();
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), body));

@@ -49,9 +49,9 @@ QCoro::Task<> signUpNewOwner(QString email, QString password, std::shared_ptr<bo
 // permiso" for reception), both of its dialogs, and the profile with and without a logo.
 // Starts and ends signed out.
 void Gallery::adminShots() {
-    const QStringList shots{"clinic-admin",          "clinic-admin-team",   "billing-ready",     "invite-member-dialog",
-                            "new-location-dialog",   "profile-logo",        "clinic-forbidden",  "billing-not-ready",
-                            "profile-no-logo"};
+    const QStringList shots{"clinic-admin",         "clinic-admin-team",   "billing-ready",
+                            "invite-member-dialog", "new-location-dialog", "profile-logo",
+                            "clinic-forbidden",     "billing-not-ready",   "profile-no-logo"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
     // The clinic content is a view's delegate: found through the visual tree, not by parent.
@@ -154,9 +154,8 @@ void Gallery::adminShots() {
     // A clinic just made: billing to be set up, no logo.
     if (wanted(QStringLiteral("billing-not-ready")) || wanted(QStringLiteral("profile-no-logo"))) {
         static int accounts = 0;
-        const QString email = QStringLiteral("nuevo.%1.%2@clinica.pe")
-                                  .arg(QCoreApplication::applicationPid())
-                                  .arg(++accounts);
+        const QString email =
+            QStringLiteral("nuevo.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++accounts);
         show(QStringLiteral("/auth/login"));
         auto done = std::make_shared<bool>(false);
         signUpNewOwner(email, QStringLiteral("Consultorio2026"), done);

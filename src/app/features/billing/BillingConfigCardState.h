@@ -43,7 +43,8 @@ class BillingConfigCardState : public ScreenState {
     Q_PROPERTY(QString direccion READ direccion WRITE setDireccion NOTIFY fieldsChanged)
     Q_PROPERTY(QString solUser READ solUser WRITE setSolUser NOTIFY fieldsChanged)
     Q_PROPERTY(QString solPass READ solPass WRITE setSolPass NOTIFY fieldsChanged)
-    Q_PROPERTY(QString certificadoPassword READ certificadoPassword WRITE setCertificadoPassword NOTIFY fieldsChanged)
+    Q_PROPERTY(QString certificadoPassword READ certificadoPassword WRITE setCertificadoPassword NOTIFY
+                   fieldsChanged)
     Q_PROPERTY(QString serieBoleta READ serieBoleta WRITE setSerieBoleta NOTIFY fieldsChanged)
     Q_PROPERTY(QString serieFactura READ serieFactura WRITE setSerieFactura NOTIFY fieldsChanged)
 
@@ -54,8 +55,9 @@ public:
     bool saving() const { return m_saving; }
     QString title() const { return QStringLiteral("Facturación SUNAT (su clínica)"); }
     QString explanation() const {
-        return QStringLiteral("Cada clínica emite comprobantes con su propio RUC. Sanvira registra su empresa en "
-                              "ApisPeru automáticamente.");
+        return QStringLiteral(
+            "Cada clínica emite comprobantes con su propio RUC. Sanvira registra su empresa en "
+            "ApisPeru automáticamente.");
     }
     bool ready() const { return m_form.ready(); }
     QString statusText() const { return m_form.statusText(); }

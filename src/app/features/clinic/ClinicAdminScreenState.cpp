@@ -16,7 +16,8 @@ ClinicService* clinicService() {
 
 ClinicAdminScreenState::ClinicAdminScreenState(QObject* parent) : ScreenState(parent) {
     m_view = clinic::ClinicView::from(Json::object());
-    connect(AppProviders::instance().roles(), &UserRoleService::changed, this, &ClinicAdminScreenState::viewChanged);
+    connect(AppProviders::instance().roles(), &UserRoleService::changed, this,
+            &ClinicAdminScreenState::viewChanged);
     connect(this, &ScreenState::loadingChanged, this, &ClinicAdminScreenState::viewChanged);
 }
 
@@ -27,10 +28,14 @@ clinic::View ClinicAdminScreenState::viewKind() const {
 
 QString ClinicAdminScreenState::view() const {
     switch (viewKind()) {
-    case clinic::View::progress: return QStringLiteral("progress");
-    case clinic::View::forbidden: return QStringLiteral("forbidden");
-    case clinic::View::error: return QStringLiteral("error");
-    case clinic::View::content: return QStringLiteral("content");
+    case clinic::View::progress:
+        return QStringLiteral("progress");
+    case clinic::View::forbidden:
+        return QStringLiteral("forbidden");
+    case clinic::View::error:
+        return QStringLiteral("error");
+    case clinic::View::content:
+        return QStringLiteral("content");
     }
     return QStringLiteral("progress");
 }

@@ -9,7 +9,8 @@
 namespace {
 
 // Opens the dialog on its state; the payload only when the dialog answered true.
-template <typename State> QCoro::Task<std::optional<Json>> openForPayload(QLatin1String component, QObject* owner) {
+template <typename State>
+QCoro::Task<std::optional<Json>> openForPayload(QLatin1String component, QObject* owner) {
     QPointer<State> form = new State(owner);
     const QVariant answer = co_await AppProviders::instance().ui()->dialog(component, form.data());
     std::optional<Json> payload;

@@ -79,7 +79,8 @@ QCoro::Task<> ProfileScreenState::_save() {
     const StillShown shown = stillShown();
     m_saving = true;
     Q_EMIT busyChanged();
-    const std::optional<Json> reply = co_await sendChange(AppProviders::instance().api()->put(kProfilePath, m_form.body()));
+    const std::optional<Json> reply =
+        co_await sendChange(AppProviders::instance().api()->put(kProfilePath, m_form.body()));
     if (!shown)
         co_return;
     if (reply) {

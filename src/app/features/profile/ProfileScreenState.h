@@ -50,11 +50,14 @@ public:
     bool picking() const { return m_picking; }
     QString headline() const { return QStringLiteral("Ajustes del policlínico"); }
     QString intro() const {
-        return QStringLiteral("Personalice el nombre, eslogan y logo de su clínica. Se verán en la app y en el "
-                              "portal del paciente.");
+        return QStringLiteral(
+            "Personalice el nombre, eslogan y logo de su clínica. Se verán en la app y en el "
+            "portal del paciente.");
     }
     QString brandTitle() const { return QStringLiteral("Marca blanca"); }
-    QString logoHint() const { return QStringLiteral("PNG o JPG desde su computadora o celular (máx. 280 KB)."); }
+    QString logoHint() const {
+        return QStringLiteral("PNG o JPG desde su computadora o celular (máx. 280 KB).");
+    }
     QString removeLogoText() const { return QStringLiteral("Quitar"); }
     QString clinicNameLabel() const { return QStringLiteral("Nombre de la clínica / policlínico"); }
     QString taglineLabel() const { return QStringLiteral("Eslogan (ej. Medicina integral)"); }
