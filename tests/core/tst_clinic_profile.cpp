@@ -346,9 +346,9 @@ private Q_SLOTS:
         QCOMPARE(v.locations[0].subtitle, QString("Av. Sol 123"));
         QCOMPARE(v.locations[0].icon, QString("building"));
         QCOMPARE(v.locations[1].subtitle, QString());
-        QCOMPARE(v.locations[1].icon, QString("pin"));
+        QCOMPARE(v.locations[1].icon, QString("location_pin"));
         QCOMPARE(v.locations[2].title, QString());
-        QCOMPARE(v.locations[2].icon, QString("pin"));
+        QCOMPARE(v.locations[2].icon, QString("location_pin"));
     }
 
     void dialogs() {

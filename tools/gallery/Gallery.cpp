@@ -425,6 +425,7 @@ int Gallery::run() {
                 workspaceShots(QStringLiteral("-recepcion"));
                 signOut();
             }
+            adminShots();
         }
         closeAll();
         settle(300);

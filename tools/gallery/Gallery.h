@@ -29,6 +29,8 @@ private:
     void sharedShots();
     void schedulingShots();
     void sheetShots(); // SheetShots.cpp
+    // Clinic administration, billing and profile (AdminShots.cpp); starts and ends signed out.
+    void adminShots();
     template <typename T> T* find() const;
 
     QDir m_output;

@@ -90,9 +90,10 @@ protected:
     static Ui* ui();
     static void showMessage(const QString& text);
 
-private:
+    // For a screen whose load shows its failure in its own view instead of a message.
     void setLoading(bool loading);
 
+private:
     bool m_loading = true;
     bool m_started = false;
 };

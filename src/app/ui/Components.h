@@ -22,9 +22,15 @@ inline constexpr QLatin1String patientFormDialog("PatientFormDialog");
 inline constexpr QLatin1String recoveryDialog("RecoveryDialog");
 inline constexpr QLatin1String timePickerDialog("TimePickerDialog");
 
+// Clinic administration.
+inline constexpr QLatin1String inviteMemberDialog("InviteMemberDialog");
+inline constexpr QLatin1String newLocationDialog("NewLocationDialog");
+
 inline constexpr std::array available{
     actionSheet,     appointmentFormDialog, confirmDeleteDialog, datePickerDialog, filePickerDialog,
     mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
+    // Clinic administration.
+    inviteMemberDialog, newLocationDialog,
 };
 
 // Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A

@@ -192,7 +192,14 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringLis
                     kMessageDurationMs);
         co_return std::nullopt;
     }
-    co_return PickedFile{QFileInfo(file).fileName(), file.readAll()};
+    QByteArray bytes = file.readAll();
+    // A read that stopped part way gives no file rather than a truncated one.
+    if (file.error() != QFileDevice::NoError) {
+        showMessage(QStringLiteral("No se pudo leer el archivo %1").arg(QFileInfo(file).fileName()),
+                    kMessageDurationMs);
+        co_return std::nullopt;
+    }
+    co_return PickedFile{QFileInfo(file).fileName(), std::move(bytes)};
 }
 
 // The native save dialog and the print path are not wired yet: say so instead of pretending.

@@ -118,6 +118,21 @@ Json BillingConfigForm::body() const {
     return body;
 }
 
+namespace {
+void wipe(QString& text) {
+    if (text.isDetached())
+        text.fill(QChar(0));
+    text.clear();
+}
+} // namespace
+
+void BillingConfigForm::clearSecrets() {
+    wipe(solPass);
+    wipe(certificadoPassword);
+    wipe(m_certificateBase64);
+    m_certificateName.reset();
+}
+
 QString billingConfigSavedMessage() {
     return QStringLiteral("Clínica registrada en ApisPeru con su RUC");
 }

@@ -70,6 +70,10 @@ public:
     // empty, series {boleta, factura}, provision true.
     Json body() const;
 
+    // Overwrites the typed passwords and the chosen certificate (where no other copy shares their
+    // memory) and forgets them: the card calls it when it goes.
+    void clearSecrets();
+
 private:
     std::optional<Json> m_loaded;
     QString m_environment = QStringLiteral("beta");

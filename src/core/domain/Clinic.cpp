@@ -52,7 +52,7 @@ LocationRow locationRow(const Json& location) {
     row.subtitle = json::text(location, "direccion");
     const Json* main = json::member(location, "isDefault");
     row.isDefault = main && main->is_boolean() && main->get<bool>();
-    row.icon = row.isDefault ? QStringLiteral("building") : QStringLiteral("pin");
+    row.icon = row.isDefault ? QStringLiteral("building") : QStringLiteral("location_pin");
     return row;
 }
 

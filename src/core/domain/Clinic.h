@@ -32,7 +32,7 @@ struct LocationRow {
     QString title;    // `nombre`, empty when missing
     QString subtitle; // `direccion`, empty when missing
     bool isDefault = false;
-    QString icon; // "building" for the main location, "pin" otherwise
+    QString icon; // "building" for the main location, "location_pin" otherwise
 };
 
 // A member card.

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// A button with an icon before its label, filled in the brand colour or outlined. While `busy`
+// it is disabled and a small ring takes the icon's place.
+Button {
+    id: control
+
+    property string iconName
+    property bool filled: true
+    property bool busy: false
+
+    enabled: !busy
+    leftPadding: 18
+    rightPadding: 20
+    topPadding: 12
+    bottomPadding: 12
+    font: Theme.labelLarge
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    readonly property color foreground: filled ? (control.busy || control.enabled ? Theme.textOnPrimary : Theme.disabledText)
+                                               : (control.busy || control.enabled ? Theme.primary : Theme.disabledText)
+
+    contentItem: RowLayout {
+        spacing: 8
+        Item {
+            implicitWidth: 20
+            implicitHeight: 20
+            visible: control.iconName.length > 0 || control.busy
+            AppIcon {
+                anchors.centerIn: parent
+                visible: !control.busy
+                name: control.iconName
+                size: 20
+                color: control.foreground
+            }
+            Ring {
+                anchors.centerIn: parent
+                visible: control.busy
+                size: 18
+                color: control.foreground
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            text: control.text
+            font: control.font
+            color: control.foreground
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        radius: Theme.buttonRadius
+        color: {
+            if (!control.filled)
+                return control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
+            if (control.busy)
+                return Theme.tint(Theme.primary, 0.75)
+            if (!control.enabled)
+                return Theme.hairline
+            if (control.down)
+                return Qt.darker(Theme.primary, 1.2)
+            if (control.hovered)
+                return Qt.lighter(Theme.primary, 1.12)
+            return Theme.primary
+        }
+        border.width: control.visualFocus ? 2 : (control.filled ? 0 : 1)
+        border.color: control.visualFocus ? Theme.accent : Theme.hairline
+    }
+}

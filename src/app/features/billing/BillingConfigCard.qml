@@ -1,0 +1,243 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// "Facturación SUNAT (su clínica)": the clinic's tax identity, SUNAT environment, SOL
+// credentials, signing certificate and series, and the button that registers the clinic with
+// ApisPeru. Only a progress ring while it loads. Made anew with every load of its screen.
+ModernCard {
+    id: card
+
+    Accessible.name: billing.title
+
+    BillingConfigCardState {
+        id: billing
+    }
+
+    // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+    Item {
+        width: parent.width
+        implicitHeight: billing.loading ? 120 : form.implicitHeight
+        implicitWidth: form.implicitWidth
+
+        LoadingIndicator {
+            anchors.fill: parent
+            visible: billing.loading
+        }
+
+        ColumnLayout {
+            id: form
+            width: parent.width
+            visible: !billing.loading
+            spacing: 14
+
+            readonly property bool twoColumns: width >= 560
+
+            Text {
+                Layout.fillWidth: true
+                text: billing.title
+                font: Theme.titleLarge
+                color: Theme.primary
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: -6
+                text: billing.explanation
+                font: Theme.bodyMedium
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            Rectangle {
+                id: status
+                objectName: "billingStatus"
+                readonly property color tone: billing.ready ? Theme.success : Theme.orange
+                Layout.maximumWidth: form.width
+                implicitWidth: statusRow.implicitWidth + 24
+                implicitHeight: statusRow.implicitHeight + 14
+                radius: Theme.chipRadius
+                color: Theme.tint(tone, 0.1)
+                border.width: 1
+                border.color: Theme.tint(tone, 0.3)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: billing.statusText
+
+                RowLayout {
+                    id: statusRow
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.width - 24)
+                    spacing: 8
+                    AppIcon {
+                        name: billing.ready ? "verified" : "info"
+                        size: 18
+                        color: status.tone
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: billing.statusText
+                        font: Theme.labelLarge
+                        color: status.tone
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+
+            GridLayout {
+                Layout.fillWidth: true
+                columns: form.twoColumns ? 2 : 1
+                columnSpacing: 14
+                rowSpacing: 14
+                AppTextField {
+                    objectName: "billingRuc"
+                    Layout.fillWidth: true
+                    label: billing.rucLabel
+                    leadingIcon: "badge"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: billing.ruc
+                    onEdited: billing.ruc = text
+                }
+                AppTextField {
+                    objectName: "billingRazonSocial"
+                    Layout.fillWidth: true
+                    label: billing.razonSocialLabel
+                    leadingIcon: "building"
+                    text: billing.razonSocial
+                    onEdited: billing.razonSocial = text
+                }
+                AppTextField {
+                    objectName: "billingNombreComercial"
+                    Layout.fillWidth: true
+                    label: billing.nombreComercialLabel
+                    leadingIcon: "receipt"
+                    text: billing.nombreComercial
+                    onEdited: billing.nombreComercial = text
+                }
+                AppTextField {
+                    objectName: "billingDireccion"
+                    Layout.fillWidth: true
+                    label: billing.direccionLabel
+                    leadingIcon: "location_pin"
+                    text: billing.direccion
+                    onEdited: billing.direccion = text
+                }
+                SelectField {
+                    objectName: "billingEnvironment"
+                    Layout.fillWidth: true
+                    label: billing.environmentLabel
+                    leadingIcon: "globe"
+                    options: billing.environmentOptions
+                    currentIndex: billing.environmentIndex
+                    fallbackText: billing.environment
+                    onActivated: (index) => billing.chooseEnvironment(options[index].code)
+                }
+            }
+
+            Heading {
+                text: billing.solHeading
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: form.twoColumns ? 2 : 1
+                columnSpacing: 14
+                rowSpacing: 14
+                AppTextField {
+                    objectName: "billingSolUser"
+                    Layout.fillWidth: true
+                    label: billing.solUserLabel
+                    leadingIcon: "person"
+                    inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                    text: billing.solUser
+                    onEdited: billing.solUser = text
+                }
+                AppTextField {
+                    objectName: "billingSolPass"
+                    Layout.fillWidth: true
+                    label: billing.solPassLabel
+                    leadingIcon: "lock"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    text: billing.solPass
+                    onEdited: billing.solPass = text
+                }
+            }
+
+            Heading {
+                text: billing.certificateHeading
+            }
+            GridLayout {
+                Layout.fillWidth: true
+                columns: form.twoColumns ? 2 : 1
+                columnSpacing: 14
+                rowSpacing: 14
+                IconTextButton {
+                    objectName: "billingCertificate"
+                    Layout.fillWidth: true
+                    // The same basis as the field beside it, so the two columns stay equal.
+                    Layout.preferredWidth: 320
+                    Layout.preferredHeight: 56
+                    filled: false
+                    iconName: "upload"
+                    text: billing.certificateButtonText
+                    onClicked: billing.pickCertificate()
+                }
+                AppTextField {
+                    objectName: "billingCertificatePassword"
+                    Layout.fillWidth: true
+                    label: billing.certificatePasswordLabel
+                    leadingIcon: "lock"
+                    echoMode: TextInput.Password
+                    inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                    text: billing.certificadoPassword
+                    onEdited: billing.certificadoPassword = text
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 14
+                AppTextField {
+                    objectName: "billingSerieBoleta"
+                    Layout.fillWidth: true
+                    label: billing.serieBoletaLabel
+                    inputMethodHints: Qt.ImhUppercaseOnly
+                    text: billing.serieBoleta
+                    onEdited: billing.serieBoleta = text
+                }
+                AppTextField {
+                    objectName: "billingSerieFactura"
+                    Layout.fillWidth: true
+                    label: billing.serieFacturaLabel
+                    inputMethodHints: Qt.ImhUppercaseOnly
+                    text: billing.serieFactura
+                    onEdited: billing.serieFactura = text
+                }
+            }
+
+            IconTextButton {
+                objectName: "billingSave"
+                Layout.topMargin: 4
+                Layout.fillWidth: !form.twoColumns
+                iconName: "rocket"
+                busy: billing.saving
+                text: billing.saveText
+                onClicked: billing.save()
+            }
+        }
+    }
+
+    component Heading: Text {
+        Layout.fillWidth: true
+        Layout.topMargin: 6
+        font: Theme.titleMedium
+        color: Theme.text
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+}

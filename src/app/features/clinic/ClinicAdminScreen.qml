@@ -1,0 +1,429 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The workspace section "Clínica": for owners and administrators the clinic's data, online
+// booking with its link, the billing card, the locations and the team; "Sin permiso" for the
+// other roles. Every load replaces the whole content (the billing card is made anew).
+Item {
+    id: screen
+
+    readonly property int margin: width < 600 ? 16 : 24
+
+    ClinicAdminScreenState {
+        id: admin
+    }
+
+    LoadingIndicator {
+        anchors.fill: parent
+        visible: admin.view === "progress"
+    }
+
+    ModernCard {
+        objectName: "clinicForbidden"
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 2 * screen.margin)
+        visible: admin.view === "forbidden"
+        Accessible.name: admin.forbiddenTitle + ". " + admin.forbiddenText
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 56
+                implicitHeight: 56
+                radius: 28
+                color: Theme.tint(Theme.primary, 0.08)
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "lock"
+                    size: 28
+                    color: Theme.primary
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: admin.forbiddenTitle
+                font: Theme.titleLarge
+                color: Theme.text
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: admin.forbiddenText
+                font: Theme.bodyMedium
+                color: Theme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "clinicError"
+        anchors.centerIn: parent
+        width: Math.min(420, screen.width - 2 * screen.margin)
+        visible: admin.view === "error"
+        spacing: 14
+        AppIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: "cloud_off"
+            size: 48
+            color: Theme.textSecondary
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: admin.errorText
+            font: Theme.bodyLarge
+            color: Theme.text
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        FilledButton {
+            objectName: "clinicRetry"
+            Layout.alignment: Qt.AlignHCenter
+            text: admin.retryText
+            onClicked: admin.retry()
+        }
+    }
+
+    // The content is made anew by every load (a Repeater: Qt 6.4's Loader refuses a bound
+    // component), so the billing card is too.
+    Repeater {
+        model: admin.view === "content" ? 1 : 0
+        delegate: Item {
+            width: screen.width
+            height: screen.height
+
+            Flickable {
+                id: flick
+                objectName: "clinicContent"
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: column.implicitHeight + 32
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+
+                ColumnLayout {
+                    id: column
+                    width: flick.width
+                    spacing: 16
+
+                    ModernPageHeader {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: screen.margin - 24
+                        Layout.rightMargin: screen.margin - 24
+                        title: admin.title
+                        subtitle: admin.subtitle
+                    }
+
+                    ModernCard {
+                        objectName: "clinicDataCard"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: screen.margin
+                        Layout.rightMargin: screen.margin
+                        Accessible.name: admin.dataTitle
+
+                        contentItem: ColumnLayout {
+                            spacing: 6
+                            SectionTitle {
+                                text: admin.dataTitle
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: admin.name
+                                font: Theme.titleMedium
+                                color: Theme.text
+                                wrapMode: Text.Wrap
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                visible: admin.showRuc
+                                text: admin.rucLine
+                                font: Theme.bodyMedium
+                                color: Theme.textSecondary
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                text: admin.email
+                                font: Theme.bodyMedium
+                                color: Theme.textSecondary
+                                elide: Text.ElideRight
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                        }
+                    }
+
+                    ModernCard {
+                        objectName: "clinicBookingCard"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: screen.margin
+                        Layout.rightMargin: screen.margin
+                        Accessible.name: admin.bookingTitle
+
+                        // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+                        ColumnLayout {
+                            width: parent.width
+                            spacing: 10
+                            SectionTitle {
+                                text: admin.bookingTitle
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 16
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: admin.bookingSwitchText
+                                        font: Theme.bodyLarge
+                                        color: Theme.text
+                                        wrapMode: Text.Wrap
+                                    }
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: admin.bookingSwitchSubtitle
+                                        font: Theme.bodySmall
+                                        color: Theme.textSecondary
+                                        wrapMode: Text.Wrap
+                                    }
+                                }
+                                AppSwitch {
+                                    objectName: "bookingSwitch"
+                                    text: admin.bookingSwitchText
+                                    Accessible.description: admin.bookingSwitchSubtitle
+                                    checked: admin.onlineBooking
+                                    onToggled: {
+                                        // It moves only once the reload shows the stored value.
+                                        const wanted = checked
+                                        checked = Qt.binding(() => admin.onlineBooking)
+                                        admin.setOnlineBooking(wanted)
+                                    }
+                                }
+                            }
+                            AppDivider {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                visible: admin.hasBookingLink
+                            }
+                            Text {
+                                Layout.fillWidth: true
+                                visible: admin.hasBookingLink
+                                text: admin.bookingLinkLabel
+                                font: Theme.labelLarge
+                                color: Theme.textSecondary
+                            }
+                            Flow {
+                                Layout.fillWidth: true
+                                visible: admin.hasBookingLink
+                                spacing: 12
+                                TextEdit {
+                                    objectName: "bookingLink"
+                                    width: Math.min(implicitWidth, parent.width)
+                                    readOnly: true
+                                    selectByMouse: true
+                                    wrapMode: TextEdit.WrapAnywhere
+                                    text: admin.bookingUrl
+                                    font: Theme.bodyMedium
+                                    color: Theme.primary
+                                    selectionColor: Theme.accent
+                                    selectedTextColor: Theme.textOnPrimary
+                                    Accessible.role: Accessible.EditableText
+                                    Accessible.readOnly: true
+                                    Accessible.name: admin.bookingLinkLabel + ": " + text
+                                    height: Math.max(implicitHeight, copyButton.height)
+                                    verticalAlignment: TextEdit.AlignVCenter
+                                }
+                                IconTextButton {
+                                    id: copyButton
+                                    objectName: "copyBookingLink"
+                                    filled: false
+                                    iconName: "copy"
+                                    text: admin.copyLinkText
+                                    onClicked: admin.copyLink()
+                                }
+                            }
+                        }
+                    }
+
+                    BillingConfigCard {
+                        objectName: "billingConfigCard"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: screen.margin
+                        Layout.rightMargin: screen.margin
+                    }
+
+                    ListHeader {
+                        Layout.topMargin: 8
+                        Layout.leftMargin: screen.margin
+                        Layout.rightMargin: screen.margin
+                        title: admin.locationsHeader
+                        IconTextButton {
+                            objectName: "newLocation"
+                            filled: false
+                            iconName: "add"
+                            text: admin.newLocationText
+                            onClicked: admin.addLocation()
+                        }
+                    }
+
+                    Repeater {
+                        model: admin.locations
+                        delegate: ModernCard {
+                            id: locationCard
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.leftMargin: screen.margin
+                            Layout.rightMargin: screen.margin
+                            padding: 14
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: modelData.title + ", " + modelData.subtitle
+
+                            contentItem: RowLayout {
+                                spacing: 14
+                                Rectangle {
+                                    implicitWidth: 40
+                                    implicitHeight: 40
+                                    radius: 12
+                                    color: Theme.tint(Theme.accent, 0.14)
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        name: locationCard.modelData.icon
+                                        size: 20
+                                        color: Theme.primary
+                                    }
+                                }
+                                TwoLines {
+                                    Layout.fillWidth: true
+                                    title: locationCard.modelData.title
+                                    subtitle: locationCard.modelData.subtitle
+                                }
+                            }
+                        }
+                    }
+
+                    ListHeader {
+                        Layout.topMargin: 8
+                        Layout.leftMargin: screen.margin
+                        Layout.rightMargin: screen.margin
+                        title: admin.membersHeader
+                        IconTextButton {
+                            objectName: "inviteMember"
+                            iconName: "person_add"
+                            text: admin.inviteText
+                            onClicked: admin.inviteMember()
+                        }
+                    }
+
+                    Repeater {
+                        model: admin.members
+                        delegate: ModernCard {
+                            id: memberCard
+                            required property var modelData
+                            Layout.fillWidth: true
+                            Layout.leftMargin: screen.margin
+                            Layout.rightMargin: screen.margin
+                            padding: 14
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: modelData.title + ", " + modelData.subtitle
+
+                            contentItem: RowLayout {
+                                spacing: 14
+                                Rectangle {
+                                    implicitWidth: 40
+                                    implicitHeight: 40
+                                    radius: 20
+                                    color: Theme.primary
+                                    Text {
+                                        anchors.centerIn: parent
+                                        text: memberCard.modelData.initial
+                                        font: Theme.titleMedium
+                                        color: Theme.textOnPrimary
+                                        Accessible.ignored: true
+                                    }
+                                }
+                                TwoLines {
+                                    Layout.fillWidth: true
+                                    title: memberCard.modelData.title
+                                    subtitle: memberCard.modelData.subtitle
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            PullToRefresh {
+                flickable: flick
+                onRefresh: admin.refresh()
+            }
+        }
+    }
+
+    // A card's title line.
+    component SectionTitle: Text {
+        Layout.fillWidth: true
+        Layout.bottomMargin: 4
+        font: Theme.titleLarge
+        color: Theme.primary
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+
+    // "Sedes (N)" / "Equipo (N)" with its button at the end.
+    component ListHeader: RowLayout {
+        id: listHeader
+        property string title
+        default property alias actions: slot.data
+        Layout.fillWidth: true
+        spacing: 12
+        Text {
+            Layout.fillWidth: true
+            text: listHeader.title
+            font: Theme.titleLarge
+            color: Theme.text
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Row {
+            id: slot
+        }
+    }
+
+    // A row's title and subtitle.
+    component TwoLines: ColumnLayout {
+        id: lines
+        property string title
+        property string subtitle
+        spacing: 2
+        Text {
+            Layout.fillWidth: true
+            text: lines.title
+            font: Theme.titleMedium
+            color: Theme.text
+            elide: Text.ElideRight
+        }
+        Text {
+            Layout.fillWidth: true
+            text: lines.subtitle
+            font: Theme.bodyMedium
+            color: Theme.textSecondary
+            elide: Text.ElideRight
+        }
+    }
+}

@@ -1,0 +1,136 @@
+#include "features/clinic/ClinicAdminScreenState.h"
+
+#include "di/AppProviders.h"
+#include "features/clinic/ClinicDialogs.h"
+#include "services/ClinicService.h"
+#include "services/UserRoleService.h"
+#include "ui/Ui.h"
+
+#include <QVariantMap>
+
+namespace {
+ClinicService* clinicService() {
+    return AppProviders::instance().clinic();
+}
+} // namespace
+
+ClinicAdminScreenState::ClinicAdminScreenState(QObject* parent) : ScreenState(parent) {
+    m_view = clinic::ClinicView::from(Json::object());
+    connect(AppProviders::instance().roles(), &UserRoleService::changed, this,
+            &ClinicAdminScreenState::viewChanged);
+    connect(this, &ScreenState::loadingChanged, this, &ClinicAdminScreenState::viewChanged);
+}
+
+clinic::View ClinicAdminScreenState::viewKind() const {
+    const UserRoleService* roles = AppProviders::instance().roles();
+    return clinic::view(roles->roleKnown(), roles->userRole(), loading(), m_error);
+}
+
+QString ClinicAdminScreenState::view() const {
+    switch (viewKind()) {
+    case clinic::View::progress:
+        return QStringLiteral("progress");
+    case clinic::View::forbidden:
+        return QStringLiteral("forbidden");
+    case clinic::View::error:
+        return QStringLiteral("error");
+    case clinic::View::content:
+        return QStringLiteral("content");
+    }
+    return QStringLiteral("progress");
+}
+
+QVariantList ClinicAdminScreenState::locations() const {
+    QVariantList out;
+    for (const clinic::LocationRow& row : m_view.locations)
+        out << QVariantMap{{QStringLiteral("title"), row.title},
+                           {QStringLiteral("subtitle"), row.subtitle},
+                           {QStringLiteral("icon"), row.icon},
+                           {QStringLiteral("isDefault"), row.isDefault}};
+    return out;
+}
+
+QVariantList ClinicAdminScreenState::members() const {
+    QVariantList out;
+    for (const clinic::MemberRow& row : m_view.members)
+        out << QVariantMap{{QStringLiteral("title"), row.title},
+                           {QStringLiteral("subtitle"), row.subtitle},
+                           {QStringLiteral("initial"), row.initial}};
+    return out;
+}
+
+void ClinicAdminScreenState::copyLink() {
+    if (!m_view.hasBookingLink)
+        return;
+    ui()->copyToClipboard(m_view.bookingUrl);
+    ui()->showMessage(clinic::linkCopiedMessage(), Ui::kMessageDurationMs);
+}
+
+void ClinicAdminScreenState::applyLoaded(Json clinic) {
+    m_view = clinic::ClinicView::from(clinic);
+    m_clinic = std::move(clinic);
+    Q_EMIT clinicChanged();
+}
+
+QCoro::Task<> ClinicAdminScreenState::_load(bool silent) {
+    if (silent)
+        co_return;
+    const StillShown shown = stillShown();
+    setLoading(true);
+    if (m_error) {
+        m_error.reset();
+        Q_EMIT viewChanged();
+    }
+    Outcome<Json> reply = co_await attempt(clinicService()->getClinic());
+    if (!shown)
+        co_return;
+    if (reply)
+        applyLoaded(std::move(*reply.value));
+    else
+        m_error = reply.error;
+    setLoading(false);
+    Q_EMIT viewChanged();
+}
+
+QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
+    const StillShown shown = stillShown();
+    Outcome<Json> reply = co_await attempt(clinicService()->updateClinic(clinic::bookingSwitchBody(enabled)));
+    if (!shown)
+        co_return;
+    if (!reply) {
+        showMessage(reply.error);
+        co_return;
+    }
+    co_await _load(false);
+}
+
+QCoro::Task<> ClinicAdminScreenState::_inviteMember() {
+    const StillShown shown = stillShown();
+    const std::optional<Json> payload = co_await InviteMemberDialog::open(this);
+    if (!shown || !payload)
+        co_return;
+    Outcome<Json> reply = co_await attempt(clinicService()->inviteMember(*payload));
+    if (!shown)
+        co_return;
+    if (!reply) {
+        showMessage(reply.error);
+        co_return;
+    }
+    ui()->showMessage(clinic::inviteSentMessage(), Ui::kMessageDurationMs);
+    co_await _load(false);
+}
+
+QCoro::Task<> ClinicAdminScreenState::_addLocation() {
+    const StillShown shown = stillShown();
+    const std::optional<Json> payload = co_await NewLocationDialog::open(this);
+    if (!shown || !payload)
+        co_return;
+    Outcome<Json> reply = co_await attempt(clinicService()->createLocation(*payload));
+    if (!shown)
+        co_return;
+    if (!reply) {
+        showMessage(reply.error);
+        co_return;
+    }
+    co_await _load(false);
+}

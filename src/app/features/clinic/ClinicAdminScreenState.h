@@ -1,0 +1,110 @@
+#pragma once
+
+#include "domain/Clinic.h"
+#include "screen/ScreenState.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The "clinica" section: the role gate, then the clinic's data, the online-booking switch and
+// link, the locations and the team, with the billing card between them. Every load shows the
+// progress in place of the whole content (the billing card is then made anew); the screen takes
+// no part in the live refresh.
+class ClinicAdminScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    // "progress", "forbidden", "error" or "content", decided again whenever role or load change.
+    Q_PROPERTY(QString view READ view NOTIFY viewChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
+    Q_PROPERTY(QString forbiddenTitle READ forbiddenTitle CONSTANT)
+    Q_PROPERTY(QString forbiddenText READ forbiddenText CONSTANT)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
+    Q_PROPERTY(QString dataTitle READ dataTitle CONSTANT)
+    Q_PROPERTY(QString bookingTitle READ bookingTitle CONSTANT)
+    Q_PROPERTY(QString bookingSwitchText READ bookingSwitchText CONSTANT)
+    Q_PROPERTY(QString bookingSwitchSubtitle READ bookingSwitchSubtitle CONSTANT)
+    Q_PROPERTY(QString bookingLinkLabel READ bookingLinkLabel CONSTANT)
+    Q_PROPERTY(QString copyLinkText READ copyLinkText CONSTANT)
+    Q_PROPERTY(QString newLocationText READ newLocationText CONSTANT)
+    Q_PROPERTY(QString inviteText READ inviteText CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY clinicChanged)
+    Q_PROPERTY(bool showRuc READ showRuc NOTIFY clinicChanged)
+    Q_PROPERTY(QString rucLine READ rucLine NOTIFY clinicChanged)
+    Q_PROPERTY(QString email READ email NOTIFY clinicChanged)
+    Q_PROPERTY(bool onlineBooking READ onlineBooking NOTIFY clinicChanged)
+    Q_PROPERTY(bool hasBookingLink READ hasBookingLink NOTIFY clinicChanged)
+    Q_PROPERTY(QString bookingUrl READ bookingUrl NOTIFY clinicChanged)
+    Q_PROPERTY(QString locationsHeader READ locationsHeader NOTIFY clinicChanged)
+    Q_PROPERTY(QString membersHeader READ membersHeader NOTIFY clinicChanged)
+    // [{title, subtitle, icon, isDefault}] in list order.
+    Q_PROPERTY(QVariantList locations READ locations NOTIFY clinicChanged)
+    // [{title, subtitle, initial}] in list order.
+    Q_PROPERTY(QVariantList members READ members NOTIFY clinicChanged)
+
+public:
+    explicit ClinicAdminScreenState(QObject* parent = nullptr);
+
+    clinic::View viewKind() const;
+    QString view() const;
+    QString errorText() const { return m_error.value_or(QString()); }
+    QString forbiddenTitle() const { return clinic::forbiddenTitle(); }
+    QString forbiddenText() const { return clinic::forbiddenText(); }
+    QString retryText() const { return QStringLiteral("Reintentar"); }
+    QString title() const { return QStringLiteral("Administración de clínica"); }
+    QString subtitle() const { return QStringLiteral("Equipo, sedes y datos fiscales (base para SUNAT)"); }
+    QString dataTitle() const { return QStringLiteral("Datos de la clínica"); }
+    QString bookingTitle() const { return QStringLiteral("Reservas online"); }
+    QString bookingSwitchText() const { return QStringLiteral("Permitir reservas públicas"); }
+    QString bookingSwitchSubtitle() const {
+        return QStringLiteral("Pacientes pueden agendar desde un enlace sin iniciar sesión");
+    }
+    QString bookingLinkLabel() const { return QStringLiteral("Enlace de reserva"); }
+    QString copyLinkText() const { return QStringLiteral("Copiar enlace"); }
+    QString newLocationText() const { return QStringLiteral("Nueva sede"); }
+    QString inviteText() const { return QStringLiteral("Invitar"); }
+
+    const clinic::ClinicView& clinicView() const { return m_view; }
+    const std::optional<Json>& loaded() const { return m_clinic; }
+    QString name() const { return m_view.name; }
+    bool showRuc() const { return m_view.showRuc; }
+    QString rucLine() const { return m_view.rucLine; }
+    QString email() const { return m_view.email; }
+    bool onlineBooking() const { return m_view.onlineBooking; }
+    bool hasBookingLink() const { return m_view.hasBookingLink; }
+    QString bookingUrl() const { return m_view.bookingUrl; }
+    QString locationsHeader() const { return m_view.locationsHeader; }
+    QString membersHeader() const { return m_view.membersHeader; }
+    QVariantList locations() const;
+    QVariantList members() const;
+
+    Q_INVOKABLE void retry() { _load(false); }
+    // The switch asks; it shows the stored value again once the reload is done.
+    Q_INVOKABLE void setOnlineBooking(bool enabled) { _toggleOnlineBooking(enabled); }
+    Q_INVOKABLE void copyLink();
+    Q_INVOKABLE void inviteMember() { _inviteMember(); }
+    Q_INVOKABLE void addLocation() { _addLocation(); }
+
+    // Live ticks (silent) change nothing here: only creation, pull-to-refresh, "Reintentar" and
+    // the screen's own changes load.
+    QCoro::Task<> _load(bool silent = false) override;
+    QCoro::Task<> _toggleOnlineBooking(bool enabled);
+    QCoro::Task<> _inviteMember();
+    QCoro::Task<> _addLocation();
+
+Q_SIGNALS:
+    void viewChanged();
+    void clinicChanged();
+
+private:
+    void applyLoaded(Json clinic);
+
+    std::optional<Json> m_clinic;
+    clinic::ClinicView m_view;
+    std::optional<QString> m_error;
+};

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// "Invitar miembro", 400 wide: name, e-mail and role (starting at "Recepción"); "Cancelar" and
+// "Invitar". The screen sends the invitation.
+AppDialog {
+    id: dialog
+
+    readonly property InviteMemberState form: dialogState as InviteMemberState
+
+    title: form ? form.title : ""
+    width: Math.min(400, (parent ? parent.width : 400) - 32)
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        AppTextField {
+            objectName: "inviteNombre"
+            Layout.fillWidth: true
+            label: dialog.form ? dialog.form.nombreLabel : ""
+            leadingIcon: "person"
+            focus: true
+            text: dialog.form ? dialog.form.nombre : ""
+            onEdited: dialog.form.nombre = text
+        }
+        AppTextField {
+            objectName: "inviteEmail"
+            Layout.fillWidth: true
+            label: dialog.form ? dialog.form.emailLabel : ""
+            leadingIcon: "mail"
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            text: dialog.form ? dialog.form.email : ""
+            onEdited: dialog.form.email = text
+        }
+        SelectField {
+            objectName: "inviteRole"
+            Layout.fillWidth: true
+            label: dialog.form ? dialog.form.roleLabel : ""
+            leadingIcon: "badge"
+            options: dialog.form ? dialog.form.roleOptions : []
+            currentIndex: dialog.form ? dialog.form.roleIndex : -1
+            onActivated: (index) => dialog.form.chooseRole(options[index].value)
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "inviteCancel"
+            text: dialog.form ? dialog.form.cancelText : ""
+            onClicked: dialog.form.cancel()
+        }
+        FilledButton {
+            objectName: "inviteSubmit"
+            text: dialog.form ? dialog.form.submitText : ""
+            onClicked: dialog.form.submit()
+        }
+    }
+}

@@ -1,0 +1,241 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The workspace section "Ajustes": the clinic's branding with its logo ("Marca blanca") and the
+// user's professional data. A picked or removed logo shows at once and is sent with "Guardar
+// perfil".
+Item {
+    id: screen
+
+    readonly property int margin: width < 600 ? 16 : 24
+
+    ProfileScreenState {
+        id: profile
+    }
+
+    LoadingIndicator {
+        anchors.fill: parent
+        visible: profile.loading
+    }
+
+    Flickable {
+        id: flick
+        objectName: "profileContent"
+        anchors.fill: parent
+        visible: !profile.loading
+        contentWidth: width
+        contentHeight: column.implicitHeight + 40
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            // A form reads best at a bounded width.
+            width: Math.min(flick.width - 2 * screen.margin, 720)
+            x: screen.margin
+            y: 20
+            spacing: 16
+
+            Text {
+                Layout.fillWidth: true
+                text: profile.headline
+                font: Theme.headlineMedium
+                color: Theme.text
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: -8
+                text: profile.intro
+                font: Theme.bodyMedium
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+
+            ModernCard {
+                objectName: "brandCard"
+                Layout.fillWidth: true
+                Accessible.name: profile.brandTitle
+
+                contentItem: ColumnLayout {
+                    spacing: 14
+                    Text {
+                        Layout.fillWidth: true
+                        text: profile.brandTitle
+                        font: Theme.titleLarge
+                        color: Theme.primary
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
+                    }
+                    AppLogo {
+                        objectName: "logoPreview"
+                        Layout.alignment: Qt.AlignHCenter
+                        size: 88
+                        radius: 16
+                        logoData: profile.logo
+                    }
+                    Flow {
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: parent.width
+                        spacing: 10
+                        IconTextButton {
+                            objectName: "pickLogo"
+                            iconName: "upload"
+                            filled: false
+                            busy: profile.picking
+                            text: profile.logoButtonText
+                            onClicked: profile.pickLogo()
+                        }
+                        IconTextButton {
+                            objectName: "removeLogo"
+                            visible: profile.hasLogo
+                            iconName: "delete"
+                            filled: false
+                            text: profile.removeLogoText
+                            onClicked: profile.removeLogo()
+                        }
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: profile.logoHint
+                        font: Theme.bodySmall
+                        color: Theme.textSecondary
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                    AppTextField {
+                        objectName: "clinicNameField"
+                        Layout.fillWidth: true
+                        label: profile.clinicNameLabel
+                        leadingIcon: "building"
+                        text: profile.clinicName
+                        onEdited: profile.clinicName = text
+                    }
+                    AppTextField {
+                        objectName: "taglineField"
+                        Layout.fillWidth: true
+                        label: profile.taglineLabel
+                        leadingIcon: "edit"
+                        text: profile.clinicTagline
+                        onEdited: profile.clinicTagline = text
+                    }
+                }
+            }
+
+            ModernCard {
+                objectName: "professionalCard"
+                Layout.fillWidth: true
+                Accessible.name: profile.nombreLabel
+
+                // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 14
+                    ReadOnlyLine {
+                        objectName: "profileEmail"
+                        visible: profile.hasEmail
+                        icon: "mail"
+                        label: profile.emailLabel
+                        value: profile.email
+                    }
+                    AppDivider {
+                        Layout.fillWidth: true
+                        visible: profile.hasEmail
+                    }
+                    AppTextField {
+                        objectName: "nombreField"
+                        Layout.fillWidth: true
+                        label: profile.nombreLabel
+                        leadingIcon: "person"
+                        text: profile.nombre
+                        onEdited: profile.nombre = text
+                    }
+                    AppTextField {
+                        objectName: "especialidadField"
+                        Layout.fillWidth: true
+                        label: profile.especialidadLabel
+                        leadingIcon: "medical_services"
+                        text: profile.especialidad
+                        onEdited: profile.especialidad = text
+                    }
+                    AppTextField {
+                        id: cmpField
+                        objectName: "cmpField"
+                        Layout.fillWidth: true
+                        label: profile.cmpLabel
+                        leadingIcon: "badge"
+                        text: profile.cmp
+                        input.placeholderText: cmpField.input.activeFocus ? profile.cmpHint : ""
+                        onEdited: profile.cmp = text
+                    }
+                    AppTextField {
+                        objectName: "firmaField"
+                        Layout.fillWidth: true
+                        label: profile.firmaLabel
+                        leadingIcon: "edit"
+                        text: profile.firmaMedico
+                        onEdited: profile.firmaMedico = text
+                    }
+                    ReadOnlyLine {
+                        objectName: "profileRole"
+                        icon: "verified"
+                        label: profile.roleTitle
+                        value: profile.roleLabel
+                    }
+                    FilledButton {
+                        objectName: "saveProfile"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 4
+                        enabled: !profile.saving
+                        busy: profile.saving
+                        text: profile.saveText
+                        onClicked: profile.save()
+                    }
+                }
+            }
+        }
+    }
+
+    // A read-only line: an icon, its label small above the value.
+    component ReadOnlyLine: RowLayout {
+        id: line
+        property string icon
+        property string label
+        property string value
+        Layout.fillWidth: true
+        spacing: 14
+        Accessible.role: Accessible.StaticText
+        Accessible.name: label + ": " + value
+        AppIcon {
+            name: line.icon
+            size: 20
+            color: Theme.textSecondary
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: line.label
+                font: Theme.bodySmall
+                color: Theme.textSecondary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: line.value
+                font: Theme.bodyLarge
+                color: Theme.text
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "domain/Profile.h"
+#include "screen/ScreenState.h"
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+// The "ajustes" section: the clinic's branding ("Marca blanca": name, tagline, logo) and the
+// user's professional data, one Profile record. Loads once when made; a picked or removed logo is
+// local until "Guardar perfil", whose reply goes to the branding and role services at once.
+class ProfileScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
+    Q_PROPERTY(bool picking READ picking NOTIFY busyChanged)
+    Q_PROPERTY(QString headline READ headline CONSTANT)
+    Q_PROPERTY(QString intro READ intro CONSTANT)
+    Q_PROPERTY(QString brandTitle READ brandTitle CONSTANT)
+    Q_PROPERTY(QString logoHint READ logoHint CONSTANT)
+    Q_PROPERTY(QString removeLogoText READ removeLogoText CONSTANT)
+    Q_PROPERTY(QString clinicNameLabel READ clinicNameLabel CONSTANT)
+    Q_PROPERTY(QString taglineLabel READ taglineLabel CONSTANT)
+    Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
+    Q_PROPERTY(QString nombreLabel READ nombreLabel CONSTANT)
+    Q_PROPERTY(QString especialidadLabel READ especialidadLabel CONSTANT)
+    Q_PROPERTY(QString cmpLabel READ cmpLabel CONSTANT)
+    Q_PROPERTY(QString cmpHint READ cmpHint CONSTANT)
+    Q_PROPERTY(QString firmaLabel READ firmaLabel CONSTANT)
+    Q_PROPERTY(QString roleTitle READ roleTitle CONSTANT)
+    Q_PROPERTY(QString saveText READ saveText CONSTANT)
+    Q_PROPERTY(QString logo READ logo NOTIFY logoChanged)
+    Q_PROPERTY(bool hasLogo READ hasLogo NOTIFY logoChanged)
+    Q_PROPERTY(QString logoButtonText READ logoButtonText NOTIFY logoChanged)
+    Q_PROPERTY(bool hasEmail READ hasEmail NOTIFY loadedChanged)
+    Q_PROPERTY(QString email READ email NOTIFY loadedChanged)
+    Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY loadedChanged)
+    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY fieldsChanged)
+    Q_PROPERTY(QString especialidad READ especialidad WRITE setEspecialidad NOTIFY fieldsChanged)
+    Q_PROPERTY(QString clinicName READ clinicName WRITE setClinicName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString clinicTagline READ clinicTagline WRITE setClinicTagline NOTIFY fieldsChanged)
+    Q_PROPERTY(QString cmp READ cmp WRITE setCmp NOTIFY fieldsChanged)
+    Q_PROPERTY(QString firmaMedico READ firmaMedico WRITE setFirmaMedico NOTIFY fieldsChanged)
+
+public:
+    explicit ProfileScreenState(QObject* parent = nullptr);
+
+    bool saving() const { return m_saving; }
+    bool picking() const { return m_picking; }
+    QString headline() const { return QStringLiteral("Ajustes del policlínico"); }
+    QString intro() const {
+        return QStringLiteral(
+            "Personalice el nombre, eslogan y logo de su clínica. Se verán en la app y en el "
+            "portal del paciente.");
+    }
+    QString brandTitle() const { return QStringLiteral("Marca blanca"); }
+    QString logoHint() const {
+        return QStringLiteral("PNG o JPG desde su computadora o celular (máx. 280 KB).");
+    }
+    QString removeLogoText() const { return QStringLiteral("Quitar"); }
+    QString clinicNameLabel() const { return QStringLiteral("Nombre de la clínica / policlínico"); }
+    QString taglineLabel() const { return QStringLiteral("Eslogan (ej. Medicina integral)"); }
+    QString emailLabel() const { return QStringLiteral("Correo"); }
+    QString nombreLabel() const { return QStringLiteral("Nombre del médico / director"); }
+    QString especialidadLabel() const { return QStringLiteral("Especialidad principal"); }
+    QString cmpLabel() const { return QStringLiteral("CMP / Colegiatura"); }
+    QString cmpHint() const { return QStringLiteral("Ej. 123456"); }
+    QString firmaLabel() const { return QStringLiteral("Nombre para firma en receta"); }
+    QString roleTitle() const { return QStringLiteral("Rol asignado"); }
+    QString saveText() const { return QStringLiteral("Guardar perfil"); }
+
+    // The current logo ("" when none): the preview shows the default logo then.
+    QString logo() const { return m_form.logo().value_or(QString()); }
+    bool hasLogo() const { return m_form.hasLogo(); }
+    QString logoButtonText() const { return m_form.logoButtonLabel(); }
+    bool hasEmail() const { return m_form.email().has_value(); }
+    QString email() const { return m_form.email().value_or(QString()); }
+    QString roleLabel() const { return m_form.roleLabel(); }
+
+    QString nombre() const { return m_form.nombre; }
+    void setNombre(const QString& v) { set(m_form.nombre, v); }
+    QString especialidad() const { return m_form.especialidad; }
+    void setEspecialidad(const QString& v) { set(m_form.especialidad, v); }
+    QString clinicName() const { return m_form.clinicName; }
+    void setClinicName(const QString& v) { set(m_form.clinicName, v); }
+    QString clinicTagline() const { return m_form.clinicTagline; }
+    void setClinicTagline(const QString& v) { set(m_form.clinicTagline, v); }
+    QString cmp() const { return m_form.cmp; }
+    void setCmp(const QString& v) { set(m_form.cmp, v); }
+    QString firmaMedico() const { return m_form.firmaMedico; }
+    void setFirmaMedico(const QString& v) { set(m_form.firmaMedico, v); }
+
+    const ProfileForm& form() const { return m_form; }
+
+    Q_INVOKABLE void pickLogo() { _pickLogo(); }
+    Q_INVOKABLE void removeLogo() { _removeLogo(); }
+    Q_INVOKABLE void save() { _save(); }
+
+    // Live ticks (silent) change nothing: the profile is read once, so typed values stay.
+    QCoro::Task<> _load(bool silent = false) override;
+    QCoro::Task<> _pickLogo();
+    void _removeLogo();
+    QCoro::Task<> _save();
+
+Q_SIGNALS:
+    void busyChanged();
+    void logoChanged();
+    void loadedChanged();
+    void fieldsChanged();
+
+private:
+    void set(QString& field, const QString& value);
+
+    ProfileForm m_form;
+    bool m_saving = false;
+    bool m_picking = false;
+};
