@@ -21,10 +21,15 @@ inline constexpr QLatin1String patientDetailScreen("PatientDetailScreen");
 inline constexpr QLatin1String patientFormDialog("PatientFormDialog");
 inline constexpr QLatin1String recoveryDialog("RecoveryDialog");
 inline constexpr QLatin1String timePickerDialog("TimePickerDialog");
+// Cash register and receipts.
+inline constexpr QLatin1String incomeFormDialog("IncomeFormDialog");
+inline constexpr QLatin1String invoiceEmitDialog("InvoiceEmitDialog");
 
 inline constexpr std::array available{
     actionSheet,     appointmentFormDialog, confirmDeleteDialog, datePickerDialog, filePickerDialog,
     mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
+    // Cash register and receipts.
+    incomeFormDialog, invoiceEmitDialog,
 };
 
 // Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A
