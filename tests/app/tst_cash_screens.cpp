@@ -275,8 +275,8 @@ private Q_SLOTS:
             << QByteArray(R"({"id":7,"monto":12.5,"fecha":"2025-01-31","descripcion":"B","invoiceNumero":"B001-1"})")
             << 0 << QByteArray(R"({"monto":12.5,"metodo":"efectivo","descripcion":"B","fecha":"2025-01-31"})");
         QTest::newRow("method outside the five")
-            << QByteArray(R"({"id":"x-1","fecha":"2025-03-01","metodo":"deposito"})") << -1
-            << QByteArray(R"({"monto":0.0,"metodo":"deposito","descripcion":"","fecha":"2025-03-01"})");
+            << QByteArray(R"({"id":"x-1","monto":30,"fecha":"2025-03-01","metodo":"deposito"})") << -1
+            << QByteArray(R"({"monto":30.0,"metodo":"deposito","descripcion":"","fecha":"2025-03-01"})");
     }
     void editingRecordsTheFormCannotShow() {
         QFETCH(QByteArray, record);
@@ -297,6 +297,7 @@ private Q_SLOTS:
         });
         await(screen._openForm(existing));
         QCOMPARE(shownIndex, methodIndex);
+        QCOMPARE(scripted.requests().size(), 2); // the change, then the silent reload
         QCOMPARE(scripted.requests().at(0).method, QByteArray("PUT"));
         QCOMPARE(scripted.requests().at(0).path, "/v1/income/" + QByteArray::fromStdString(json::text(existing, "id").toStdString()));
         QCOMPARE(scripted.requests().at(0).body, sent);
@@ -674,7 +675,9 @@ private Q_SLOTS:
         QVERIFY(list);
         QCOMPARE(list->property("count").toInt(), 60);
         int built = 0;
-        for (QQuickItem* item : list->findChildren<QQuickItem*>())
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        QVERIFY(content);
+        for (QQuickItem* item : content->childItems())
             built += item->objectName().startsWith(QStringLiteral("incomeRow_")) ? 1 : 0;
         QVERIFY2(built > 0 && built < 30, qPrintable(QString::number(built)));
         auto* total = workspace.find<QQuickItem>(QStringLiteral("cajaMonthTotal"));

@@ -29,7 +29,7 @@ void Gallery::cashShots() {
                             "invoice-emit-factura"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
-    auto* shell = find<DashboardShellState>();
+    auto* shell = m_window->findChild<DashboardShellState*>();
     if (!shell)
         return;
     auto waitFor = [this](const std::function<bool()>& done) {
@@ -42,7 +42,7 @@ void Gallery::cashShots() {
     closeAll();
     shell->selectSection(int(AppSection::caja));
     settle(300);
-    auto* caja = find<CajaScreenState>();
+    auto* caja = m_window->findChild<CajaScreenState*>();
     if (!caja) {
         m_failures << QStringLiteral("the cash register did not open");
         return;
@@ -104,7 +104,7 @@ void Gallery::cashShots() {
     closeAll();
     shell->selectSection(int(AppSection::facturacion));
     settle(300);
-    auto* receipts = find<InvoicesScreenState>();
+    auto* receipts = m_window->findChild<InvoicesScreenState*>();
     if (!receipts) {
         m_failures << QStringLiteral("the receipts list did not open");
         return;

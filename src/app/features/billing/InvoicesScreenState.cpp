@@ -11,7 +11,8 @@ namespace {
 QCoro::Task<> printInvoice(QString id) {
     const Json reply = co_await AppProviders::instance().billing()->invoicePdf(id);
     QByteArray bytes = invoices::pdfBytes(reply);
-    co_await AppProviders::instance().ui()->printPdf(std::move(bytes), invoices::printJobName());
+    QString job = invoices::printJobName();
+    co_await AppProviders::instance().ui()->printPdf(std::move(bytes), std::move(job));
 }
 } // namespace
 
