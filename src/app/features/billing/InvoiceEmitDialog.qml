@@ -115,6 +115,7 @@ AppDialog {
             }
 
             AppTextField {
+                id: descriptionField
                 objectName: "invoiceDescriptionField"
                 Layout.fillWidth: true
                 label: dialog.form ? dialog.form.descripcionLabel : ""
@@ -166,13 +167,21 @@ AppDialog {
                 leadingIcon: "person"
                 Component.onCompleted: text = dialog.form ? dialog.form.rznSocial : ""
                 onEdited: dialog.form.rznSocial = text
-                // A name found by the RUC look-up replaces what is shown.
-                Connections {
-                    target: dialog.form
-                    function onFieldsChanged() {
-                        if (nameField.text !== dialog.form.rznSocial)
-                            nameField.text = dialog.form.rznSocial
-                    }
+            }
+
+            // The fields show what the state holds when it changes on its own (a name found by the
+            // RUC look-up); what the user types is already there.
+            Connections {
+                target: dialog.form
+                function onFieldsChanged() {
+                    if (amountField.text !== dialog.form.amount)
+                        amountField.text = dialog.form.amount
+                    if (descriptionField.text !== dialog.form.descripcion)
+                        descriptionField.text = dialog.form.descripcion
+                    if (documentField.text !== dialog.form.numDoc)
+                        documentField.text = dialog.form.numDoc
+                    if (nameField.text !== dialog.form.rznSocial)
+                        nameField.text = dialog.form.rznSocial
                 }
             }
 

@@ -69,11 +69,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
+                    // Narrow windows wrap the number's kind and the client's name rather than cut them.
                     Text {
                         Layout.fillWidth: true
                         text: card.title
                         font: Theme.titleMedium
                         color: Theme.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         Accessible.ignored: true
                     }
@@ -82,6 +85,8 @@ Item {
                         text: card.line1
                         font: Theme.bodyMedium
                         color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         Accessible.ignored: true
                     }
