@@ -180,8 +180,10 @@ AppDialog {
                         descriptionField.text = dialog.form.descripcion
                     if (documentField.text !== dialog.form.numDoc)
                         documentField.text = dialog.form.numDoc
-                    if (nameField.text !== dialog.form.rznSocial)
+                    if (nameField.text !== dialog.form.rznSocial) {
                         nameField.text = dialog.form.rznSocial
+                        nameField.input.cursorPosition = 0 // a long legal name shows from its start
+                    }
                 }
             }
 
