@@ -119,7 +119,10 @@ Item {
         padding: 28
         Accessible.name: invoices.emptyTitle
 
-        contentItem: ColumnLayout {
+        // A child rather than the contentItem: ids inside a contentItem would keep it from being
+        // created lazily.
+        ColumnLayout {
+            width: parent.width
             spacing: 12
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
