@@ -31,6 +31,7 @@ private:
     void sheetShots(); // SheetShots.cpp
     // Clinic administration, billing and profile (AdminShots.cpp); starts and ends signed out.
     void adminShots();
+    void cashShots(); // CashShots.cpp
     template <typename T> T* find() const;
 
     QDir m_output;

@@ -21,6 +21,9 @@ inline constexpr QLatin1String patientDetailScreen("PatientDetailScreen");
 inline constexpr QLatin1String patientFormDialog("PatientFormDialog");
 inline constexpr QLatin1String recoveryDialog("RecoveryDialog");
 inline constexpr QLatin1String timePickerDialog("TimePickerDialog");
+// Cash register and receipts.
+inline constexpr QLatin1String incomeFormDialog("IncomeFormDialog");
+inline constexpr QLatin1String invoiceEmitDialog("InvoiceEmitDialog");
 
 // Clinic administration.
 inline constexpr QLatin1String inviteMemberDialog("InviteMemberDialog");
@@ -31,6 +34,8 @@ inline constexpr std::array available{
     mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
     // Clinic administration.
     inviteMemberDialog, newLocationDialog,
+    // Cash register and receipts.
+    incomeFormDialog, invoiceEmitDialog,
 };
 
 // Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A

@@ -10,7 +10,8 @@ QCoro::Task<QString> ActionSheet::open(QString title, QList<ActionSheetEntry> en
         list.push_back(QVariantMap{{QStringLiteral("key"), e.key},
                                    {QStringLiteral("label"), e.label},
                                    {QStringLiteral("icon"), e.icon},
-                                   {QStringLiteral("destructive"), e.destructive}});
+                                   {QStringLiteral("destructive"), e.destructive},
+                                   {QStringLiteral("subtitle"), e.subtitle}});
     }
     QVariantMap properties;
     properties.insert(QStringLiteral("title"), title);

@@ -6,10 +6,15 @@
 
 // One entry of a bottom sheet of actions; choosing it closes the sheet answering its key.
 struct ActionSheetEntry {
+    ActionSheetEntry(QString key, QString label, QString icon, bool destructive = false, QString subtitle = {})
+        : key(std::move(key)), label(std::move(label)), icon(std::move(icon)), destructive(destructive),
+          subtitle(std::move(subtitle)) {}
+
     QString key;
     QString label;
     QString icon;
     bool destructive = false; // drawn in the destructive red
+    QString subtitle;         // a second, smaller line; none when empty
 };
 
 // The sheet of actions (ActionSheet.qml).

@@ -10,7 +10,7 @@ import Sanvira
 BottomSheet {
     id: sheet
 
-    // [{key, label, icon, destructive}]
+    // [{key, label, icon, destructive, subtitle}]
     property var entries: []
 
     // As tall as its title and entries, centred and at most 640 wide on wide windows.
@@ -44,12 +44,13 @@ BottomSheet {
                 readonly property color tint: modelData.destructive ? Theme.destructive : Theme.text
                 objectName: "sheetEntry_" + modelData.key
                 Layout.fillWidth: true
-                implicitHeight: 52
+                readonly property string subtitle: modelData.subtitle === undefined ? "" : modelData.subtitle
+                implicitHeight: subtitle.length > 0 ? 64 : 52
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
                 focus: index === 0
                 text: modelData.label
-                Accessible.name: modelData.label
+                Accessible.name: subtitle.length > 0 ? modelData.label + ", " + subtitle : modelData.label
                 Accessible.onPressAction: if (enabled) clicked()
                 onClicked: sheet.answer(modelData.key)
 
@@ -67,14 +68,26 @@ BottomSheet {
                         size: 22
                         color: entry.modelData.destructive ? Theme.destructive : Theme.textSecondary
                     }
-                    Text {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: entry.modelData.label
-                        color: entry.tint
-                        elide: Text.ElideRight
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.Medium
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: entry.modelData.label
+                            color: entry.tint
+                            elide: Text.ElideRight
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 15
+                            font.weight: Font.Medium
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: entry.subtitle.length > 0
+                            text: entry.subtitle
+                            color: Theme.textSecondary
+                            elide: Text.ElideRight
+                            font: Theme.bodySmall
+                        }
                     }
                 }
             }

@@ -1,0 +1,216 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// "Emitir comprobante SUNAT": boleta or factura, amount, description and the client, 420 wide and
+// scrollable. For a factura the RUC can be looked up. It issues the receipt itself and closes
+// with the backend's answer.
+AppDialog {
+    id: dialog
+
+    readonly property InvoiceEmitState form: dialogState as InvoiceEmitState
+
+    title: form ? form.title : ""
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
+
+    Flickable {
+        anchors.fill: parent
+        implicitWidth: Math.min(420, (dialog.parent ? dialog.parent.width : 480) - 80)
+        implicitHeight: column.implicitHeight + 4
+        contentHeight: column.implicitHeight + 4
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            y: 2
+            width: parent.width
+            spacing: 14
+
+            // Boleta / Factura: exactly one chosen; switching relabels the client fields.
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 44
+                radius: Theme.buttonRadius
+                color: Theme.disabledFill
+                border.width: 1
+                border.color: Theme.hairline
+                Accessible.role: Accessible.Grouping
+                Accessible.name: dialog.form ? dialog.form.kindText : ""
+
+                RowLayout {
+                    anchors.fill: parent
+                    anchors.margins: 3
+                    spacing: 3
+                    Repeater {
+                        model: dialog.form ? dialog.form.kindOptions : []
+                        delegate: RadioButton {
+                            id: segment
+                            required property var modelData
+                            required property int index
+                            objectName: "invoiceKind_" + modelData.code
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            padding: 0
+                            spacing: 0
+                            hoverEnabled: true
+                            focusPolicy: Qt.StrongFocus
+                            checked: dialog.form !== null && dialog.form.kindIndex === index
+                            text: modelData.label
+                            Accessible.name: modelData.label
+                            onClicked: dialog.form.chooseKind(modelData.code)
+                            indicator: null
+                            contentItem: Text {
+                                text: segment.text
+                                font: Theme.labelLarge
+                                color: segment.checked ? Theme.textOnPrimary : Theme.primary
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                                elide: Text.ElideRight
+                                Accessible.ignored: true
+                            }
+                            background: Rectangle {
+                                radius: Theme.buttonRadius - 2
+                                color: segment.checked ? Theme.primary
+                                     : segment.hovered ? Theme.hoverOverlay : "transparent"
+                                border.width: segment.visualFocus ? 2 : 0
+                                border.color: Theme.accent
+                            }
+                        }
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: amountField.implicitHeight
+                AppTextField {
+                    id: amountField
+                    objectName: "invoiceAmountField"
+                    anchors.fill: parent
+                    focus: true
+                    label: dialog.form ? dialog.form.amountLabel : ""
+                    leadingIcon: "payments"
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    input.leftPadding: prefix.visible ? prefix.implicitWidth : 0
+                    Component.onCompleted: text = dialog.form ? dialog.form.amount : ""
+                    onEdited: dialog.form.amount = text
+                }
+                Text {
+                    id: prefix
+                    x: amountField.input.x
+                    y: amountField.input.y + amountField.input.topPadding
+                    height: amountField.input.height - amountField.input.topPadding - amountField.input.bottomPadding
+                    verticalAlignment: Text.AlignVCenter
+                    visible: amountField.floating
+                    text: dialog.form ? dialog.form.amountPrefix : ""
+                    font: Theme.bodyLarge
+                    color: Theme.textSecondary
+                    Accessible.ignored: true
+                }
+            }
+
+            AppTextField {
+                id: descriptionField
+                objectName: "invoiceDescriptionField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.descripcionLabel : ""
+                leadingIcon: "note_add"
+                Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
+                onEdited: dialog.form.descripcion = text
+            }
+
+            AppTextField {
+                id: documentField
+                objectName: "invoiceDocumentField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.documentLabel : ""
+                leadingIcon: "badge"
+                inputMethodHints: Qt.ImhDigitsOnly
+                Component.onCompleted: text = dialog.form ? dialog.form.numDoc : ""
+                onEdited: dialog.form.numDoc = text
+                onAccepted: if (dialog.form.offersRucLookup) dialog.form.lookupRuc()
+
+                Item {
+                    visible: dialog.form !== null && dialog.form.offersRucLookup
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    IconButton {
+                        objectName: "invoiceRucLookup"
+                        anchors.fill: parent
+                        visible: !ring.visible
+                        iconName: "search"
+                        iconColor: Theme.primary
+                        tooltip: dialog.form ? dialog.form.lookupText : ""
+                        enabled: dialog.form !== null && !dialog.form.lookingUp
+                        onClicked: dialog.form.lookupRuc()
+                    }
+                    Ring {
+                        id: ring
+                        anchors.centerIn: parent
+                        size: 20
+                        color: Theme.accent
+                        visible: dialog.form !== null && dialog.form.lookingUp
+                    }
+                }
+            }
+
+            AppTextField {
+                id: nameField
+                objectName: "invoiceNameField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.nameLabel : ""
+                leadingIcon: "person"
+                Component.onCompleted: text = dialog.form ? dialog.form.rznSocial : ""
+                onEdited: dialog.form.rznSocial = text
+            }
+
+            // The fields show what the state holds when it changes on its own (a name found by the
+            // RUC look-up); what the user types is already there.
+            Connections {
+                target: dialog.form
+                function onFieldsChanged() {
+                    if (amountField.text !== dialog.form.amount)
+                        amountField.text = dialog.form.amount
+                    if (descriptionField.text !== dialog.form.descripcion)
+                        descriptionField.text = dialog.form.descripcion
+                    if (documentField.text !== dialog.form.numDoc)
+                        documentField.text = dialog.form.numDoc
+                    if (nameField.text !== dialog.form.rznSocial) {
+                        nameField.text = dialog.form.rznSocial
+                        nameField.input.cursorPosition = 0 // a long legal name shows from its start
+                    }
+                }
+            }
+
+            Text {
+                Layout.fillWidth: true
+                text: dialog.form ? dialog.form.note : ""
+                font: Theme.bodySmall
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "invoiceEmitCancel"
+            text: dialog.form ? dialog.form.cancelText : ""
+            onClicked: dialog.form.cancel()
+        }
+        FilledButton {
+            objectName: "invoiceEmitSubmit"
+            text: dialog.form ? dialog.form.submitText : ""
+            busy: dialog.form !== null && dialog.form.submitting
+            enabled: !busy
+            onClicked: dialog.form.submit()
+        }
+    }
+}

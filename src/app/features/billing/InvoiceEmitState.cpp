@@ -1,0 +1,80 @@
+#include "features/billing/InvoiceEmitState.h"
+
+#include "di/AppProviders.h"
+#include "screen/Outcome.h"
+#include "services/BillingService.h"
+#include "ui/Components.h"
+#include "ui/Ui.h"
+
+#include <QPointer>
+
+InvoiceEmitState::InvoiceEmitState(Json income, QObject* parent)
+    : DialogState(parent), m_form(std::move(income)) {}
+
+void InvoiceEmitState::set(QString& field, const QString& value) {
+    if (field == value)
+        return;
+    field = value;
+    Q_EMIT fieldsChanged();
+}
+
+void InvoiceEmitState::chooseKind(const QString& code) {
+    const QString before = m_form.tipoDoc();
+    m_form.chooseKind(code);
+    if (m_form.tipoDoc() != before)
+        Q_EMIT kindChanged();
+}
+
+QCoro::Task<> InvoiceEmitState::_lookupRuc() {
+    const std::optional<QString> ruc = m_form.rucToLookUp();
+    if (!ruc || m_lookingUp)
+        co_return;
+    QPointer<InvoiceEmitState> self(this);
+    m_lookingUp = true;
+    Q_EMIT busyChanged();
+    Outcome<Json> reply = co_await attempt(AppProviders::instance().billing()->lookupRuc(*ruc));
+    if (!self || !open())
+        co_return;
+    if (reply) {
+        if (m_form.applyRucReply(*reply.value))
+            Q_EMIT fieldsChanged();
+    } else {
+        AppProviders::instance().ui()->showMessage(reply.error);
+    }
+    m_lookingUp = false;
+    Q_EMIT busyChanged();
+}
+
+QCoro::Task<> InvoiceEmitState::_submit() {
+    if (m_submitting)
+        co_return;
+    Ui* ui = AppProviders::instance().ui();
+    if (const std::optional<QString> error = m_form.error()) {
+        ui->showMessage(*error, invoiceEmitMessageMs);
+        co_return;
+    }
+    QPointer<InvoiceEmitState> self(this);
+    m_submitting = true;
+    Q_EMIT busyChanged();
+    Outcome<Json> reply = co_await attempt(AppProviders::instance().billing()->issueInvoice(*m_form.request()));
+    if (!self || !open())
+        co_return;
+    m_submitting = false;
+    Q_EMIT busyChanged();
+    if (!reply) {
+        AppProviders::instance().ui()->showMessage(reply.error);
+        co_return;
+    }
+    m_reply = std::move(reply.value);
+    finish(true);
+}
+
+QCoro::Task<std::optional<Json>> InvoiceEmitDialog::open(Json income, QObject* owner) {
+    QPointer<InvoiceEmitState> form = new InvoiceEmitState(std::move(income), owner);
+    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component::invoiceEmitDialog, form.data());
+    std::optional<Json> reply;
+    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
+        reply = form->reply();
+    delete form.data();
+    co_return reply;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "domain/Invoices.h"
+#include "ui/DialogState.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The state behind InvoiceEmitDialog: the kind of receipt, the four fields, the RUC look-up and
+// the issue request. Unlike a form dialog it sends its own requests: it closes answering true
+// once the backend issued the receipt (reply() holds the backend's answer), false on "Cancelar".
+class InvoiceEmitState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the cash register")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QString submitText READ submitText CONSTANT)
+    Q_PROPERTY(QString amountLabel READ amountLabel CONSTANT)
+    Q_PROPERTY(QString amountPrefix READ amountPrefix CONSTANT)
+    Q_PROPERTY(QString descripcionLabel READ descripcionLabel CONSTANT)
+    Q_PROPERTY(QString lookupText READ lookupText CONSTANT)
+    Q_PROPERTY(QString kindText READ kindText CONSTANT)
+    Q_PROPERTY(QString note READ note CONSTANT)
+    Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
+    Q_PROPERTY(int kindIndex READ kindIndex NOTIFY kindChanged)
+    Q_PROPERTY(QString documentLabel READ documentLabel NOTIFY kindChanged)
+    Q_PROPERTY(QString nameLabel READ nameLabel NOTIFY kindChanged)
+    Q_PROPERTY(bool offersRucLookup READ offersRucLookup NOTIFY kindChanged)
+    Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY fieldsChanged)
+    Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY fieldsChanged)
+    Q_PROPERTY(QString numDoc READ numDoc WRITE setNumDoc NOTIFY fieldsChanged)
+    Q_PROPERTY(QString rznSocial READ rznSocial WRITE setRznSocial NOTIFY fieldsChanged)
+    Q_PROPERTY(bool submitting READ submitting NOTIFY busyChanged)
+    Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY busyChanged)
+
+public:
+    explicit InvoiceEmitState(Json income, QObject* parent = nullptr);
+
+    QString title() const { return QStringLiteral("Emitir comprobante SUNAT"); }
+    QString cancelText() const { return QStringLiteral("Cancelar"); }
+    QString submitText() const { return QStringLiteral("Emitir"); }
+    QString amountLabel() const { return QStringLiteral("Monto total (con IGV)"); }
+    QString amountPrefix() const { return QStringLiteral("S/ "); }
+    QString descripcionLabel() const { return QStringLiteral("Descripción"); }
+    QString lookupText() const { return QStringLiteral("Buscar RUC"); }
+    QString kindText() const { return QStringLiteral("Tipo de comprobante"); }
+    QString note() const { return QStringLiteral("Emisión vía ApisPeru · SUNAT"); }
+    QVariantList kindOptions() const { return InvoiceEmitForm::kindOptions(); }
+    int kindIndex() const { return m_form.kindIndex(); }
+    QString documentLabel() const { return m_form.documentLabel(); }
+    QString nameLabel() const { return m_form.nameLabel(); }
+    bool offersRucLookup() const { return m_form.offersRucLookup(); }
+
+    QString amount() const { return m_form.amount; }
+    void setAmount(const QString& value) { set(m_form.amount, value); }
+    QString descripcion() const { return m_form.descripcion; }
+    void setDescripcion(const QString& value) { set(m_form.descripcion, value); }
+    QString numDoc() const { return m_form.numDoc; }
+    void setNumDoc(const QString& value) { set(m_form.numDoc, value); }
+    QString rznSocial() const { return m_form.rznSocial; }
+    void setRznSocial(const QString& value) { set(m_form.rznSocial, value); }
+    bool submitting() const { return m_submitting; }
+    bool lookingUp() const { return m_lookingUp; }
+    const InvoiceEmitForm& form() const { return m_form; }
+    // The backend's answer of the issue, once issued.
+    const std::optional<Json>& reply() const { return m_reply; }
+
+    // "03" or "01"; the fields keep what was typed.
+    Q_INVOKABLE void chooseKind(const QString& code);
+    Q_INVOKABLE void lookupRuc() { _lookupRuc(); }
+    Q_INVOKABLE void submit() { _submit(); }
+    Q_INVOKABLE void cancel() { finish(false); }
+
+    // Only a trimmed document of exactly 11 characters is looked up; a name found replaces the
+    // name field.
+    QCoro::Task<> _lookupRuc();
+    // The checks ("Monto inválido", "Complete datos del cliente", 4 s), then the issue request.
+    QCoro::Task<> _submit();
+
+Q_SIGNALS:
+    void kindChanged();
+    void fieldsChanged();
+    void busyChanged();
+
+private:
+    void set(QString& field, const QString& value);
+    // Alive and not closed: a reply that arrives later changes nothing.
+    bool open() const { return !isFinished(); }
+
+    InvoiceEmitForm m_form;
+    std::optional<Json> m_reply;
+    bool m_submitting = false;
+    bool m_lookingUp = false;
+};
+
+// The emission dialog (InvoiceEmitDialog.qml) for an Income record: the issue reply (a JSON object
+// with at least `numero`) once a receipt was issued; nothing when cancelled or dismissed. The
+// dialog closes when `owner` goes.
+struct InvoiceEmitDialog {
+    static QCoro::Task<std::optional<Json>> open(Json income, QObject* owner);
+};
+
+inline QCoro::Task<std::optional<Json>> showInvoiceEmitDialog(Json income, QObject* owner) {
+    return InvoiceEmitDialog::open(std::move(income), owner);
+}

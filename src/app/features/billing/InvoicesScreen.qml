@@ -1,0 +1,206 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// The workspace section "Comprobantes SUNAT": one card per issued receipt with its SUNAT badge
+// and its PDF for printing; while there are none, where to set billing up and where to issue.
+Item {
+    id: screen
+
+    readonly property int margin: width < 600 ? 16 : 24
+
+    InvoicesScreenState {
+        id: invoices
+    }
+
+    LoadingIndicator {
+        anchors.fill: parent
+        visible: invoices.loading
+    }
+
+    ListView {
+        id: list
+        objectName: "invoiceList"
+        anchors.fill: parent
+        visible: !invoices.loading
+        model: invoices.model
+        spacing: 10
+        clip: true
+        topMargin: 20
+        bottomMargin: 24
+        Accessible.role: Accessible.List
+        Accessible.name: invoices.listText
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: ModernCard {
+            id: card
+            required property int index
+            required property string title
+            required property string line1
+            required property string line2
+            required property string tone
+            required property string accessibleText
+            objectName: "invoiceCard_" + index
+            x: screen.margin
+            width: list.width - 2 * screen.margin
+            padding: 16
+            Accessible.role: Accessible.ListItem
+            Accessible.name: accessibleText
+
+            contentItem: RowLayout {
+                spacing: 14
+                Rectangle {
+                    objectName: "invoiceBadge_" + card.index
+                    readonly property color toneColor: card.tone === "success" ? Theme.success : Theme.orange
+                    Layout.alignment: Qt.AlignTop
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    radius: 22
+                    color: Theme.tint(toneColor, 0.14)
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: "receipt"
+                        size: 22
+                        color: parent.toneColor
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    // Narrow windows wrap the number's kind and the client's name rather than cut them.
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.title
+                        font: Theme.titleMedium
+                        color: Theme.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.line1
+                        font: Theme.bodyMedium
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: card.line2
+                        font: Theme.bodySmall
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                }
+                OutlinedButton {
+                    objectName: "invoicePdf_" + card.index
+                    text: invoices.pdfText
+                    Accessible.name: invoices.pdfText + " " + card.title
+                    onClicked: invoices.downloadPdf(card.index)
+                }
+            }
+        }
+    }
+
+    // The empty list: a card in the middle, at most 480 wide.
+    ModernCard {
+        id: emptyCard
+        objectName: "invoicesEmpty"
+        visible: !invoices.loading && list.count === 0
+        anchors.centerIn: parent
+        width: Math.min(480, screen.width - 2 * screen.margin)
+        padding: 28
+        Accessible.name: invoices.emptyTitle
+
+        // A child rather than the contentItem: ids inside a contentItem would keep it from being
+        // created lazily.
+        ColumnLayout {
+            width: parent.width
+            spacing: 12
+            AppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "receipt"
+                size: 64
+                color: Theme.disabledText
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: invoices.emptyTitle
+                font: Theme.titleLarge
+                color: Theme.text
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: invoices.emptyText
+                font: Theme.bodyMedium
+                lineHeight: Theme.bodyMediumLineHeight
+                color: Theme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                spacing: 12
+                OutlinedButton {
+                    id: configure
+                    objectName: "invoicesConfigure"
+                    text: invoices.configureText
+                    onClicked: invoices.configure()
+                    contentItem: RowLayout {
+                        spacing: 8
+                        AppIcon {
+                            name: "tune"
+                            size: 18
+                            color: Theme.primary
+                        }
+                        Text {
+                            text: configure.text
+                            font: configure.font
+                            color: Theme.primary
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+                FilledButton {
+                    id: toCaja
+                    objectName: "invoicesToCaja"
+                    text: invoices.toCajaText
+                    onClicked: invoices.goToCaja()
+                    contentItem: RowLayout {
+                        spacing: 8
+                        AppIcon {
+                            name: "wallet"
+                            size: 18
+                            color: Theme.textOnPrimary
+                        }
+                        Text {
+                            text: toCaja.text
+                            font: toCaja.font
+                            color: Theme.textOnPrimary
+                            Accessible.ignored: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    PullToRefresh {
+        flickable: list
+        onRefresh: invoices.refresh()
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "features/billing/InvoiceListModel.h"
+#include "screen/ScreenState.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+// "Comprobantes SUNAT": the receipts the backend issued, each with its PDF for printing. While
+// there are none it points to the billing set-up and to the cash register, where receipts are
+// issued. It loads when shown and when pulled, never on the live ticks.
+class InvoicesScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString configureText READ configureText CONSTANT)
+    Q_PROPERTY(QString toCajaText READ toCajaText CONSTANT)
+    Q_PROPERTY(QString pdfText READ pdfText CONSTANT)
+    Q_PROPERTY(QString listText READ listText CONSTANT)
+
+public:
+    explicit InvoicesScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
+
+    InvoiceListModel* model() { return &m_invoices; }
+    QAbstractListModel* itemModel() { return &m_invoices; }
+    QString emptyTitle() const;
+    QString emptyText() const;
+    QString configureText() const { return QStringLiteral("Configurar"); }
+    QString toCajaText() const { return QStringLiteral("Ir a Caja"); }
+    QString pdfText() const { return QStringLiteral("PDF"); }
+    QString listText() const { return QStringLiteral("Comprobantes"); }
+
+    // The clinic administration, where billing is configured.
+    Q_INVOKABLE void configure();
+    Q_INVOKABLE void goToCaja();
+    Q_INVOKABLE void downloadPdf(int row);
+
+    // Silent loads are the live ticks, which this list does not follow.
+    QCoro::Task<> _load(bool silent = false) override;
+    // The receipt's PDF to the print dialog; a failure is shown, the list stays.
+    QCoro::Task<> _downloadPdf(Json invoice);
+
+private:
+    InvoiceListModel m_invoices;
+};

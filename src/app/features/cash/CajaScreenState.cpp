@@ -1,0 +1,100 @@
+#include "features/cash/CajaScreenState.h"
+
+#include "di/AppProviders.h"
+#include "domain/Cash.h"
+#include "domain/Formats.h"
+#include "features/billing/InvoiceEmitState.h"
+#include "features/cash/IncomeFormState.h"
+#include "features/shared/ActionSheet.h"
+#include "features/shared/ConfirmDeleteDialog.h"
+#include "services/SanviraRepository.h"
+
+namespace {
+const QString kEmit = QStringLiteral("emit");
+const QString kEdit = QStringLiteral("edit");
+const QString kDelete = QStringLiteral("delete");
+
+QString keyOf(cash::IncomeAction::Kind kind) {
+    switch (kind) {
+    case cash::IncomeAction::emitReceipt: return kEmit;
+    case cash::IncomeAction::edit: return kEdit;
+    case cash::IncomeAction::remove: return kDelete;
+    }
+    return {};
+}
+} // namespace
+
+CajaScreenState::CajaScreenState(QObject* parent) : ScreenState(parent) {
+    connect(&m_income, &QAbstractItemModel::modelReset, this, &CajaScreenState::totalChanged);
+}
+
+QString CajaScreenState::monthCaption() const {
+    return cash::monthCaption();
+}
+
+double CajaScreenState::monthTotal() const {
+    return cash::monthTotal(m_income.income(), *AppProviders::instance().clock());
+}
+
+QString CajaScreenState::monthTotalText() const {
+    return MoneyFormat::pen(monthTotal());
+}
+
+QString CajaScreenState::emptyText() const {
+    return cash::emptyText();
+}
+
+void CajaScreenState::showActions(int row) {
+    if (const Json* income = m_income.incomeAt(row))
+        _showActions(*income);
+}
+
+QCoro::Task<> CajaScreenState::_load(bool silent) {
+    std::optional<JsonList> income = co_await runLoad(silent, repository()->income());
+    if (income)
+        m_income.setIncome(std::move(*income));
+}
+
+QCoro::Task<> CajaScreenState::_openForm(std::optional<Json> existing) {
+    const StillShown shown = stillShown();
+    const std::optional<Json> payload = co_await IncomeFormDialog::open(existing, this);
+    if (!shown || !payload)
+        co_return;
+    if (existing)
+        co_await runChange(repository()->updateIncome(json::text(*existing, "id"), *payload));
+    else
+        co_await runChange(repository()->createIncome(*payload));
+}
+
+QCoro::Task<> CajaScreenState::_showActions(Json income) {
+    const StillShown shown = stillShown();
+    QList<ActionSheetEntry> entries;
+    for (const cash::IncomeAction& a : cash::actions(income))
+        entries.push_back({keyOf(a.kind), a.label, a.icon, a.destructive, a.subtitle});
+    const QString chosen = co_await ActionSheet::open(cash::IncomeRow::from(income).title, entries);
+    if (!shown)
+        co_return;
+    if (chosen == kEmit)
+        co_await _emitInvoice(income);
+    else if (chosen == kEdit)
+        co_await _openForm(income);
+    else if (chosen == kDelete)
+        co_await _deleteIncome(income);
+}
+
+QCoro::Task<> CajaScreenState::_deleteIncome(Json income) {
+    const StillShown shown = stillShown();
+    const bool confirmed = co_await ConfirmDeleteDialog::open(cash::deleteTitle(), cash::deleteMessage(income));
+    if (!shown || !confirmed)
+        co_return;
+    co_await runChange(repository()->deleteIncome(json::text(income, "id")));
+}
+
+QCoro::Task<> CajaScreenState::_emitInvoice(Json income) {
+    const StillShown shown = stillShown();
+    const std::optional<Json> reply = co_await showInvoiceEmitDialog(std::move(income), this);
+    if (!shown || !reply)
+        co_return;
+    showMessage(cash::emittedMessage(*reply));
+    co_await _load(true);
+}

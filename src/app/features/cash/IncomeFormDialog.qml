@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// "Registrar ingreso" / "Editar ingreso": amount, method, day and description in a column 420
+// wide that scrolls when the window is short. It only collects the values: the cash register
+// sends them.
+AppDialog {
+    id: dialog
+
+    readonly property IncomeFormState form: dialogState as IncomeFormState
+
+    title: form ? form.title : ""
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
+
+    Flickable {
+        anchors.fill: parent
+        implicitWidth: Math.min(420, (dialog.parent ? dialog.parent.width : 480) - 80)
+        implicitHeight: column.implicitHeight + 4
+        contentHeight: column.implicitHeight + 4
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: column
+            y: 2
+            width: parent.width
+            spacing: 14
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 0
+                AppTextField {
+                    objectName: "incomeAmountField"
+                    Layout.fillWidth: true
+                    focus: true
+                    label: dialog.form ? dialog.form.amountLabel : ""
+                    leadingIcon: "payments"
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    Component.onCompleted: text = dialog.form ? dialog.form.amount : ""
+                    onEdited: dialog.form.amount = text
+                    onAccepted: dialog.form.submit()
+                }
+                FieldError {
+                    objectName: "incomeAmountError"
+                    Layout.fillWidth: true
+                    text: dialog.form ? dialog.form.amountError : ""
+                }
+            }
+            SelectField {
+                objectName: "incomeMethodField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.methodLabel : ""
+                leadingIcon: "wallet"
+                options: dialog.form ? dialog.form.methodOptions : []
+                currentIndex: dialog.form ? dialog.form.methodIndex : -1
+                // A stored code outside the five shows as it is and is saved back.
+                fallbackText: dialog.form ? dialog.form.metodo : ""
+                onActivated: (index) => dialog.form.chooseMethod(index)
+            }
+            PickerField {
+                objectName: "incomeDateField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.dateLabel : ""
+                value: dialog.form ? dialog.form.dateText : ""
+                leadingIcon: "calendar"
+                onClicked: dialog.form.pickDate()
+            }
+            AppTextField {
+                objectName: "incomeDescriptionField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.descripcionLabel : ""
+                leadingIcon: "note_add"
+                Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
+                onEdited: dialog.form.descripcion = text
+            }
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "incomeFormCancel"
+            text: dialog.form ? dialog.form.cancelText : ""
+            onClicked: dialog.form.cancel()
+        }
+        FilledButton {
+            objectName: "incomeFormSubmit"
+            text: dialog.form ? dialog.form.submitText : ""
+            onClicked: dialog.form.submit()
+        }
+    }
+}

@@ -1,0 +1,61 @@
+#include "features/cash/IncomeFormState.h"
+
+#include "di/AppProviders.h"
+#include "services/Clock.h"
+#include "ui/Components.h"
+#include "ui/Ui.h"
+
+#include <QPointer>
+
+IncomeFormState::IncomeFormState(std::optional<Json> existing, const QDate& today, QObject* parent)
+    : DialogState(parent), m_form(std::move(existing), today) {}
+
+void IncomeFormState::setAmount(const QString& value) {
+    if (value == m_form.amount)
+        return;
+    m_form.amount = value;
+    Q_EMIT changed();
+}
+
+void IncomeFormState::setDescripcion(const QString& value) {
+    if (value == m_form.descripcion)
+        return;
+    m_form.descripcion = value;
+    Q_EMIT changed();
+}
+
+void IncomeFormState::chooseMethod(int index) {
+    const QList<IncomeMethod>& methods = incomeMethods();
+    m_form.chooseMethod(index >= 0 && index < methods.size() ? methods[index].code : QString());
+    Q_EMIT changed();
+}
+
+QCoro::Task<> IncomeFormState::_pickDate() {
+    QPointer<IncomeFormState> self(this);
+    const std::optional<QDate> picked = co_await AppProviders::instance().ui()->pickDate(
+        m_form.fecha(), m_form.firstPickableDate(), m_form.lastPickableDate());
+    if (!self || !picked)
+        co_return;
+    m_form.setDate(*picked);
+    Q_EMIT changed();
+}
+
+bool IncomeFormState::submit() {
+    m_amountError = m_form.amountError().value_or(QString());
+    Q_EMIT errorsChanged();
+    if (!m_amountError.isEmpty())
+        return false;
+    finish(true);
+    return true;
+}
+
+QCoro::Task<std::optional<Json>> IncomeFormDialog::open(std::optional<Json> existing, QObject* owner) {
+    const QDate today = AppProviders::instance().clock()->now().date();
+    QPointer<IncomeFormState> form = new IncomeFormState(std::move(existing), today, owner);
+    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component::incomeFormDialog, form.data());
+    std::optional<Json> payload;
+    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
+        payload = form->payload();
+    delete form.data();
+    co_return payload;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "domain/Income.h"
+#include "ui/DialogState.h"
+
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The state behind IncomeFormDialog: amount, method, day and description; the amount is checked
+// on save. "Cancelar" answers false; the save button answers true only when the amount reads.
+class IncomeFormState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the cash register")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString submitText READ submitText CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QString amountLabel READ amountLabel CONSTANT)
+    Q_PROPERTY(QString methodLabel READ methodLabel CONSTANT)
+    Q_PROPERTY(QString dateLabel READ dateLabel CONSTANT)
+    Q_PROPERTY(QString descripcionLabel READ descripcionLabel CONSTANT)
+    Q_PROPERTY(QVariantList methodOptions READ methodOptions CONSTANT)
+    Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY changed)
+    Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY changed)
+    Q_PROPERTY(int methodIndex READ methodIndex NOTIFY changed)
+    Q_PROPERTY(QString metodo READ metodo NOTIFY changed)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY changed)
+    Q_PROPERTY(QString amountError READ amountError NOTIFY errorsChanged)
+
+public:
+    // A new entry without `existing`; `today` is the day a new entry (or an unreadable one) gets.
+    IncomeFormState(std::optional<Json> existing, const QDate& today, QObject* parent = nullptr);
+
+    QString title() const { return m_form.title(); }
+    QString submitText() const { return m_form.submitLabel(); }
+    QString cancelText() const { return QStringLiteral("Cancelar"); }
+    QString amountLabel() const { return QStringLiteral("Monto (S/)"); }
+    QString methodLabel() const { return QStringLiteral("Método"); }
+    QString dateLabel() const { return QStringLiteral("Fecha"); }
+    QString descripcionLabel() const { return QStringLiteral("Descripción"); }
+    QVariantList methodOptions() const { return IncomeForm::methodOptions(); }
+
+    QString amount() const { return m_form.amount; }
+    void setAmount(const QString& value);
+    QString descripcion() const { return m_form.descripcion; }
+    void setDescripcion(const QString& value);
+    int methodIndex() const { return m_form.methodIndex(); }
+    QString metodo() const { return m_form.metodo(); }
+    QString dateText() const { return m_form.dateText(); }
+    QString amountError() const { return m_amountError; }
+    const IncomeForm& form() const { return m_form; }
+
+    // A method of the drop-down by position; -1 (a cleared choice) falls back to "efectivo".
+    Q_INVOKABLE void chooseMethod(int index);
+    // The calendar from 1 January 2020 to 1 January 2035 on the chosen day.
+    Q_INVOKABLE void pickDate() { _pickDate(); }
+    // Runs the check; closes answering true when it passes.
+    Q_INVOKABLE bool submit();
+    Q_INVOKABLE void cancel() { finish(false); }
+
+    QCoro::Task<> _pickDate();
+    // monto, metodo, descripcion, fecha; nothing while the amount does not read.
+    std::optional<Json> payload() const { return m_form.submit(); }
+
+Q_SIGNALS:
+    void changed();
+    void errorsChanged();
+
+private:
+    IncomeForm m_form;
+    QString m_amountError;
+};
+
+// The income dialog (IncomeFormDialog.qml), a new entry without `existing`. It only collects the
+// values: the cash register sends them. The dialog closes when `owner` goes.
+struct IncomeFormDialog {
+    // The payload of a save whose amount passed the check; nothing when cancelled or dismissed.
+    static QCoro::Task<std::optional<Json>> open(std::optional<Json> existing, QObject* owner);
+};
