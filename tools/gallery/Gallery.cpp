@@ -410,6 +410,7 @@ int Gallery::run() {
             if (signIn(QString::fromLatin1(sanvira::server::seed::kDemoOwnerEmail))) {
                 workspaceShots({});
                 schedulingShots();
+                clinicalShots();
                 sharedShots();
                 // Signed in, so the address is not sent to the login first.
                 if (wanted(QStringLiteral("not-found"))) {

@@ -28,6 +28,7 @@ private:
     void workspaceShots(const QString& suffix);
     void sharedShots();
     void schedulingShots();
+    void clinicalShots(); // ClinicalShots.cpp
     template <typename T> T* find() const;
 
     QDir m_output;

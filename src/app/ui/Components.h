@@ -21,18 +21,21 @@ inline constexpr QLatin1String patientDetailScreen("PatientDetailScreen");
 inline constexpr QLatin1String patientFormDialog("PatientFormDialog");
 inline constexpr QLatin1String recoveryDialog("RecoveryDialog");
 inline constexpr QLatin1String timePickerDialog("TimePickerDialog");
+inline constexpr QLatin1String cie10PickerSheet("Cie10PickerSheet");
+inline constexpr QLatin1String clinicalRecordDetailScreen("ClinicalRecordDetailScreen");
+inline constexpr QLatin1String clinicalRecordFormDialog("ClinicalRecordFormDialog");
+inline constexpr QLatin1String saveFileDialog("SaveFileDialog");
 
 inline constexpr std::array available{
     actionSheet,     appointmentFormDialog, confirmDeleteDialog, datePickerDialog, filePickerDialog,
     mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
+    // Clinical records and documents.
+    cie10PickerSheet, clinicalRecordDetailScreen, clinicalRecordFormDialog, saveFileDialog,
 };
 
-// Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A
-// name moves to the list above when its file arrives (the test fails until it does).
-inline constexpr QLatin1String clinicalRecordFormDialog("ClinicalRecordFormDialog");
-inline constexpr QLatin1String clinicalRecordDetailScreen("ClinicalRecordDetailScreen");
-
-inline constexpr std::array notYetAvailable{clinicalRecordFormDialog, clinicalRecordDetailScreen};
+// Opened by a screen before their own screens exist: the Ui answers "nothing" at once. A name
+// moves to the list above when its file arrives (the test fails until it does).
+inline constexpr std::array<QLatin1String, 0> notYetAvailable{};
 
 bool isNotYetAvailable(QStringView name);
 

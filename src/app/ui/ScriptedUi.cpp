@@ -103,12 +103,14 @@ QCoro::Task<bool> ScriptedUi::saveDocument(QByteArray bytes, QString suggestedNa
     QVariantMap props{{QStringLiteral("bytes"), bytes},
                       {QStringLiteral("name"), suggestedName},
                       {QStringLiteral("nameFilters"), nameFilters}};
-    const QVariant answer = co_await next(Asked{QStringLiteral("save"), {}, props, nullptr, {}});
+    Asked asked{QStringLiteral("save"), {}, props, nullptr, {}};
+    const QVariant answer = co_await next(std::move(asked));
     co_return answer.isValid() && answer.toBool();
 }
 
 QCoro::Task<bool> ScriptedUi::printPdf(QByteArray pdf, QString jobName) {
     QVariantMap props{{QStringLiteral("bytes"), pdf}, {QStringLiteral("name"), jobName}};
-    const QVariant answer = co_await next(Asked{QStringLiteral("print"), {}, props, nullptr, {}});
+    Asked asked{QStringLiteral("print"), {}, props, nullptr, {}};
+    const QVariant answer = co_await next(std::move(asked));
     co_return answer.isValid() && answer.toBool();
 }

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// One measured vital of the record form: its label, its unit at the end, any text accepted.
+AppTextField {
+    id: vital
+
+    property ClinicalRecordFormState form
+    property string key
+
+    Layout.fillWidth: true
+    label: form ? form.labels[key] : ""
+    inputMethodHints: Qt.ImhFormattedNumbersOnly
+    Component.onCompleted: text = form ? form.value(key) : ""
+    onEdited: form.setValue(key, text)
+
+    Text {
+        rightPadding: 10
+        text: vital.form ? vital.form.units[vital.key] : ""
+        font: Theme.bodyMedium
+        color: Theme.textSecondary
+        Accessible.ignored: true
+    }
+}
