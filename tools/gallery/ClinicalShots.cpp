@@ -29,7 +29,7 @@ void Gallery::clinicalShots() {
                             "prescription-page1"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
-    auto* shell = find<DashboardShellState>();
+    auto* shell = m_window->findChild<DashboardShellState*>();
     if (!shell)
         return;
     auto waitFor = [this](const std::function<bool()>& done) {
@@ -41,7 +41,7 @@ void Gallery::clinicalShots() {
     closeAll();
     shell->selectSection(int(AppSection::historia));
     settle(300);
-    auto* history = find<ClinicalHistoryScreenState>();
+    auto* history = m_window->findChild<ClinicalHistoryScreenState*>();
     if (!history) {
         m_failures << QStringLiteral("the clinical history did not open");
         return;
@@ -65,7 +65,7 @@ void Gallery::clinicalShots() {
     if (!chosen.is_null()) {
         history->_openRecord(chosen);
         settle(300);
-        auto* page = find<ClinicalRecordDetailScreenState>();
+        auto* page = m_window->findChild<ClinicalRecordDetailScreenState*>();
         if (page && wanted(QStringLiteral("record-page")))
             shoot(QStringLiteral("record-page"));
         if (page) {
@@ -102,7 +102,8 @@ void Gallery::clinicalShots() {
             fetch(doctor);
             waitFor([doctor] { return doctor->has_value(); });
             const Json patient =
-                clinicaldetail::prescriptionPatient(chosen, JsonList{}, clinicalhistory::patientName(chosen, {}));
+                clinicaldetail::prescriptionPatient(chosen, history->patients(),
+                                                clinicalhistory::patientName(chosen, history->patients()));
             const PrescriptionPdf pdf = PrescriptionPdfService::build(QStringLiteral("Clínica Sol"), patient,
                                                                       doctor->value_or(Json::object()), chosen,
                                                                       QDateTime(QDate(2026, 3, 4), QTime(10, 0)));

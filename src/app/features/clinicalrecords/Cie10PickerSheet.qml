@@ -71,30 +71,34 @@ BottomSheet {
                 Accessible.name: modelData.code + ", " + modelData.description
                 onClicked: sheet.picker.choose(index)
 
-                contentItem: ColumnLayout {
-                    id: column
-                    spacing: 2
-                    Text {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        text: entry.modelData.code
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        color: Theme.text
-                    }
-                    Text {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 16
-                        visible: text.length > 0
-                        text: entry.modelData.description
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font: Theme.bodyMedium
-                        color: Theme.textSecondary
+                contentItem: Item {
+                    ColumnLayout {
+                        id: column
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            text: entry.modelData.code
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: Theme.text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 16
+                            Layout.rightMargin: 16
+                            visible: text.length > 0
+                            text: entry.modelData.description
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            font: Theme.bodyMedium
+                            color: Theme.textSecondary
+                        }
                     }
                 }
             }

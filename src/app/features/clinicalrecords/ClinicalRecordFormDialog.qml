@@ -178,7 +178,7 @@ AppDialog {
                             spacing: 12
                             VitalField { objectName: "vital_spo2"; form: dialog.form; key: "spo2" }
                             // SpO₂ stands alone, as wide as the fields above.
-                            Item { Layout.fillWidth: true; implicitHeight: 1 }
+                            Item { Layout.fillWidth: true; Layout.preferredWidth: 1; implicitHeight: 1 }
                         }
                     }
                 }

@@ -10,6 +10,8 @@ AppTextField {
     property string key
 
     Layout.fillWidth: true
+    // Fields side by side share the row equally.
+    Layout.preferredWidth: 1
     label: form ? form.labels[key] : ""
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     Component.onCompleted: text = form ? form.value(key) : ""
