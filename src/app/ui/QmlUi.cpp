@@ -231,6 +231,7 @@ QCoro::Task<bool> QmlUi::openDocument(QByteArray bytes, QString fileName) {
 QCoro::Task<bool> QmlUi::saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QVariantMap properties{{QStringLiteral("suggestedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
+                           {QStringLiteral("suggestedFolder"), QUrl::fromLocalFile(folder)},
                            {QStringLiteral("nameFilters"), nameFilters}};
     const QVariant answer = co_await present(component::saveFileDialog, nullptr, properties, false);
     const QUrl url = answer.toUrl();

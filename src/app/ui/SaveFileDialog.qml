@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Dialogs
 
-// The platform's save dialog, proposing `suggestedFile` (a file address: folder and name).
+// The platform's save dialog in `suggestedFolder`, proposing `suggestedFile` (folder and name).
 // done(answer) gives the chosen address, or undefined when cancelled.
 FileDialog {
     id: saver
 
     property url suggestedFile
+    property url suggestedFolder
     property bool finished: false
     signal done(var answer)
 
@@ -20,7 +21,7 @@ FileDialog {
     fileMode: FileDialog.SaveFile
     defaultSuffix: "pdf"
     selectedFile: suggestedFile
-    currentFolder: suggestedFile.toString().length > 0 ? suggestedFile.toString().replace(/\/[^\/]*$/, "") : ""
+    currentFolder: suggestedFolder
     onAccepted: answer(selectedFile)
     onRejected: answer(undefined)
 }

@@ -67,13 +67,13 @@ BottomSheet {
                 required property int index
                 objectName: "cie10Result_" + index
                 width: results.width
-                implicitHeight: Math.max(56, column.implicitHeight + 20)
+                implicitHeight: Math.max(56, implicitContentHeight + 20)
                 Accessible.name: modelData.code + ", " + modelData.description
                 onClicked: sheet.picker.choose(index)
 
                 contentItem: Item {
+                    implicitHeight: children[0].implicitHeight
                     ColumnLayout {
-                        id: column
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         spacing: 2

@@ -44,12 +44,11 @@ Item {
             objectName: "historyRow_" + index
             x: screen.side
             width: list.width - 2 * screen.side
-            implicitHeight: Math.max(72, rowContent.implicitHeight + 24)
+            implicitHeight: Math.max(72, implicitContentHeight + 24)
             Accessible.name: title + ", " + subtitle
             onClicked: history.openRecord(index)
 
             contentItem: RowLayout {
-                id: rowContent
                 spacing: 14
                 Rectangle {
                     Layout.leftMargin: 14

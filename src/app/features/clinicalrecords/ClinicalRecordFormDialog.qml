@@ -33,7 +33,7 @@ AppDialog {
                 objectName: "recordPatientField"
                 Layout.fillWidth: true
                 visible: dialog.form ? dialog.form.hasPatientChoice : false
-                label: dialog.form ? dialog.form.labels["paciente"] : ""
+                label: dialog.form ? dialog.form.label("paciente") : ""
                 leadingIcon: "person"
                 options: dialog.form ? dialog.form.patientOptions : []
                 currentIndex: dialog.form ? dialog.form.patientIndex : -1
@@ -192,9 +192,9 @@ AppDialog {
                         id: code
                         y: 4
                         width: parent.width
-                        label: dialog.form ? dialog.form.labels["cie10"] : ""
-                        hint: dialog.form ? dialog.form.labels["cie10Hint"] : ""
-                        searchText: dialog.form ? dialog.form.labels["cie10Search"] : ""
+                        label: dialog.form ? dialog.form.label("cie10") : ""
+                        hint: dialog.form ? dialog.form.label("cie10Hint") : ""
+                        searchText: dialog.form ? dialog.form.label("cie10Search") : ""
                         code: dialog.form ? dialog.form.cie10 : ""
                         description: dialog.form ? dialog.form.cie10Descripcion : ""
                         onCodeEdited: (text) => dialog.form.setValue("cie10", text)

@@ -49,6 +49,8 @@ public:
     // Field labels and vital units by key ("subjetivo", "pesoKg", …; "paciente").
     QVariantMap labels() const;
     QVariantMap units() const;
+    Q_INVOKABLE QString label(const QString& key) const { return labels().value(key).toString(); }
+    Q_INVOKABLE QString unit(const QString& key) const { return units().value(key).toString(); }
     bool hasPatientChoice() const { return m_form.hasPatientChoice(); }
     QVariantList patientOptions() const { return m_patientOptions; }
     int patientIndex() const { return m_form.patientIndex(m_patients); }

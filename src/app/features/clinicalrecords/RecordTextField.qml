@@ -17,7 +17,7 @@ ColumnLayout {
     MultilineField {
         objectName: "recordField_" + entry.key
         Layout.fillWidth: true
-        label: entry.form ? entry.form.labels[entry.key] : ""
+        label: entry.form ? entry.form.label(entry.key) : ""
         lines: entry.lines
         Component.onCompleted: text = entry.form ? entry.form.value(entry.key) : ""
         onEdited: entry.form.setValue(entry.key, text)

@@ -12,14 +12,14 @@ AppTextField {
     Layout.fillWidth: true
     // Fields side by side share the row equally.
     Layout.preferredWidth: 1
-    label: form ? form.labels[key] : ""
+    label: form ? form.label(key) : ""
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     Component.onCompleted: text = form ? form.value(key) : ""
     onEdited: form.setValue(key, text)
 
     Text {
         rightPadding: 10
-        text: vital.form ? vital.form.units[vital.key] : ""
+        text: vital.form ? vital.form.unit(vital.key) : ""
         font: Theme.bodyMedium
         color: Theme.textSecondary
         Accessible.ignored: true
