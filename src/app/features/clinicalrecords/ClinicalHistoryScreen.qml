@@ -66,11 +66,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 3
+                    // A long diagnosis takes a second line rather than losing its end.
                     Text {
                         Layout.fillWidth: true
                         text: row.title
                         font: Theme.titleMedium
                         color: Theme.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                     }
                     Text {
