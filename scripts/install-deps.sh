@@ -10,7 +10,7 @@ pkgs=(
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   qml6-module-qtquick-dialogs qml6-module-qtcore qml6-module-qtquick-shapes qml6-module-qttest
   qml6-module-qtqml qml6-module-qt5compat-graphicaleffects qml6-module-qt-labs-settings qml6-module-qt-labs-folderlistmodel
-  qt6-qpa-plugins libqt6svg6 libqt6pdf6 libqt6sql6-sqlite
+  qt6-qpa-plugins libqt6svg6 libqt6pdf6 libqt6sql6-sqlite libqt6printsupport6 libqt6widgets6
   qcoro-qt6-dev qtkeychain-qt6-dev libhpdf-dev libcpp-httplib-dev libsqlitecpp-dev libsqlite3-dev
   nlohmann-json3-dev libssl-dev libgl-dev libbrotli-dev zlib1g-dev libpng-dev libjpeg-dev
   poppler-utils xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools at-spi2-core python3-pyatspi

@@ -3,7 +3,7 @@
 #include "di/AppProviders.h"
 #include "platform/StartupProbe.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -18,7 +18,8 @@ int main(int argc, char* argv[]) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     StartupProbe::mark("main");
-    QGuiApplication app(argc, argv);
+    // QApplication: the print dialog is a widget.
+    QApplication app(argc, argv);
     StartupProbe::mark("application object");
     sanviraapp::setUpToolkit(app);
     StartupProbe::mark("toolkit set up");

@@ -37,6 +37,8 @@ private Q_SLOTS:
 
     // A name waiting for its screen must move to the list once its file exists.
     void pendingComponentsAreStillMissing_data() {
+        if (component::notYetAvailable.empty())
+            QSKIP("No component is waiting for its screen");
         QTest::addColumn<QString>("name");
         for (const QLatin1String& name : component::notYetAvailable)
             QTest::newRow(name.data()) << QString(name);

@@ -2,6 +2,8 @@
 
 #include "TestHttpServer.h"
 
+#include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/PatientFormState.h"
 #include "services/LiveDataCoordinator.h"
@@ -190,13 +192,19 @@ private Q_SLOTS:
         page.attachLiveData(&page);
         await(page._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
-        // The record form answers its payload.
-        clinic.ui().answer(QVariantMap{{"pacienteId", json::text(ana, "id")},
-                                       {"diagnostico", "J00 Resfriado común"},
-                                       {"sintomas", "Tos"}});
+        // The record form, filled and saved.
+        QString patientId;
+        clinic.ui().answerWith([&patientId](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            patientId = form->form().pacienteId.value_or(QString());
+            form->setValue(QStringLiteral("subjetivo"), QStringLiteral("Tos"));
+            form->setValue(QStringLiteral("analisis"), QStringLiteral("J00 Resfriado común"));
+            form->submit();
+            co_return QVariant();
+        });
         await(page._addOrEditRecord());
         QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("ClinicalRecordFormDialog"));
-        QCOMPARE(clinic.ui().asked[0].properties.value("patientId").toString(), json::text(ana, "id"));
+        QCOMPARE(patientId, json::text(ana, "id"));
         QCOMPARE(bumps.count(), 1);
         QCOMPARE(rows(page), QStringList{"J00 Resfriado común | 5/3/2025 10:00 · Tos"});
     }
@@ -209,12 +217,17 @@ private Q_SLOTS:
         await(page._load(false));
         record(clinic, ana, "K29", "Dolor"); // added while the record's page was open
         QSignalSpy loading(&page, &PatientDetailScreenState::loadingChanged);
+        QStringList shown;
+        clinic.ui().answerWith([&shown](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* recordPage = qobject_cast<ClinicalRecordDetailScreenState*>(state);
+            shown << recordPage->patientName() << json::text(recordPage->record(), "id");
+            co_return QVariant();
+        });
         await(page._openRecord(first));
         const auto& asked = clinic.ui().asked[0];
         QCOMPARE(asked.kind, QStringLiteral("page"));
         QCOMPARE(asked.component, QStringLiteral("ClinicalRecordDetailScreen"));
-        QCOMPARE(asked.properties.value("patientName").toString(), QStringLiteral("Ana Quispe"));
-        QCOMPARE(asked.properties.value("record").toMap().value("id").toString(), json::text(first, "id"));
+        QCOMPARE(shown, (QStringList{"Ana Quispe", json::text(first, "id")}));
         QCOMPARE(page.records()->count(), 2);
         QCOMPARE(loading.count(), 0);
     }

@@ -411,6 +411,7 @@ int Gallery::run() {
                 workspaceShots({});
                 schedulingShots();
                 cashShots();
+                clinicalShots();
                 sharedShots();
                 sheetShots();
                 // Signed in, so the address is not sent to the login first.

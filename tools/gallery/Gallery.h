@@ -32,6 +32,7 @@ private:
     // Clinic administration, billing and profile (AdminShots.cpp); starts and ends signed out.
     void adminShots();
     void cashShots(); // CashShots.cpp
+    void clinicalShots(); // ClinicalShots.cpp
     template <typename T> T* find() const;
 
     QDir m_output;

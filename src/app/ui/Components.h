@@ -29,6 +29,12 @@ inline constexpr QLatin1String invoiceEmitDialog("InvoiceEmitDialog");
 inline constexpr QLatin1String inviteMemberDialog("InviteMemberDialog");
 inline constexpr QLatin1String newLocationDialog("NewLocationDialog");
 
+// Clinical records and documents.
+inline constexpr QLatin1String cie10PickerSheet("Cie10PickerSheet");
+inline constexpr QLatin1String clinicalRecordDetailScreen("ClinicalRecordDetailScreen");
+inline constexpr QLatin1String clinicalRecordFormDialog("ClinicalRecordFormDialog");
+inline constexpr QLatin1String saveFileDialog("SaveFileDialog");
+
 inline constexpr std::array available{
     actionSheet,     appointmentFormDialog, confirmDeleteDialog, datePickerDialog, filePickerDialog,
     mobileMenuSheet, patientDetailScreen,   patientFormDialog,   recoveryDialog,   timePickerDialog,
@@ -36,14 +42,13 @@ inline constexpr std::array available{
     inviteMemberDialog, newLocationDialog,
     // Cash register and receipts.
     incomeFormDialog, invoiceEmitDialog,
+    // Clinical records and documents.
+    cie10PickerSheet, clinicalRecordDetailScreen, clinicalRecordFormDialog, saveFileDialog,
 };
 
-// Opened by the patient's page before their screens exist: the Ui answers "nothing" at once. A
-// name moves to the list above when its file arrives (the test fails until it does).
-inline constexpr QLatin1String clinicalRecordFormDialog("ClinicalRecordFormDialog");
-inline constexpr QLatin1String clinicalRecordDetailScreen("ClinicalRecordDetailScreen");
-
-inline constexpr std::array notYetAvailable{clinicalRecordFormDialog, clinicalRecordDetailScreen};
+// Opened by a screen before their own screens exist: the Ui answers "nothing" at once. A name
+// moves to the list above when its file arrives (the test fails until it does).
+inline constexpr std::array<QLatin1String, 0> notYetAvailable{};
 
 bool isNotYetAvailable(QStringView name);
 

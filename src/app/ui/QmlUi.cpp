@@ -6,7 +6,20 @@
 #include "ui/PickerStates.h"
 #include "ui/UiLog.h"
 
+#include "services/PrescriptionPdfService.h"
+
+#include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+#include <qcoro/qcorosignal.h>
 #include <stdexcept>
 #include <QDesktopServices>
 #include <QFile>
@@ -202,20 +215,95 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringLis
     co_return PickedFile{QFileInfo(file).fileName(), std::move(bytes)};
 }
 
-// The native save dialog and the print path are not wired yet: say so instead of pretending.
-QCoro::Task<bool> QmlUi::openDocument(QByteArray, QString) {
-    throw std::runtime_error("Abrir documentos aún no está disponible");
-    co_return false;
+namespace {
+
+// Where documents opened in the system's viewer are written: a folder only the user can read
+// (they hold health data), under the application's own data.
+QString documentsFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/documentos");
 }
 
-QCoro::Task<bool> QmlUi::saveDocument(QByteArray, QString, QStringList) {
-    throw std::runtime_error("Guardar documentos aún no está disponible");
-    co_return false;
+} // namespace
+
+QCoro::Task<bool> QmlUi::openDocument(QByteArray bytes, QString fileName) {
+    PrescriptionPdf document;
+    document.bytes = std::move(bytes);
+    document.fileName = fileName;
+    const QString path = PrescriptionPdfService::writePrivateCopy(document, documentsFolder());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        throw std::runtime_error("No se encontró un programa para abrir el documento");
+    co_return true;
 }
 
-QCoro::Task<bool> QmlUi::printPdf(QByteArray, QString) {
-    throw std::runtime_error("Imprimir aún no está disponible");
-    co_return false;
+QCoro::Task<bool> QmlUi::saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVariantMap properties{{QStringLiteral("suggestedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
+                           {QStringLiteral("suggestedFolder"), QUrl::fromLocalFile(folder)},
+                           {QStringLiteral("nameFilters"), nameFilters}};
+    const QVariant answer = co_await present(component::saveFileDialog, nullptr, properties, false);
+    const QUrl url = answer.toUrl();
+    if (!url.isValid() || !url.isLocalFile())
+        co_return false;
+    // Written whole or not at all: an interrupted write leaves the earlier file in place.
+    QSaveFile file(url.toLocalFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(QStringLiteral("No se pudo guardar %1").arg(QFileInfo(url.toLocalFile()).fileName()).toStdString());
+    co_return true;
+}
+
+QCoro::Task<bool> QmlUi::printPdf(QByteArray pdf, QString jobName) {
+    // The print dialog is a widget: it needs the widgets' application object (the program's).
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw std::runtime_error("Imprimir no está disponible en esta ventana");
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    // Reading from a device may finish later.
+    while (document.status() == QPdfDocument::Status::Loading)
+        co_await qCoro(&document, &QPdfDocument::statusChanged);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
+        throw std::runtime_error("No se pudo leer el documento para imprimirlo");
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setFullPage(true);
+    printer.setFromTo(1, document.pageCount());
+    QWidget* parent = QApplication::activeWindow();
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    dialog.setMinMax(1, document.pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        co_return false;
+
+    int first = 1;
+    int last = document.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(document.pageCount(), std::max(first, printer.toPage()));
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw std::runtime_error("No se pudo iniciar la impresión");
+    const QRect target = printer.pageLayout().fullRectPixels(printer.resolution());
+    // 300 dpi is plenty for text on paper and keeps a page's image near 35 MB.
+    const QSizeF sheet = printer.pageLayout().fullRectPoints().size();
+    const QSize imageSize = (sheet * 300.0 / 72.0).toSize();
+    for (int page = first - 1; page < last; ++page) {
+        if (page > first - 1)
+            printer.newPage();
+        // Each page rendered at the printer's resolution, scaled to the sheet.
+        const QImage image = document.render(page, imageSize);
+        if (image.isNull()) {
+            painter.end();
+            throw std::runtime_error("No se pudo preparar la página para imprimir");
+        }
+        painter.drawImage(target, image);
+    }
+    painter.end();
+    co_return true;
 }
 
 #include "QmlUi.moc"

@@ -2,7 +2,8 @@
 
 #include "di/AppProviders.h"
 #include "domain/Patients.h"
-#include "features/patients/ClinicalRecordLinks.h"
+#include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/shared/PatientFormState.h"
 #include "services/SanviraRepository.h"
 #include "ui/Components.h"
@@ -79,15 +80,20 @@ QCoro::Task<> PatientDetailScreenState::_sharePortal() {
 
 QCoro::Task<> PatientDetailScreenState::_addOrEditRecord() {
     const StillShown shown = stillShown();
-    const std::optional<Json> payload = co_await ClinicalRecordFormDialog::open(json::text(m_patient, "id"));
-    if (!shown || !payload)
+    const ClinicalRecordForm form(std::nullopt, json::text(m_patient, "id"), false);
+    ClinicalRecordFormDialog::Send send = [](Json record) {
+        return repository()->createClinicalRecord(std::move(record));
+    };
+    const std::optional<Json> created = co_await ClinicalRecordFormDialog::openUntilSent(form, {}, this, send);
+    if (!shown || !created)
         co_return;
-    co_await runChange(repository()->createClinicalRecord(*payload));
+    bumpLiveData();
+    co_await _load(true);
 }
 
 QCoro::Task<> PatientDetailScreenState::_openRecord(Json record) {
     const StillShown shown = stillShown();
-    co_await ClinicalRecordDetailScreen::open(std::move(record), json::text(m_patient, "nombre"));
+    co_await ClinicalRecordDetailScreen::open(std::move(record), json::text(m_patient, "nombre"), this);
     if (!shown)
         co_return;
     co_await _load(true);

@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// The ICD-10 field of the record form: the code, typed freely, a magnifier that opens the search
+// sheet, and the description of the last pick under them. The owner keeps both texts.
+ColumnLayout {
+    id: field
+
+    property string code
+    property string description
+    property string label
+    property string hint
+    property string searchText
+    signal codeEdited(string text)
+    signal searchRequested()
+
+    spacing: 6
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+        AppTextField {
+            id: codeField
+            objectName: "cie10CodeField"
+            Layout.fillWidth: true
+            label: field.label
+            leadingIcon: "medical"
+            text: field.code
+            inputMethodHints: Qt.ImhNoPredictiveText
+            onEdited: field.codeEdited(text)
+        }
+        // The hint in the empty field, once the label has risen.
+        Binding {
+            target: codeField.input
+            property: "placeholderText"
+            value: codeField.input.activeFocus ? field.hint : ""
+        }
+        // A tonal button: the accent's light tint behind the magnifier.
+        Rectangle {
+            implicitWidth: 52
+            implicitHeight: 52
+            radius: Theme.fieldRadius
+            color: Theme.tint(Theme.accent, searchButton.hovered ? 0.22 : 0.14)
+            IconButton {
+                id: searchButton
+                objectName: "cie10SearchButton"
+                anchors.centerIn: parent
+                iconName: "search"
+                iconColor: Theme.primary
+                hoverColor: Theme.tint(Theme.accent, 0.0)
+                tooltip: field.searchText
+                onClicked: field.searchRequested()
+            }
+        }
+    }
+    Text {
+        objectName: "cie10Description"
+        Layout.fillWidth: true
+        Layout.leftMargin: 16
+        visible: field.description.length > 0
+        text: field.description
+        wrapMode: Text.Wrap
+        font: Theme.bodySmall
+        color: Theme.textSecondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,79 @@
+#include "features/clinicalrecords/Cie10PickerState.h"
+
+#include "di/AppProviders.h"
+#include "ui/Components.h"
+#include "ui/Ui.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+void Cie10PickerState::setQuery(const QString& query) {
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT queryChanged();
+    _runSearch(query);
+}
+
+QVariantList Cie10PickerState::results() const {
+    QVariantList out;
+    for (const Cie10Entry& e : m_results)
+        out.push_back(QVariantMap{{QStringLiteral("code"), e.code()}, {QStringLiteral("description"), e.description()}});
+    return out;
+}
+
+void Cie10PickerState::setBusy(bool busy) {
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged();
+}
+
+void Cie10PickerState::choose(int row) {
+    if (row >= 0 && row < m_results.size())
+        finish(row);
+}
+
+QCoro::Task<bool> Cie10PickerState::_runSearch(QString text) {
+    QPointer<Cie10PickerState> self = this;
+    ++m_running;
+    setBusy(true);
+    std::optional<QList<Cie10Entry>> found;
+    try {
+        found = co_await Cie10Service::instance().search(text);
+    } catch (...) {
+        // Nothing is shown: the sheet stays as it was (or is not opened).
+    }
+    if (!self)
+        co_return false;
+    if (--m_running == 0)
+        setBusy(false);
+    if (!found)
+        co_return false;
+    m_results = std::move(*found);
+    Q_EMIT resultsChanged();
+    co_return true;
+}
+
+QCoro::Task<std::optional<Cie10Entry>> Cie10PickerSheet::open(QString code, QObject* owner) {
+    QPointer<QObject> stillThere = owner;
+    QPointer<Cie10PickerState> picker = new Cie10PickerState(owner);
+    // The box starts with the typed code and the sheet opens on its results.
+    picker->m_query = code;
+    const bool searched = co_await picker->_runSearch(code);
+    if (!picker || !stillThere || !searched) {
+        delete picker.data();
+        co_return std::nullopt;
+    }
+    const SheetOptions options{0.55, 0.35, 0.9};
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->sheet(component::cie10PickerSheet, picker.data(), {}, options);
+    std::optional<Cie10Entry> chosen;
+    if (picker && answer.typeId() == QMetaType::Int) {
+        const int row = answer.toInt();
+        if (row >= 0 && row < picker->entries().size())
+            chosen = picker->entries().at(row);
+    }
+    delete picker.data();
+    co_return chosen;
+}

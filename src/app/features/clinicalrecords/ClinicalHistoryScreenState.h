@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/clinicalrecords/ClinicalHistoryListModel.h"
+#include "screen/ScreenState.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+// The workspace section "historia": every clinical record of the clinic, each opening its page,
+// and the button that writes a new record for any listed patient.
+class ClinicalHistoryScreenState : public ScreenState {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ClinicalHistoryListModel* model READ model CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString listText READ listText CONSTANT)
+    Q_PROPERTY(QString addText READ addText CONSTANT)
+
+public:
+    explicit ClinicalHistoryScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
+
+    ClinicalHistoryListModel* model() { return &m_records; }
+    QString emptyText() const;
+    QString listText() const { return QStringLiteral("Historia clínica"); }
+    QString addText() const { return QStringLiteral("Nueva atención"); }
+    const JsonList& patients() const { return m_patients; }
+
+    Q_INVOKABLE void addRecord() { _addRecord(); }
+    Q_INVOKABLE void openRecord(int row);
+
+    // Records and patients together; both replaced only when both arrive.
+    QCoro::Task<> _load(bool silent = false) override;
+    QCoro::Task<> _addRecord();
+    QCoro::Task<> _openRecord(Json record);
+
+private:
+    ClinicalHistoryListModel m_records;
+    JsonList m_patients;
+};

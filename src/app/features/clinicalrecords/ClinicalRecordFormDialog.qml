@@ -1,0 +1,236 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// "Nueva atención (SOAP)" / "Editar atención (SOAP)": the patient (when there is a choice), the
+// tabs "SOAP", "Signos", "CIE-10" and "Receta", and "Cancelar" / the save button. It only collects
+// the record: the screen that opened it sends it.
+AppDialog {
+    id: dialog
+
+    readonly property ClinicalRecordFormState form: dialogState as ClinicalRecordFormState
+    readonly property real hostWidth: parent ? parent.width : 640
+    readonly property real hostHeight: parent ? parent.height : 800
+
+    title: form ? form.title : ""
+    // A click outside dismisses it: nothing is answered.
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: hostWidth < 600 ? 16 : 24
+
+    // The dialog's only child, so the dialog takes its size: 560 × 520, less on small windows.
+    Item {
+        anchors.fill: parent
+        implicitWidth: Math.min(560, dialog.hostWidth - 2 * dialog.padding - 24)
+        implicitHeight: Math.min(520, dialog.hostHeight - 190)
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 12
+
+            SelectField {
+                objectName: "recordPatientField"
+                Layout.fillWidth: true
+                visible: dialog.form ? dialog.form.hasPatientChoice : false
+                label: dialog.form ? dialog.form.label("paciente") : ""
+                leadingIcon: "person"
+                options: dialog.form ? dialog.form.patientOptions : []
+                currentIndex: dialog.form ? dialog.form.patientIndex : -1
+                errorText: dialog.form ? dialog.form.pacienteError : ""
+                onActivated: (index) => dialog.form.choosePatient(index)
+            }
+
+            TabBar {
+                id: tabs
+                objectName: "recordTabs"
+                Layout.fillWidth: true
+                currentIndex: dialog.form ? dialog.form.tab : 0
+                onCurrentIndexChanged: if (dialog.form) dialog.form.tab = currentIndex
+                background: Rectangle {
+                    color: Theme.surface
+                    AppDivider {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                    }
+                }
+
+                Repeater {
+                    model: dialog.form ? dialog.form.tabTitles : []
+                    delegate: TabButton {
+                        id: tab
+                        required property string modelData
+                        required property int index
+                        objectName: "recordTab_" + index
+                        text: modelData
+                        implicitHeight: 44
+                        hoverEnabled: true
+                        Accessible.name: modelData
+                        contentItem: Text {
+                            text: tab.text
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                            font: Theme.labelLarge
+                            color: tab.checked ? Theme.primary : Theme.textSecondary
+                        }
+                        background: Rectangle {
+                            color: tab.hovered ? Theme.hoverOverlay : Theme.surface
+                            Rectangle {
+                                anchors.left: parent.left
+                                anchors.right: parent.right
+                                anchors.bottom: parent.bottom
+                                height: 3
+                                radius: 1.5
+                                color: Theme.accent
+                                visible: tab.checked
+                            }
+                        }
+                    }
+                }
+            }
+
+            StackLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: tabs.currentIndex
+
+                // SOAP
+                Flickable {
+                    clip: true
+                    contentHeight: soap.implicitHeight + 8
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+                    ColumnLayout {
+                        id: soap
+                        y: 4
+                        width: parent.width
+                        spacing: 12
+                        RecordTextField { form: dialog.form; key: "antecedentes"; lines: 2; focus: true }
+                        RecordTextField {
+                            form: dialog.form
+                            key: "subjetivo"
+                            lines: 3
+                            errorText: dialog.form ? dialog.form.subjetivoError : ""
+                        }
+                        RecordTextField { form: dialog.form; key: "objetivo"; lines: 3 }
+                        RecordTextField {
+                            form: dialog.form
+                            key: "analisis"
+                            lines: 2
+                            errorText: dialog.form ? dialog.form.analisisError : ""
+                        }
+                        RecordTextField { form: dialog.form; key: "plan"; lines: 2 }
+                    }
+                }
+
+                // Signos
+                Flickable {
+                    clip: true
+                    contentHeight: signs.implicitHeight + 8
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+                    ColumnLayout {
+                        id: signs
+                        y: 4
+                        width: parent.width
+                        spacing: 12
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            VitalField { objectName: "vital_pesoKg"; form: dialog.form; key: "pesoKg" }
+                            VitalField { objectName: "vital_tallaCm"; form: dialog.form; key: "tallaCm" }
+                        }
+                        // The body mass index follows the typing.
+                        Rectangle {
+                            objectName: "bodyMassIndexLine"
+                            Layout.fillWidth: true
+                            visible: bmi.text.length > 0
+                            implicitHeight: 40
+                            radius: Theme.chipRadius
+                            color: Theme.tint(Theme.accent, 0.1)
+                            Text {
+                                id: bmi
+                                anchors.verticalCenter: parent.verticalCenter
+                                x: 14
+                                text: dialog.form ? dialog.form.bodyMassIndexLine : ""
+                                font: Theme.labelLarge
+                                color: Theme.primary
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            VitalField { objectName: "vital_presionArterial"; form: dialog.form; key: "presionArterial" }
+                            VitalField { objectName: "vital_fc"; form: dialog.form; key: "fc" }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            VitalField { objectName: "vital_fr"; form: dialog.form; key: "fr" }
+                            VitalField { objectName: "vital_temperatura"; form: dialog.form; key: "temperatura" }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            VitalField { objectName: "vital_spo2"; form: dialog.form; key: "spo2" }
+                            // SpO₂ stands alone, as wide as the fields above.
+                            Item { Layout.fillWidth: true; Layout.preferredWidth: 1; implicitHeight: 1 }
+                        }
+                    }
+                }
+
+                // CIE-10
+                Flickable {
+                    clip: true
+                    contentHeight: code.implicitHeight + 8
+                    boundsBehavior: Flickable.StopAtBounds
+                    Cie10PickerField {
+                        id: code
+                        y: 4
+                        width: parent.width
+                        label: dialog.form ? dialog.form.label("cie10") : ""
+                        hint: dialog.form ? dialog.form.label("cie10Hint") : ""
+                        searchText: dialog.form ? dialog.form.label("cie10Search") : ""
+                        code: dialog.form ? dialog.form.cie10 : ""
+                        description: dialog.form ? dialog.form.cie10Descripcion : ""
+                        onCodeEdited: (text) => dialog.form.setValue("cie10", text)
+                        onSearchRequested: dialog.form.openPicker()
+                    }
+                }
+
+                // Receta
+                Flickable {
+                    clip: true
+                    contentHeight: prescription.implicitHeight + 8
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollIndicator.vertical: ScrollIndicator {}
+                    ColumnLayout {
+                        id: prescription
+                        y: 4
+                        width: parent.width
+                        spacing: 12
+                        RecordTextField { form: dialog.form; key: "prescripcion"; lines: 4 }
+                        RecordTextField { form: dialog.form; key: "indicaciones"; lines: 3 }
+                    }
+                }
+            }
+        }
+    }
+
+    footer: DialogActions {
+        TextButton {
+            objectName: "recordFormCancel"
+            text: dialog.form ? dialog.form.cancelText : ""
+            onClicked: dialog.form.cancel()
+        }
+        FilledButton {
+            objectName: "recordFormSubmit"
+            text: dialog.form ? dialog.form.submitText : ""
+            onClicked: dialog.form.submit()
+        }
+    }
+}

@@ -1,0 +1,150 @@
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
+
+#include "di/AppProviders.h"
+#include "features/clinicalrecords/Cie10PickerState.h"
+#include "screen/Outcome.h"
+#include "screen/ScreenState.h"
+#include "ui/Components.h"
+#include "ui/Ui.h"
+
+ClinicalRecordFormState::ClinicalRecordFormState(ClinicalRecordForm form, JsonList patients, QObject* parent)
+    : DialogState(parent), m_form(std::move(form)), m_patients(std::move(patients)),
+      m_patientOptions(ClinicalRecordForm::patientOptions(m_patients)) {}
+
+QVariantMap ClinicalRecordFormState::labels() const {
+    return {
+        {QStringLiteral("paciente"), QStringLiteral("Paciente")},
+        {QStringLiteral("antecedentes"), QStringLiteral("Antecedentes")},
+        {QStringLiteral("subjetivo"), QStringLiteral("S — Subjetivo (motivo, síntomas)")},
+        {QStringLiteral("objetivo"), QStringLiteral("O — Objetivo (examen físico)")},
+        {QStringLiteral("analisis"), QStringLiteral("A — Análisis (diagnóstico)")},
+        {QStringLiteral("plan"), QStringLiteral("P — Plan (conducta)")},
+        {QStringLiteral("pesoKg"), QStringLiteral("Peso")},
+        {QStringLiteral("tallaCm"), QStringLiteral("Talla")},
+        {QStringLiteral("presionArterial"), QStringLiteral("PA")},
+        {QStringLiteral("fc"), QStringLiteral("FC")},
+        {QStringLiteral("fr"), QStringLiteral("FR")},
+        {QStringLiteral("temperatura"), QStringLiteral("Temp")},
+        {QStringLiteral("spo2"), QStringLiteral("SpO₂")},
+        {QStringLiteral("cie10"), QStringLiteral("CIE-10")},
+        {QStringLiteral("cie10Hint"), QStringLiteral("Ej. J06.9")},
+        {QStringLiteral("cie10Search"), QStringLiteral("Buscar CIE-10")},
+        {QStringLiteral("prescripcion"), QStringLiteral("Rp./ Prescripción")},
+        {QStringLiteral("indicaciones"), QStringLiteral("Indicaciones al paciente")},
+    };
+}
+
+QVariantMap ClinicalRecordFormState::units() const {
+    return {
+        {QStringLiteral("pesoKg"), QStringLiteral("kg")},  {QStringLiteral("tallaCm"), QStringLiteral("cm")},
+        {QStringLiteral("presionArterial"), QStringLiteral("mmHg")}, {QStringLiteral("fc"), QStringLiteral("lpm")},
+        {QStringLiteral("fr"), QStringLiteral("rpm")},     {QStringLiteral("temperatura"), QStringLiteral("°C")},
+        {QStringLiteral("spo2"), QStringLiteral("%")},
+    };
+}
+
+QString* ClinicalRecordFormState::field(const QString& key) {
+    ClinicalRecordForm& f = m_form;
+    const std::pair<const char*, QString*> fields[] = {
+        {"antecedentes", &f.antecedentes},
+        {"subjetivo", &f.subjetivo},
+        {"objetivo", &f.objetivo},
+        {"analisis", &f.analisis},
+        {"plan", &f.plan},
+        {"prescripcion", &f.prescripcion},
+        {"indicaciones", &f.indicaciones},
+        {"cie10", &f.cie10},
+        {"cie10Descripcion", &f.cie10Descripcion},
+        {"pesoKg", &f.pesoKg},
+        {"tallaCm", &f.tallaCm},
+        {"presionArterial", &f.presionArterial},
+        {"fc", &f.fc},
+        {"fr", &f.fr},
+        {"temperatura", &f.temperatura},
+        {"spo2", &f.spo2},
+    };
+    for (const auto& [name, text] : fields)
+        if (key == QLatin1String(name))
+            return text;
+    return nullptr;
+}
+
+QString ClinicalRecordFormState::value(const QString& key) const {
+    if (QString* text = const_cast<ClinicalRecordFormState*>(this)->field(key))
+        return *text;
+    return {};
+}
+
+void ClinicalRecordFormState::setValue(const QString& key, const QString& text) {
+    QString* target = field(key);
+    if (!target || *target == text)
+        return;
+    *target = text;
+    Q_EMIT changed();
+}
+
+void ClinicalRecordFormState::setTab(int tab) {
+    if (tab < 0 || tab > int(ClinicalRecordTab::Receta) || tab == this->tab())
+        return;
+    m_form.tab = ClinicalRecordTab(tab);
+    Q_EMIT tabChanged();
+}
+
+void ClinicalRecordFormState::choosePatient(int index) {
+    if (index < 0 || index >= int(m_patients.size()))
+        return;
+    m_form.pacienteId = json::text(m_patients[std::size_t(index)], "id");
+    Q_EMIT changed();
+}
+
+bool ClinicalRecordFormState::submit() {
+    m_errors = m_form.validate();
+    Q_EMIT errorsChanged();
+    if (!m_form.submit()) {
+        setTab(int(m_form.tabAfterBlockedSave()));
+        return false;
+    }
+    finish(true);
+    return true;
+}
+
+QCoro::Task<> ClinicalRecordFormState::_openPicker() {
+    QPointer<ClinicalRecordFormState> self = this;
+    const std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(m_form.cie10, this);
+    if (!self || !entry)
+        co_return;
+    // Both replaced, not merged.
+    m_form.cie10 = entry->code();
+    m_form.cie10Descripcion = entry->description();
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<ClinicalRecordForm>> ClinicalRecordFormDialog::open(ClinicalRecordForm form, JsonList patients,
+                                                                             QObject* owner) {
+    QPointer<ClinicalRecordFormState> state = new ClinicalRecordFormState(std::move(form), std::move(patients), owner);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(component::clinicalRecordFormDialog, state.data());
+    std::optional<ClinicalRecordForm> saved;
+    if (state && answer.typeId() == QMetaType::Bool && answer.toBool())
+        saved = state->form();
+    delete state.data();
+    co_return saved;
+}
+
+QCoro::Task<std::optional<Json>> ClinicalRecordFormDialog::openUntilSent(ClinicalRecordForm form, JsonList patients,
+                                                                         ScreenState* screen, Send send) {
+    const StillShown shown(screen);
+    for (;;) {
+        const std::optional<ClinicalRecordForm> saved = co_await open(form, patients, screen);
+        if (!shown || !saved)
+            co_return std::nullopt;
+        Outcome<Json> reply = co_await attempt(send(saved->payload()));
+        if (!shown)
+            co_return std::nullopt;
+        if (reply)
+            co_return std::move(reply.value);
+        // What was typed is not lost: the same values open again under the error.
+        AppProviders::instance().ui()->showMessage(reply.error, Ui::kMessageDurationMs);
+        form = *saved;
+    }
+}

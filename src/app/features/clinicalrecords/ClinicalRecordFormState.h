@@ -1,0 +1,113 @@
+#pragma once
+
+#include "domain/ClinicalRecords.h"
+#include "ui/DialogState.h"
+
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class ScreenState;
+
+// The state behind ClinicalRecordFormDialog.qml: the sixteen texts, the patient, the tab shown,
+// the BMI line, the checks on save and the ICD-10 picker. It only collects the record: a save that
+// passes the checks closes the dialog with the form kept for the caller, which sends it.
+class ClinicalRecordFormState : public DialogState {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Opened by the clinical history, the patient page and a record's page")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString submitText READ submitText CONSTANT)
+    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
+    Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
+    Q_PROPERTY(QVariantMap labels READ labels CONSTANT)
+    Q_PROPERTY(QVariantMap units READ units CONSTANT)
+    Q_PROPERTY(bool hasPatientChoice READ hasPatientChoice CONSTANT)
+    Q_PROPERTY(QVariantList patientOptions READ patientOptions CONSTANT)
+    Q_PROPERTY(int patientIndex READ patientIndex NOTIFY changed)
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QString bodyMassIndexLine READ bodyMassIndexLine NOTIFY changed)
+    Q_PROPERTY(QString cie10 READ cie10 NOTIFY changed)
+    Q_PROPERTY(QString cie10Descripcion READ cie10Descripcion NOTIFY changed)
+    Q_PROPERTY(QString pacienteError READ pacienteError NOTIFY errorsChanged)
+    Q_PROPERTY(QString subjetivoError READ subjetivoError NOTIFY errorsChanged)
+    Q_PROPERTY(QString analisisError READ analisisError NOTIFY errorsChanged)
+    Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+
+public:
+    ClinicalRecordFormState(ClinicalRecordForm form, JsonList patients, QObject* parent = nullptr);
+
+    QString title() const { return m_form.title(); }
+    QString submitText() const { return m_form.submitLabel(); }
+    QString cancelText() const { return QStringLiteral("Cancelar"); }
+    QStringList tabTitles() const { return ClinicalRecordForm::tabTitles(); }
+    // Field labels and vital units by key ("subjetivo", "pesoKg", …; "paciente").
+    QVariantMap labels() const;
+    QVariantMap units() const;
+    Q_INVOKABLE QString label(const QString& key) const { return labels().value(key).toString(); }
+    Q_INVOKABLE QString unit(const QString& key) const { return units().value(key).toString(); }
+    bool hasPatientChoice() const { return m_form.hasPatientChoice(); }
+    QVariantList patientOptions() const { return m_patientOptions; }
+    int patientIndex() const { return m_form.patientIndex(m_patients); }
+    int tab() const { return int(m_form.tab); }
+    void setTab(int tab);
+    QString bodyMassIndexLine() const { return m_form.bodyMassIndexLine(); }
+    QString cie10() const { return m_form.cie10; }
+    QString cie10Descripcion() const { return m_form.cie10Descripcion; }
+    QString pacienteError() const { return m_errors.paciente.value_or(QString()); }
+    QString subjetivoError() const { return m_errors.subjetivo.value_or(QString()); }
+    QString analisisError() const { return m_errors.analisis.value_or(QString()); }
+    bool searching() const { return m_searching; }
+
+    // The text of a field by its key, as typed; setting it follows every keystroke.
+    Q_INVOKABLE QString value(const QString& key) const;
+    Q_INVOKABLE void setValue(const QString& key, const QString& text);
+    Q_INVOKABLE void choosePatient(int index);
+    // Runs the checks; closes answering true when they pass. A blocked save shows the "SOAP" tab
+    // when S or A is missing, wherever the user was.
+    Q_INVOKABLE bool submit();
+    Q_INVOKABLE void cancel() { finish(); }
+    // The ICD-10 picker, opened on the code typed so far.
+    Q_INVOKABLE void openPicker() { _openPicker(); }
+
+    QCoro::Task<> _openPicker();
+
+    const ClinicalRecordForm& form() const { return m_form; }
+
+Q_SIGNALS:
+    void changed();
+    void tabChanged();
+    void errorsChanged();
+    void searchingChanged();
+
+private:
+    QString* field(const QString& key);
+
+    ClinicalRecordForm m_form;
+    JsonList m_patients;
+    QVariantList m_patientOptions;
+    ClinicalRecordFormErrors m_errors;
+    bool m_searching = false;
+};
+
+// The record form (ClinicalRecordFormDialog.qml). `form` holds the starting values (a new record,
+// an existing one, or an unsent one to try again); `patients` fills the drop-down when the form
+// offers one. The dialog closes when `owner` goes.
+struct ClinicalRecordFormDialog {
+    // The form as saved (its checks passed), or nothing when cancelled or dismissed.
+    static QCoro::Task<std::optional<ClinicalRecordForm>> open(ClinicalRecordForm form, JsonList patients,
+                                                              QObject* owner);
+
+    // The form until its record is sent: a save is handed to `send`; when that fails, its text is
+    // shown and the form opens again with what was typed, so a retry is one click (cancelling
+    // discards it). Answers the reply of the send that succeeded, or nothing when the form was
+    // cancelled or `screen` is no longer shown.
+    using Send = std::function<QCoro::Task<Json>(Json record)>;
+    static QCoro::Task<std::optional<Json>> openUntilSent(ClinicalRecordForm form, JsonList patients,
+                                                          ScreenState* screen, Send send);
+};

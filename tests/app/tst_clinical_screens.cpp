@@ -1,0 +1,467 @@
+#include "ScreenHarness.h"
+
+#include "features/clinicalrecords/Cie10PickerState.h"
+#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
+#include "features/patients/PatientDetailScreenState.h"
+#include "services/LiveDataCoordinator.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace screentest;
+
+namespace {
+
+QString textOfPdf(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return {};
+    file.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The user at the record form: types, then presses the save button; the form stays open when
+// its checks fail (then `then` runs, default "Cancelar").
+using FormPlay = std::function<void(ClinicalRecordFormState*)>;
+ScriptedUi::Action fillAndSave(FormPlay fill) {
+    return [fill](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+        auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+        if (!form)
+            co_return QVariant();
+        fill(form);
+        if (!form->submit())
+            form->cancel();
+        co_return QVariant();
+    };
+}
+
+} // namespace
+
+// The clinical history, the record form, a record's page and its prescription, with the scripted
+// Ui against the real backend.
+class TestClinicalScreens : public QObject {
+    Q_OBJECT
+
+    Backend m_backend;
+
+    static Json record(Clinic& clinic, const Json& patient, const Json& fields) {
+        Json body = fields;
+        body["pacienteId"] = json::text(patient, "id").toStdString();
+        return await(clinic.repo().createClinicalRecord(body));
+    }
+    static QStringList rows(ClinicalHistoryScreenState& history) {
+        QStringList out;
+        ClinicalHistoryListModel* model = history.model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row), ClinicalHistoryListModel::TitleRole).toString() + " | " +
+                       model->data(model->index(row), ClinicalHistoryListModel::SubtitleRole).toString();
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_backend.start(); }
+    void cleanupTestCase() { m_backend.stop(); }
+
+    void theHistoryNamesEveryRecordsPatient() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        record(clinic, ana, Json::parse(R"({"diagnostico": "J00 Resfriado común", "sintomas": "Tos"})"));
+        record(clinic, luis, Json::parse(R"({"analisis": "Gastritis", "subjetivo": "Dolor"})"));
+        // Luis is archived, not erased: his consultation stays, named by the backend.
+        await(clinic.repo().deletePatient(json::text(luis, "id")));
+
+        ClinicalHistoryScreenState history;
+        QAbstractItemModelTester tester(history.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(history.loading());
+        await(history._load(false));
+        QVERIFY(!history.loading());
+        QCOMPARE(history.model()->count(), 2);
+        QVERIFY(rows(history).contains("J00 Resfriado común | Ana Quispe · 5/3/2025"));
+        // No `diagnostico`: a "Consulta".
+        QVERIFY(rows(history).contains("Consulta | Luis Rojas · 5/3/2025"));
+        QCOMPARE(history.patients().size(), std::size_t(1));
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    void anEmptyHistoryAndAFailedLoad() {
+        Clinic clinic(m_backend);
+        ClinicalHistoryScreenState history;
+        await(history._load(false));
+        QCOMPARE(history.model()->count(), 0);
+        QCOMPARE(history.emptyText(), QStringLiteral("Sin registros clínicos."));
+        record(clinic, clinic.patient("Ana Quispe", "40000001"), Json::parse(R"({"diagnostico": "J00"})"));
+        await(clinic.providers->auth()->signOut());
+        await(history._load(true)); // a live tick: nothing shown
+        QVERIFY(clinic.ui().messages.isEmpty());
+        await(history._load(false));
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Sesión expirada. Inicie sesión de nuevo."});
+        QCOMPARE(history.model()->count(), 0);
+    }
+
+    // A new record from the history: the patient chosen in the drop-down, vitals with the BMI
+    // line following the typing, the fifteen keys written.
+    void aNewRecordIsCreatedAndListed() {
+        Clinic clinic(m_backend);
+        clinic.patient("Ana Quispe", "40000001");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        ClinicalHistoryScreenState history;
+        history.attachLiveData(&history);
+        await(history._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        QStringList seen;
+        clinic.ui().answerWith(fillAndSave([&](ClinicalRecordFormState* form) {
+            seen << form->title() << form->submitText() << QString::number(form->patientOptions().size())
+                 << QString::number(form->patientIndex());
+            form->choosePatient(1);
+            form->setValue("subjetivo", "  Tos y fiebre ");
+            form->setValue("analisis", "Faringitis aguda");
+            form->setValue("plan", "Reposo");
+            form->setValue("pesoKg", "70,5");
+            seen << form->bodyMassIndexLine();
+            form->setValue("tallaCm", "170");
+            seen << form->bodyMassIndexLine();
+            form->setValue("cie10", "J02.9");
+        }));
+        await(history._addRecord());
+
+        QCOMPARE(seen, (QStringList{"Nueva atención (SOAP)", "Guardar", "2", "-1", "", "IMC: 24.4 kg/m²"}));
+        QCOMPARE(bumps.count(), 1);
+        QCOMPARE(rows(history), QStringList{"Faringitis aguda | Luis Rojas · 5/3/2025"});
+        const Json stored = history.model()->records().front();
+        QCOMPARE(json::text(stored, "pacienteId"), json::text(luis, "id"));
+        QCOMPARE(json::text(stored, "subjetivo"), QStringLiteral("Tos y fiebre"));
+        QCOMPARE(json::text(stored, "sintomas"), QStringLiteral("Tos y fiebre"));
+        QCOMPARE(json::text(stored, "prescripcion"), QStringLiteral("Reposo"));
+        QCOMPARE(stored["vitals"].dump(), std::string(R"({"pesoKg":"70,5","tallaCm":"170","imc":24.4})"));
+    }
+
+    // Nothing reaches the backend unless the form is saved with its checks passed.
+    void aFormThatIsNotSavedSendsNothing_data() {
+        QTest::addColumn<QString>("play");
+        QTest::newRow("cancelled") << "cancel";
+        QTest::newRow("dismissed") << "dismiss";
+        QTest::newRow("S missing, saved on the Receta tab") << "blocked";
+        QTest::newRow("no patient chosen") << "no patient";
+    }
+    void aFormThatIsNotSavedSendsNothing() {
+        QFETCH(QString, play);
+        Clinic clinic(m_backend);
+        clinic.patient("Ana Quispe", "40000001");
+        ClinicalHistoryScreenState history;
+        await(history._load(false));
+        QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
+        QStringList seen;
+        if (play == "dismiss") {
+            clinic.ui().answer(QVariant());
+        } else {
+            clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+                auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+                if (play == "blocked") {
+                    form->choosePatient(0);
+                    form->setValue("analisis", "Gripe");
+                    form->setTab(int(ClinicalRecordTab::Receta));
+                    seen << QString::number(form->submit()) << QString::number(form->tab())
+                         << form->subjetivoError() << form->analisisError()
+                         << QString::number(form->isFinished());
+                } else if (play == "no patient") {
+                    form->setValue("subjetivo", "Tos");
+                    form->setValue("analisis", "Gripe");
+                    seen << QString::number(form->submit()) << form->pacienteError();
+                }
+                form->cancel();
+                co_return QVariant();
+            });
+        }
+        await(history._addRecord());
+        if (play == "blocked")
+            QCOMPARE(seen, (QStringList{"0", "0", "Requerido", "", "0"}));
+        if (play == "no patient")
+            QCOMPARE(seen, (QStringList{"0", "Seleccione paciente"}));
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(bumps.count(), 0);
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QVERIFY(await(clinic.repo().clinicalRecords()).empty());
+    }
+
+    // A create that fails shows the error and opens the form again with what was typed: retried,
+    // it is sent; cancelled, it is discarded.
+    void aFailedCreateOpensTheFormAgain_data() {
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("retried") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void aFailedCreateOpensTheFormAgain() {
+        QFETCH(bool, retry);
+        Clinic clinic(m_backend);
+        const Json gone = clinic.patient("Ana Quispe", "40000001");
+        clinic.patient("Luis Rojas", "40000002");
+        ClinicalHistoryScreenState history;
+        await(history._load(false));
+        // Erased in the meantime (no history): the create is refused.
+        await(clinic.repo().deletePatient(json::text(gone, "id")));
+        clinic.ui().answerWith(fillAndSave([](ClinicalRecordFormState* form) {
+            form->choosePatient(0);
+            form->setValue("subjetivo", "Tos");
+            form->setValue("analisis", "Gripe");
+            form->setValue("pesoKg", "80");
+            form->setValue("prescripcion", "Paracetamol 500 mg");
+        }));
+        QStringList again;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            again << form->value("subjetivo") << form->value("analisis") << form->value("pesoKg")
+                  << form->value("prescripcion") << QString::number(form->patientIndex());
+            if (retry) {
+                form->choosePatient(1);
+                form->submit();
+            } else {
+                form->cancel();
+            }
+            co_return QVariant();
+        });
+        await(history._addRecord());
+
+        QCOMPARE(clinic.ui().asked.size(), 2);
+        QCOMPARE(clinic.ui().asked[1].component, QStringLiteral("ClinicalRecordFormDialog"));
+        QCOMPARE(again, (QStringList{"Tos", "Gripe", "80", "Paracetamol 500 mg", "0"}));
+        QCOMPARE(clinic.ui().messageTexts().size(), 1);
+        QVERIFY(!clinic.ui().messageTexts()[0].isEmpty());
+        const JsonList stored = await(clinic.repo().clinicalRecords());
+        QCOMPARE(stored.size(), std::size_t(retry ? 1 : 0));
+        QCOMPARE(history.model()->count(), retry ? 1 : 0);
+        if (retry)
+            QCOMPARE(json::text(stored.front(), "prescripcion"), QStringLiteral("Paracetamol 500 mg"));
+    }
+
+    // The patient's page: "new consultation" writes for that patient, without a drop-down.
+    void thePatientPageWritesForItsPatient() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(page._load(false));
+        bool choice = true;
+        clinic.ui().answerWith(fillAndSave([&](ClinicalRecordFormState* form) {
+            choice = form->hasPatientChoice();
+            form->setValue("subjetivo", "Tos");
+            form->setValue("analisis", "J00 Resfriado común");
+        }));
+        await(page._addOrEditRecord());
+        QVERIFY(!choice);
+        QCOMPARE(page.records()->count(), 1);
+        QCOMPARE(json::text(page.records()->records().front(), "pacienteId"), json::text(ana, "id"));
+    }
+
+    // Editing from a record's page: the legacy keys fill the form, the reply is shown, a failure
+    // opens the form again.
+    void editingARecord_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused, then cancelled") << true;
+    }
+    void editingARecord() {
+        QFETCH(bool, fails);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json legacy = record(clinic, ana,
+                                   Json::parse(R"({"sintomas": "Tos", "diagnostico": "Gripe", "tratamiento": "Reposo"})"));
+        ClinicalRecordDetailScreenState page(legacy, QStringLiteral("Ana Quispe"));
+        if (fails)
+            await(clinic.repo().deleteClinicalRecord(json::text(legacy, "id")));
+        QStringList opened;
+        clinic.ui().answerWith(fillAndSave([&](ClinicalRecordFormState* form) {
+            opened << form->title() << form->submitText() << form->value("subjetivo") << form->value("analisis")
+                   << form->value("plan") << form->value("prescripcion") << QString::number(form->hasPatientChoice());
+            form->setValue("analisis", "Influenza");
+        }));
+        QStringList reopened;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            reopened << form->value("analisis");
+            form->cancel();
+            co_return QVariant();
+        });
+        await(page._edit());
+
+        QCOMPARE(opened, (QStringList{"Editar atención (SOAP)", "Actualizar", "Tos", "Gripe", "Reposo", "Reposo", "0"}));
+        QString analysis;
+        for (const QVariant& s : page.sections())
+            if (s.toMap().value("title") == QStringLiteral("A — Análisis"))
+                analysis = s.toMap().value("body").toString();
+        if (fails) {
+            QCOMPARE(reopened, QStringList{"Influenza"});
+            QCOMPARE(clinic.ui().messages.size(), 1);
+            QCOMPARE(analysis, QStringLiteral("Gripe"));
+        } else {
+            QVERIFY(reopened.isEmpty());
+            QCOMPARE(clinic.ui().pending(), 1);
+            QCOMPARE(clinic.ui().messageTexts(), QStringList{"Consulta actualizada"});
+            QCOMPARE(analysis, QStringLiteral("Influenza"));
+            QCOMPARE(json::text(page.record(), "diagnostico"), QStringLiteral("Influenza"));
+            QCOMPARE(json::text(await(clinic.repo().clinicalRecords()).front(), "analisis"), QStringLiteral("Influenza"));
+        }
+    }
+
+    // Deleting from the page opened by the history: confirmed, the page closes and the history
+    // reloads silently without it; not confirmed, nothing is sent.
+    void deletingFromTheHistory_data() {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("not confirmed") << false;
+    }
+    void deletingFromTheHistory() {
+        QFETCH(bool, confirm);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, Json::parse(R"({"diagnostico": "J00", "sintomas": "Tos"})"));
+        ClinicalHistoryScreenState history;
+        history.attachLiveData(&history);
+        await(history._load(false));
+        QSignalSpy loading(&history, &ClinicalHistoryScreenState::loadingChanged);
+        QString shownName;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* page = qobject_cast<ClinicalRecordDetailScreenState*>(state);
+            shownName = page->patientName();
+            co_await page->_delete();
+            co_return QVariant();
+        });
+        clinic.ui().answer(confirm);
+        await(history._openRecord(history.model()->records().front()));
+
+        QCOMPARE(shownName, QStringLiteral("Ana Quispe"));
+        const auto& asked = clinic.ui().asked;
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0].component, QStringLiteral("ClinicalRecordDetailScreen"));
+        QCOMPARE(asked[1].component, QStringLiteral("ConfirmDeleteDialog"));
+        QCOMPARE(asked[1].properties.value("title").toString(), QStringLiteral("Eliminar consulta"));
+        QCOMPARE(history.model()->count(), confirm ? 0 : 1);
+        QCOMPARE(await(clinic.repo().clinicalRecords()).size(), std::size_t(confirm ? 0 : 1));
+        QCOMPARE(loading.count(), 0);
+    }
+
+    // "Receta PDF": the prescription of the record reaches the chosen action, or nothing.
+    void thePrescriptionIsShared_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Abrir") << "open";
+        QTest::newRow("Guardar como…") << "save";
+        QTest::newRow("Imprimir") << "print";
+        QTest::newRow("sheet dismissed") << "";
+    }
+    void thePrescriptionIsShared() {
+        QFETCH(QString, action);
+        Clinic clinic(m_backend);
+        Json body = Json::object();
+        body["nombre"] = "Ana María Pérez";
+        body["documentType"] = "DNI";
+        body["documentNumber"] = "40000001";
+        const Json ana = await(clinic.repo().createPatient(body));
+        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Faringitis aguda", "prescripcion": "Amoxicilina 500 mg c/8 h",
+            "cie10": "J02.9", "vitals": {"spo2": "98"}})"));
+        ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana María Pérez"));
+        clinic.ui().answer(action.isEmpty() ? QVariant() : QVariant(action));
+        if (action == "save" || action == "print")
+            clinic.ui().answer(true);
+        await(page._generatePdf());
+
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messageTexts().join('\n')));
+        const auto& asked = clinic.ui().asked;
+        QCOMPARE(asked[0].kind, QStringLiteral("sheet"));
+        QCOMPARE(asked[0].component, QStringLiteral("ActionSheet"));
+        QStringList labels;
+        for (const QVariant& e : asked[0].properties.value("entries").toList())
+            labels << e.toMap().value("label").toString();
+        QCOMPARE(labels, (QStringList{"Abrir", "Guardar como…", "Imprimir"}));
+        const QString fileName = QStringLiteral("receta_Ana_María_Pérez_20250305.pdf");
+        QByteArray bytes;
+        if (action == "open") {
+            QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+            QCOMPARE(clinic.ui().openedDocuments[0].fileName, fileName);
+            bytes = clinic.ui().openedDocuments[0].bytes;
+        } else if (!action.isEmpty()) {
+            QCOMPARE(asked.size(), 2);
+            QCOMPARE(asked[1].kind, action);
+            QCOMPARE(asked[1].properties.value("name").toString(),
+                     action == "save" ? fileName : QStringLiteral("receta_Ana_María_Pérez_20250305"));
+            bytes = asked[1].properties.value("bytes").toByteArray();
+        } else {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(clinic.ui().openedDocuments.isEmpty());
+            return;
+        }
+        QVERIFY(bytes.startsWith("%PDF"));
+        const QString text = textOfPdf(bytes);
+        for (const char* expected : {"RECETA MÉDICA", "Paciente: Ana María Pérez", "DNI: 40000001", "Faringitis aguda",
+                                     "CIE-10: J02.9", "Amoxicilina 500 mg c/8 h", "SpO2 98%"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    }
+
+    // The patient is no longer listed (archived): the prescription names the page's patient.
+    void aPrescriptionForAnArchivedPatient() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe"})"));
+        await(clinic.repo().deletePatient(json::text(ana, "id")));
+        ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
+        clinic.ui().answer(QStringLiteral("open"));
+        await(page._generatePdf());
+        QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        QVERIFY(text.contains("Paciente: Ana Quispe"));
+        QVERIFY(text.contains("DNI:"));
+        QVERIFY(!text.contains("40000001"));
+    }
+
+    // The ICD-10 picker opens on the typed code with its results, follows the typing, and a pick
+    // replaces both the code and an earlier description.
+    void thePickerReplacesCodeAndDescription() {
+        Clinic clinic(m_backend);
+        ClinicalRecordForm start;
+        start.cie10 = QStringLiteral("J06");
+        start.cie10Descripcion = QStringLiteral("Descripción anterior");
+        ClinicalRecordFormState form(start, {});
+        QStringList first;
+        QStringList typed;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* picker = qobject_cast<Cie10PickerState*>(state);
+            first << picker->query();
+            for (const Cie10Entry& e : picker->entries())
+                first << e.code();
+            picker->setQuery(QStringLiteral("HIPERTENSIÓN ESENCIAL"));
+            co_await picker->_runSearch(picker->query());
+            for (const Cie10Entry& e : picker->entries())
+                typed << e.code();
+            picker->choose(0);
+            co_return QVariant();
+        });
+        await(form._openPicker());
+
+        QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("Cie10PickerSheet"));
+        QCOMPARE(first.value(0), QStringLiteral("J06"));
+        QVERIFY(first.size() > 1 && first.size() <= 7);
+        for (const QString& code : first.mid(1))
+            QVERIFY2(code.startsWith("J06"), qPrintable(code));
+        QVERIFY(typed.contains("I10"));
+        QCOMPARE(form.cie10(), typed.front());
+        QVERIFY(form.cie10Descripcion() != QStringLiteral("Descripción anterior"));
+        QVERIFY(!form.cie10Descripcion().isEmpty());
+
+        // Dismissed: neither field changes.
+        const QString code = form.cie10();
+        clinic.ui().answer(QVariant());
+        await(form._openPicker());
+        QCOMPARE(form.cie10(), code);
+    }
+};
+
+QTEST_MAIN(TestClinicalScreens)
+#include "tst_clinical_screens.moc"

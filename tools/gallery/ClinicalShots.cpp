@@ -1,0 +1,137 @@
+// The clinical history, the record form on each tab, the ICD-10 picker, a record's page and the
+// prescription's first page.
+
+#include "Gallery.h"
+
+#include "di/AppProviders.h"
+#include "features/clinicalrecords/Cie10PickerState.h"
+#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
+#include "features/dashboard/DashboardShellState.h"
+#include "net/ApiClient.h"
+#include "services/AppSection.h"
+#include "services/PrescriptionPdfService.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+void Gallery::clinicalShots() {
+    const QStringList shots{"historia",          "historia-empty",     "record-page",        "record-form-soap",
+                            "record-form-signos", "record-form-cie10", "record-form-receta", "cie10-picker",
+                            "prescription-page1"};
+    if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
+        return;
+    auto* shell = m_window->findChild<DashboardShellState*>();
+    if (!shell)
+        return;
+    auto waitFor = [this](const std::function<bool()>& done) {
+        QElapsedTimer wait;
+        wait.start();
+        while (!done() && wait.elapsed() < 10000)
+            settle(50);
+    };
+    closeAll();
+    shell->selectSection(int(AppSection::historia));
+    settle(300);
+    auto* history = m_window->findChild<ClinicalHistoryScreenState*>();
+    if (!history) {
+        m_failures << QStringLiteral("the clinical history did not open");
+        return;
+    }
+    waitFor([history] { return !history->loading(); });
+    if (wanted(QStringLiteral("historia")))
+        shoot(QStringLiteral("historia"));
+
+    // A record with everything filled: vitals, a code and a prescription.
+    const JsonList records = history->model()->records();
+    Json chosen;
+    for (const Json& r : records) {
+        if (!json::text(r, "cie10").isEmpty() && r.contains("vitals") && r["vitals"].contains("tallaCm")) {
+            chosen = r;
+            break;
+        }
+    }
+    if (chosen.is_null() && !records.empty())
+        chosen = records.front();
+
+    if (!chosen.is_null()) {
+        history->_openRecord(chosen);
+        settle(300);
+        auto* page = m_window->findChild<ClinicalRecordDetailScreenState*>();
+        if (page && wanted(QStringLiteral("record-page")))
+            shoot(QStringLiteral("record-page"));
+        if (page) {
+            page->edit();
+            settle(300);
+            if (auto* form = page->findChild<ClinicalRecordFormState*>()) {
+                const char* tabs[] = {"record-form-soap", "record-form-signos", "record-form-cie10", "record-form-receta"};
+                for (int tab = 0; tab < 4; ++tab) {
+                    form->setTab(tab);
+                    if (wanted(QString::fromLatin1(tabs[tab])))
+                        shoot(QString::fromLatin1(tabs[tab]));
+                }
+                if (wanted(QStringLiteral("cie10-picker"))) {
+                    form->setTab(int(ClinicalRecordTab::Cie10));
+                    form->setValue(QStringLiteral("cie10"), QStringLiteral("J0"));
+                    form->openPicker();
+                    settle(300);
+                    shoot(QStringLiteral("cie10-picker"));
+                }
+            }
+        }
+
+        // The prescription's first page, drawn once (it has no width).
+        if (m_wide && wanted(QStringLiteral("prescription-page1"))) {
+            auto doctor = std::make_shared<std::optional<Json>>();
+            auto fetch = [](std::shared_ptr<std::optional<Json>> into) -> QCoro::Task<> {
+                try {
+                    Json profile = co_await AppProviders::instance().api()->get(QStringLiteral("/v1/profile"));
+                    *into = std::move(profile);
+                } catch (...) {
+                    *into = Json::object();
+                }
+            };
+            fetch(doctor);
+            waitFor([doctor] { return doctor->has_value(); });
+            const Json patient =
+                clinicaldetail::prescriptionPatient(chosen, history->patients(),
+                                                clinicalhistory::patientName(chosen, history->patients()));
+            const PrescriptionPdf pdf = PrescriptionPdfService::build(QStringLiteral("Clínica Sol"), patient,
+                                                                      doctor->value_or(Json::object()), chosen,
+                                                                      QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("receta.pdf"));
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(pdf.bytes) == pdf.bytes.size()) {
+                file.close();
+                const QString target = m_output.filePath(QStringLiteral("prescription-page1"));
+                QProcess ppm;
+                ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                      QStringLiteral("1"), QStringLiteral("-singlefile"), path, target});
+                if (ppm.waitForFinished(30000) && ppm.exitCode() == 0)
+                    m_written << target + QStringLiteral(".png");
+                else
+                    m_failures << target + QStringLiteral(".png");
+            }
+        }
+        closeAll();
+    }
+
+    if (wanted(QStringLiteral("historia-empty"))) {
+        // The same screen with nothing to list.
+        history->model()->setRecords({}, {});
+        shoot(QStringLiteral("historia-empty"));
+        history->refresh();
+        waitFor([history] { return !history->loading(); });
+    }
+    closeAll();
+}
