@@ -411,6 +411,7 @@ int Gallery::run() {
                 workspaceShots({});
                 schedulingShots();
                 sharedShots();
+                portalShots();
                 // Signed in, so the address is not sent to the login first.
                 if (wanted(QStringLiteral("not-found"))) {
                     show(QStringLiteral("/clinica/desconocida"));

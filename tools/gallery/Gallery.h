@@ -28,6 +28,7 @@ private:
     void workspaceShots(const QString& suffix);
     void sharedShots();
     void schedulingShots();
+    void portalShots();
     template <typename T> T* find() const;
 
     QDir m_output;

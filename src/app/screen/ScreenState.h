@@ -90,9 +90,10 @@ protected:
     static Ui* ui();
     static void showMessage(const QString& text);
 
-private:
+    // For a screen whose loads follow rules of their own (the patient-facing pages).
     void setLoading(bool loading);
 
+private:
     bool m_loading = true;
     bool m_started = false;
 };
