@@ -44,7 +44,8 @@ class TestPortalScreens : public QObject {
         return json::text(await(clinic.repo().createPortalToken(body)), "token");
     }
     static QString slugOf(Clinic&) {
-        return json::text(await(AppProviders::instance().clinic()->getClinic()), "slug");
+        const Json clinic = await(AppProviders::instance().clinic()->getClinic());
+        return json::text(clinic.value("meta", Json::object()), "slug");
     }
     static QStringList list(const QVariantList& items, const QStringList& keys) {
         QStringList out;
@@ -81,6 +82,11 @@ class TestPortalScreens : public QObject {
         p.start("pdftotext", {"-layout", file.fileName(), "-"});
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The scripted server's next reply, and every one after it.
+    static void replyWith(TestHttpServer& server, int status, const QByteArray& body) {
+        server.clear();
+        server.enqueueJson(status, body);
     }
     // Picks the day in the form and waits for its times.
     static void pickDay(ScriptedUi& ui, BookingChoiceState& choice, const QDate& day) {
@@ -375,15 +381,15 @@ private Q_SLOTS:
         }
         QCOMPARE(choice->noTimesText(), noTimes);
 
-        scripted.enqueueJson(200, R"({"available":["09:00","09:30","10:00"]})");
+        replyWith(scripted, 200, R"({"available":["09:00","09:30","10:00"]})");
         pickDay(visitor.ui(), *choice, kDay);
         QVERIFY(!choice->chooseTime("11:00")); // not offered: nothing changes
         QVERIFY(!choice->showsDetails());
-        choice->chooseTime("09:30");
+        QVERIFY2(choice->chooseTime("09:30"), qPrintable(choice->times().join(',')));
         QVERIFY(choice->showsDetails());
 
         // Another day: a new selection until a time of it is chosen.
-        scripted.enqueueJson(200, R"({"available":["09:30"]})");
+        replyWith(scripted, 200, R"({"available":["09:30"]})");
         pickDay(visitor.ui(), *choice, kDay.addDays(1));
         QVERIFY(!choice->showsDetails());
         QCOMPARE(choice->chosenTime(), QString());
@@ -391,7 +397,7 @@ private Q_SLOTS:
         choice->chooseTime("09:30");
 
         // A later reply for the day no longer offers the chosen time.
-        scripted.enqueueJson(200, R"({"available":["10:00"]})");
+        replyWith(scripted, 200, R"({"available":["10:00"]})");
         await(choice->_loadSlots(kDay.addDays(1)));
         QCOMPARE(choice->chosenTime(), QString());
         QVERIFY(!choice->showsDetails());
@@ -404,13 +410,13 @@ private Q_SLOTS:
 
         // Empty and missing `available`: the text, and no chips.
         for (const QByteArray& reply : {QByteArray(R"({"available":[]})"), QByteArray("{}")}) {
-            scripted.enqueueJson(200, reply);
+            replyWith(scripted, 200, reply);
             await(choice->_loadSlots(kDay));
             QVERIFY(choice->showsNoTimes());
             QVERIFY(choice->times().isEmpty());
         }
         // A failed query: its text, no times.
-        scripted.enqueueJson(400, R"({"error":"Fecha fuera de rango"})");
+        replyWith(scripted, 400, R"({"error":"Fecha fuera de rango"})");
         await(choice->_loadSlots(kDay));
         QCOMPARE(visitor.ui().messageTexts(), QStringList{"Exception: Fecha fuera de rango"});
         QVERIFY(!choice->loadingTimes());
@@ -516,7 +522,7 @@ private Q_SLOTS:
         QCOMPARE(booking.title(), QStringLiteral("Reservar cita"));
         QCOMPARE(booking.body(), QStringLiteral("loading"));
         await(booking._load(false));
-        QCOMPARE(booking.body(), QStringLiteral("form"));
+        QVERIFY2(booking.body() == QLatin1String("form"), qPrintable(booking.errorText()));
         QCOMPARE(booking.title(), QStringLiteral("Mi consultorio"));
         QCOMPARE(booking.clinicName(), QStringLiteral("Mi consultorio"));
         QCOMPARE(booking.hoursLine(), QStringLiteral("Horario: 09:00 – 18:00"));
@@ -647,7 +653,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         const QString location =
-            sanviraapp::parseArguments({"sanvira", argument.arg(portalToken(clinic, ana), slugOf(clinic))})
+            sanviraapp::parseArguments({"sanvira", QString(argument).replace("%1", portalToken(clinic, ana)).replace("%2", slugOf(clinic))})
                 .startLocation;
         if (!signedIn)
             await(clinic.providers->auth()->signOut());

@@ -88,14 +88,14 @@ void Gallery::portalShots() {
 
     auto portalPage = [&](const QString& link) -> PatientPortalScreenState* {
         show(link);
-        PatientPortalScreenState* portal = find<PatientPortalScreenState>();
+        PatientPortalScreenState* portal = m_window->findChild<PatientPortalScreenState*>();
         if (portal)
             waitFor([portal] { return portal->body() != QLatin1String("loading"); });
         return portal;
     };
     auto bookingPage = [&](const QString& slug) -> PublicBookingScreenState* {
         show(QStringLiteral("/reservar/") + slug);
-        PublicBookingScreenState* booking = find<PublicBookingScreenState>();
+        PublicBookingScreenState* booking = m_window->findChild<PublicBookingScreenState*>();
         if (booking)
             waitFor([booking] { return booking->body() != QLatin1String("loading"); });
         return booking;
@@ -186,7 +186,7 @@ void Gallery::portalShots() {
                 if (times.size() > 3) {
                     booking->choice()->chooseTime(times.at(3));
                     booking->setNombre(QStringLiteral("Rosa Díaz Huamán"));
-                    booking->setTelefono(QStringLiteral("912 345 678"));
+                    booking->setTelefono(QStringLiteral("912345678"));
                     shoot(QStringLiteral("booking-step3") + suffix);
                     if (wanted("booking-success")) {
                         booking->submit();

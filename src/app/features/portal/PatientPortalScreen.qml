@@ -183,20 +183,16 @@ Rectangle {
                 onClicked: portal.refresh()
             }
         }
-
-        // The content: built for each view shown after the indicator, so the request form
-        // starts empty after a reload that showed it.
-        Loader {
-            anchors.fill: parent
-            active: portal.body === "content"
-            sourceComponent: content
-        }
     }
 
-    Component {
-        id: content
+    // The content; the request form in it is a new one after every reload that showed the
+    // indicator (the state makes it), so it starts empty then.
+    Item {
+        anchors.fill: body
+        visible: portal.body === "content"
 
         ColumnLayout {
+            anchors.fill: parent
             spacing: 0
 
             // The clinic's band: logo, patient, clinic, doctor and tagline.
