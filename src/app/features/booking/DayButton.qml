@@ -17,17 +17,23 @@ Button {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
-    contentItem: Row {
-        spacing: 10
+    contentItem: Item {
+        implicitWidth: icon.width + 10 + label.implicitWidth
+        implicitHeight: Math.max(icon.height, label.implicitHeight)
         AppIcon {
+            id: icon
+            anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             name: "calendar"
             size: 20
             color: control.enabled ? Theme.primary : Theme.disabledText
         }
         Text {
+            id: label
+            anchors.left: icon.right
+            anchors.leftMargin: 10
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, control.availableWidth - 30)
             text: control.text
             font: control.font
             color: control.enabled ? Theme.primary : Theme.disabledText

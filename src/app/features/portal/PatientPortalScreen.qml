@@ -71,6 +71,7 @@ Rectangle {
         anchors.right: parent.right
         visible: portal.showsTabs
         height: visible ? 56 : 0
+        contentHeight: 56
         currentIndex: portal.tab
         onCurrentIndexChanged: portal.tab = currentIndex
         Accessible.name: "Secciones del portal"
