@@ -17,11 +17,16 @@ Button {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
+    TextMetrics {
+        id: metrics
+        font: control.font
+        text: control.text
+    }
+
     contentItem: Item {
-        implicitWidth: icon.width + 10 + label.implicitWidth
-        implicitHeight: Math.max(icon.height, label.implicitHeight)
+        implicitWidth: 30 + Math.ceil(metrics.advanceWidth)
+        implicitHeight: Math.max(20, Math.ceil(metrics.height))
         AppIcon {
-            id: icon
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             name: "calendar"
@@ -29,9 +34,8 @@ Button {
             color: control.enabled ? Theme.primary : Theme.disabledText
         }
         Text {
-            id: label
-            anchors.left: icon.right
-            anchors.leftMargin: 10
+            anchors.left: parent.left
+            anchors.leftMargin: 30
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             text: control.text

@@ -25,7 +25,7 @@ Flow {
 
             objectName: "timeChip_" + index
             text: modelData
-            implicitWidth: label.implicitWidth + 32
+            implicitWidth: implicitContentWidth + 32
             implicitHeight: 40
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
@@ -37,7 +37,6 @@ Flow {
             onClicked: chips.choice.chooseTime(modelData)
 
             contentItem: Text {
-                id: label
                 text: chip.text
                 font: Theme.labelLarge
                 color: chip.chosen ? Theme.textOnPrimary : Theme.primary

@@ -344,24 +344,10 @@ Rectangle {
                                                 elide: Text.ElideRight
                                             }
                                         }
-                                        Rectangle {
+                                        PortalStatusChip {
                                             objectName: "portalStatusChip"
-                                            implicitWidth: chipLabel.implicitWidth + 16
-                                            implicitHeight: chipLabel.implicitHeight + 6
-                                            radius: height / 2
-                                            color: Theme.statusColor(appointment.modelData.statusTone)
-                                            Accessible.role: Accessible.StaticText
-                                            Accessible.name: appointment.modelData.status
-                                            Text {
-                                                id: chipLabel
-                                                anchors.centerIn: parent
-                                                text: appointment.modelData.status
-                                                font.family: Theme.fontFamily
-                                                font.pixelSize: 11
-                                                font.weight: Font.DemiBold
-                                                color: Theme.textOnPrimary
-                                                Accessible.ignored: true
-                                            }
+                                            label: appointment.modelData.status
+                                            tone: appointment.modelData.statusTone
                                         }
                                     }
                                 }
@@ -435,7 +421,6 @@ Rectangle {
                                                 elide: Text.ElideRight
                                             }
                                             TextButton {
-                                                id: pdfButton
                                                 objectName: "portalPdf_" + record.index
                                                 visible: record.modelData.offersPrescription
                                                 text: portal.prescriptionText
@@ -451,8 +436,10 @@ Rectangle {
                                                     }
                                                     Text {
                                                         anchors.verticalCenter: parent.verticalCenter
-                                                        text: pdfButton.text
-                                                        font: pdfButton.font
+                                                        text: portal.prescriptionText
+                                                        font.family: Theme.fontFamily
+                                                        font.pixelSize: 14
+                                                        font.weight: Font.Medium
                                                         color: Theme.primary
                                                         Accessible.ignored: true
                                                     }
@@ -461,25 +448,12 @@ Rectangle {
                                         }
                                         Repeater {
                                             model: record.modelData.blocks
-                                            delegate: ColumnLayout {
-                                                id: block
+                                            delegate: RecordBlock {
                                                 required property var modelData
                                                 Layout.fillWidth: true
                                                 Layout.bottomMargin: 8
-                                                spacing: 2
-                                                Text {
-                                                    Layout.fillWidth: true
-                                                    text: block.modelData.label
-                                                    font: Theme.bodySmall
-                                                    color: Theme.textSecondary
-                                                }
-                                                Text {
-                                                    Layout.fillWidth: true
-                                                    text: block.modelData.text
-                                                    font: Theme.bodyMedium
-                                                    color: Theme.text
-                                                    wrapMode: Text.Wrap
-                                                }
+                                                label: modelData.label
+                                                text: modelData.text
                                             }
                                         }
                                     }
