@@ -30,19 +30,17 @@ ApplicationWindow {
         "login": "features/auth/LoginScreen.qml",
         "register": "features/auth/RegisterScreen.qml",
         "dashboard": "features/dashboard/DashboardShell.qml",
-        "portal": "pages/PendingPage.qml",
-        "booking": "pages/PendingPage.qml",
+        "portal": "features/portal/PatientPortalScreen.qml",
+        "booking": "features/booking/PublicBookingScreen.qml",
         "notFound": "pages/NotFoundPage.qml"
-    })
-    readonly property var pageProperties: ({
-        "portal": { "title": "Portal del paciente" },
-        "booking": { "title": "Reserva de citas" }
     })
 
     function showPage() {
         const route = pageKey === "waiting" ? "waiting" : router.route
         const file = pages[route] ? pages[route] : pages["notFound"]
-        const properties = pageProperties[route] ? pageProperties[route] : {}
+        // The public pages take their parameter from the address.
+        const properties = route === "portal" ? { "token": router.token }
+                         : route === "booking" ? { "slug": router.slug } : {}
         page.source = ""
         page.setSource("qrc:/qt/qml/Sanvira/" + file, properties)
     }

@@ -414,6 +414,7 @@ int Gallery::run() {
                 clinicalShots();
                 sharedShots();
                 sheetShots();
+                portalShots();
                 // Signed in, so the address is not sent to the login first.
                 if (wanted(QStringLiteral("not-found"))) {
                     show(QStringLiteral("/clinica/desconocida"));

@@ -33,6 +33,7 @@ private:
     void adminShots();
     void cashShots(); // CashShots.cpp
     void clinicalShots(); // ClinicalShots.cpp
+    void portalShots();
     template <typename T> T* find() const;
 
     QDir m_output;

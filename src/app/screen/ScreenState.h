@@ -90,7 +90,7 @@ protected:
     static Ui* ui();
     static void showMessage(const QString& text);
 
-    // For a screen whose load shows its failure in its own view instead of a message.
+    // For a screen whose loads show failures in its own view, or follow rules of their own.
     void setLoading(bool loading);
 
 private:

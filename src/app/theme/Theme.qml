@@ -56,6 +56,11 @@ QtObject {
     readonly property color statusDone: "#00796B"
     readonly property color statusMissed: "#D32F2F"     // cancelled, did not attend
 
+    // The patient-facing pages (portal, public booking).
+    readonly property color patientBand: "#0B4F4F"    // the portal's header band, the clinic's name
+    readonly property color patientAccent: "#2A9D8F"  // consultation dates, the booked day and time
+    readonly property color bookedCheck: "#43A047"    // the check of a booking sent
+
     // The colour at the given opacity (0 to 1).
     function tint(c: color, alpha: real): color {
         return Qt.rgba(c.r, c.g, c.b, alpha)

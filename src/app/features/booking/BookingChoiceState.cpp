@@ -1,0 +1,66 @@
+#include "features/booking/BookingChoiceState.h"
+
+#include "di/AppProviders.h"
+#include "screen/ScreenState.h"
+#include "ui/Ui.h"
+
+BookingChoiceState::BookingChoiceState(ScreenState* screen, QString noTimesText, SlotsQuery slots, QObject* parent)
+    : QObject(parent), m_screen(screen), m_noTimesText(std::move(noTimesText)), m_slots(std::move(slots)) {
+}
+
+BookingChoiceState::Alive::Alive(BookingChoiceState* state) : m_state(state), m_screen(state->m_screen) {
+}
+
+BookingChoiceState::Alive::operator bool() const {
+    return m_state && m_screen && bool(m_screen->stillShown());
+}
+
+bool BookingChoiceState::chooseTime(const QString& time) {
+    if (!m_choice.chooseTime(time))
+        return false;
+    Q_EMIT changed();
+    return true;
+}
+
+QCoro::Task<> BookingChoiceState::_pickDate() {
+    const Alive shown = alive();
+    const booking::PickerRange range = booking::pickerRange(*AppProviders::instance().clock(), m_choice.day());
+    const std::optional<QDate> picked =
+        co_await AppProviders::instance().ui()->pickDate(range.initial, range.first, range.last);
+    if (!shown || !picked)
+        co_return;
+    co_await _chooseDay(*picked);
+}
+
+QCoro::Task<> BookingChoiceState::_chooseDay(QDate day) {
+    m_choice.pickDay(day);
+    Q_EMIT changed();
+    co_await _loadSlots(day);
+}
+
+QCoro::Task<> BookingChoiceState::_loadSlots(QDate day) {
+    const Alive shown = alive();
+    m_choice.beginLoadingTimes();
+    Q_EMIT changed();
+    const Outcome<Json> reply = co_await attempt(m_slots(day.toString(Qt::ISODate)));
+    if (!shown)
+        co_return;
+    if (reply)
+        m_choice.timesArrived(*reply.value);
+    else
+        AppProviders::instance().ui()->showMessage(reply.error);
+    m_choice.finishLoadingTimes();
+    Q_EMIT changed();
+}
+
+bool BookingChoiceState::beginSending() {
+    if (!m_choice.beginSending())
+        return false;
+    Q_EMIT changed();
+    return true;
+}
+
+void BookingChoiceState::finishSending() {
+    m_choice.finishSending();
+    Q_EMIT changed();
+}

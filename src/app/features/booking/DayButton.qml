@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Sanvira
+
+// The outlined day button of the booking forms: a calendar icon and the day chosen, or the
+// invitation to choose one.
+Button {
+    id: control
+
+    leftPadding: 16
+    rightPadding: 18
+    topPadding: 12
+    bottomPadding: 12
+    font: Theme.labelLarge
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (enabled) clicked()
+
+    TextMetrics {
+        id: metrics
+        font: control.font
+        text: control.text
+    }
+
+    contentItem: Item {
+        implicitWidth: 30 + Math.ceil(metrics.advanceWidth)
+        implicitHeight: Math.max(20, Math.ceil(metrics.height))
+        AppIcon {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            name: "calendar"
+            size: 20
+            color: control.enabled ? Theme.primary : Theme.disabledText
+        }
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 30
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            font: control.font
+            color: control.enabled ? Theme.primary : Theme.disabledText
+            elide: Text.ElideRight
+            Accessible.ignored: true
+        }
+    }
+    background: Rectangle {
+        implicitHeight: 48
+        radius: Theme.buttonRadius
+        color: control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? Theme.accent : Theme.hairline
+    }
+}

@@ -1,0 +1,312 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Sanvira
+
+// A clinic's public booking page: a title bar without a way back, then the clinic's header, its
+// hours and the three steps (day, time, details), or the success view, or the error view.
+Rectangle {
+    id: screen
+
+    // The clinic's slug, from the address.
+    property string slug
+
+    readonly property bool narrow: width < 600
+    readonly property real side: Math.max(narrow ? 16 : 24, (width - 600) / 2)
+
+    color: Theme.page
+
+    PublicBookingScreenState {
+        id: booking
+        slug: screen.slug
+    }
+
+    Rectangle {
+        id: bar
+        objectName: "bookingTitleBar"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        height: 64
+        color: Theme.surface
+        Text {
+            objectName: "bookingTitle"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: screen.narrow ? 16 : 24
+            anchors.rightMargin: 16
+            text: booking.title
+            font: Theme.titleLarge
+            color: Theme.text
+            elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        AppDivider {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+        }
+    }
+
+    Item {
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        LoadingIndicator {
+            anchors.fill: parent
+            visible: booking.body === "loading"
+        }
+
+        // Error view: a calendar that cannot be booked, the text and "Reintentar".
+        ColumnLayout {
+            objectName: "bookingError"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            visible: booking.body === "error"
+            spacing: 16
+            AppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "event_busy"
+                size: 48
+                color: Theme.textSecondary
+            }
+            Text {
+                objectName: "bookingErrorText"
+                Layout.fillWidth: true
+                text: booking.errorText
+                font: Theme.bodyLarge
+                color: Theme.text
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            FilledButton {
+                objectName: "bookingRetry"
+                Layout.alignment: Qt.AlignHCenter
+                text: booking.retryText
+                onClicked: booking.retry()
+            }
+        }
+
+        // Success view: final for this page.
+        ColumnLayout {
+            objectName: "bookingSuccess"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            visible: booking.body === "success"
+            spacing: 12
+            AppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "check_circle"
+                size: 64
+                color: Theme.bookedCheck
+            }
+            Text {
+                Layout.fillWidth: true
+                text: booking.successTitle
+                font: Theme.headlineMedium
+                color: Theme.text
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                objectName: "bookingSuccessMessage"
+                Layout.fillWidth: true
+                text: booking.successMessage
+                font: Theme.bodyLarge
+                color: Theme.textSecondary
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: text.length > 0
+                text: booking.successWhen
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                color: Theme.patientAccent
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        // The form: a scrollable column from the top.
+        Flickable {
+            id: form
+            objectName: "bookingForm"
+            anchors.fill: parent
+            visible: booking.body === "form"
+            contentWidth: width
+            contentHeight: column.implicitHeight + 48
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            Accessible.role: Accessible.Form
+            Accessible.name: booking.title
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: column
+                x: screen.side
+                y: 24
+                width: form.width - 2 * screen.side
+                spacing: 14
+
+                RowLayout {
+                    objectName: "bookingHeader"
+                    Layout.fillWidth: true
+                    spacing: 14
+                    AppLogo {
+                        size: 48
+                        radius: 12
+                        logoUrl: booking.logoUrl
+                        logoData: booking.logoData
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            objectName: "bookingClinicName"
+                            Layout.fillWidth: true
+                            text: booking.clinicName
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 18
+                            font.weight: Font.Bold
+                            color: Theme.patientBand
+                            wrapMode: Text.Wrap
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: booking.tagline
+                            font: Theme.bodySmall
+                            color: Theme.textSecondary
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+                Text {
+                    objectName: "bookingHours"
+                    Layout.fillWidth: true
+                    text: booking.hoursLine
+                    font: Theme.bodySmall
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+
+                StepTitle {
+                    text: booking.stepTitles[0]
+                }
+                DayButton {
+                    objectName: "bookingDayButton"
+                    Layout.maximumWidth: column.width
+                    text: booking.choice.dayButtonLabel
+                    onClicked: booking.choice.pickDate()
+                }
+
+                StepTitle {
+                    visible: booking.choice.showsTimes
+                    text: booking.stepTitles[1]
+                }
+                LoadingIndicator {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 56
+                    visible: booking.choice.showsTimes && booking.choice.loadingTimes
+                }
+                Text {
+                    objectName: "bookingNoTimes"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsNoTimes
+                    text: booking.choice.noTimesText
+                    font: Theme.bodyLarge
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                TimeChips {
+                    objectName: "bookingTimes"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsTimes && !booking.choice.loadingTimes && booking.choice.times.length > 0
+                    choice: booking.choice
+                }
+
+                StepTitle {
+                    visible: booking.choice.showsDetails
+                    text: booking.stepTitles[2]
+                }
+                AppTextField {
+                    objectName: "bookingName"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsDetails
+                    label: booking.fieldLabels[0]
+                    text: booking.nombre
+                    onEdited: booking.nombre = text
+                }
+                AppTextField {
+                    objectName: "bookingPhone"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsDetails
+                    label: booking.fieldLabels[1]
+                    inputMethodHints: Qt.ImhDialableCharactersOnly
+                    text: booking.telefono
+                    onEdited: booking.telefono = text
+                }
+                AppTextField {
+                    objectName: "bookingDni"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsDetails
+                    label: booking.fieldLabels[2]
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    text: booking.dni
+                    onEdited: booking.dni = text
+                }
+                MultilineField {
+                    objectName: "bookingReason"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsDetails
+                    label: booking.fieldLabels[3]
+                    lines: 2
+                    text: booking.motivo
+                    onEdited: booking.motivo = text
+                }
+                FilledButton {
+                    objectName: "bookingSubmit"
+                    Layout.fillWidth: true
+                    visible: booking.choice.showsDetails
+                    text: booking.submitText
+                    busy: booking.choice.sending
+                    enabled: !busy
+                    onClicked: booking.submit()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    text: booking.footerText
+                    font: Theme.bodySmall
+                    color: Theme.textSecondary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// A step's title on the public booking page ("1. Elija la fecha" …).
+Text {
+    Layout.fillWidth: true
+    Layout.topMargin: 8
+    font: Theme.titleMedium
+    color: Theme.text
+    wrapMode: Text.Wrap
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
+}

@@ -1,0 +1,31 @@
+import QtQuick
+import QtQuick.Layouts
+import Sanvira
+
+// One labelled block of a consultation card ("Diagnóstico" over its text).
+ColumnLayout {
+    id: block
+
+    property string label
+    property string text
+
+    spacing: 2
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + ": " + text
+
+    Text {
+        Layout.fillWidth: true
+        text: block.label
+        font: Theme.bodySmall
+        color: Theme.textSecondary
+        Accessible.ignored: true
+    }
+    Text {
+        Layout.fillWidth: true
+        text: block.text
+        font: Theme.bodyMedium
+        color: Theme.text
+        wrapMode: Text.Wrap
+        Accessible.ignored: true
+    }
+}

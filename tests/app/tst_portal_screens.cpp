@@ -1,0 +1,696 @@
+#include "ScreenHarness.h"
+
+#include "TestHttpServer.h"
+
+#include "features/booking/PublicBookingScreenState.h"
+#include "features/portal/PatientPortalScreenState.h"
+#include "services/ClinicService.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace screentest;
+
+// The patient portal and the public booking page with the scripted Ui against the real backend
+// (a portal link made by the signed-in clinic, bookings that reach its agenda) and, where a reply
+// must be exactly one thing, against a scripted server. "Today" is Wednesday 5 March 2025.
+class TestPortalScreens : public QObject {
+    Q_OBJECT
+
+    Backend m_backend;
+
+    // A day the clinic is open and nothing is booked yet.
+    static inline const QDate kDay{2025, 3, 10};
+
+    // The visitor of a public page: no session, the given backend, the fixed clock.
+    struct Visitor {
+        explicit Visitor(const QString& baseUrl) : clock(kNow * 1000), providers(nullptr, baseUrl) {
+            providers->setClock(&clock);
+        }
+        ScriptedUi& ui() { return *providers.ui; }
+        FixedClock clock;
+        apptest::Providers providers;
+    };
+
+    static Json record(Clinic& clinic, const Json& patient, const Json& keys) {
+        Json body = keys;
+        body["pacienteId"] = json::text(patient, "id").toStdString();
+        return await(clinic.repo().createClinicalRecord(body));
+    }
+    static QString portalToken(Clinic& clinic, const Json& patient) {
+        Json body = Json::object();
+        body["patientId"] = json::text(patient, "id").toStdString();
+        return json::text(await(clinic.repo().createPortalToken(body)), "token");
+    }
+    static QString slugOf(Clinic&) {
+        const Json clinic = await(AppProviders::instance().clinic()->getClinic());
+        return json::text(clinic.value("meta", Json::object()), "slug");
+    }
+    static QStringList list(const QVariantList& items, const QStringList& keys) {
+        QStringList out;
+        for (const QVariant& item : items) {
+            QStringList parts;
+            for (const QString& key : keys)
+                parts << item.toMap().value(key).toString();
+            out << parts.join(QStringLiteral(" | "));
+        }
+        return out;
+    }
+    static QStringList blocks(const QVariant& record) {
+        QStringList out;
+        for (const QVariant& b : record.toMap().value("blocks").toList())
+            out << b.toMap().value("label").toString() + ": " + b.toMap().value("text").toString();
+        return out;
+    }
+    // The clinic's appointments of a day, as "hora estado motivo pacienteNombre".
+    static QStringList agenda(Clinic& clinic, const QDate& day) {
+        QStringList out;
+        for (const Json& a : await(clinic.repo().appointments(day.toString(Qt::ISODate), day.toString(Qt::ISODate))))
+            out << QStringList{json::text(a, "hora"), json::text(a, "estado"), json::text(a, "motivo"),
+                               json::text(a, "pacienteNombre")}
+                       .join(QLatin1Char(' '));
+        return out;
+    }
+    static QString pdfText(const QByteArray& bytes) {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("r.pdf"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        file.close();
+        QProcess p;
+        p.start("pdftotext", {"-layout", file.fileName(), "-"});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The scripted server's next reply, and every one after it.
+    static void replyWith(TestHttpServer& server, int status, const QByteArray& body) {
+        server.clear();
+        server.enqueueJson(status, body);
+    }
+    // Picks the day in the form and waits for its times.
+    static void pickDay(ScriptedUi& ui, BookingChoiceState& choice, const QDate& day) {
+        ui.answer(day);
+        await(choice._pickDate());
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_backend.start(); }
+    void cleanupTestCase() { m_backend.stop(); }
+
+    // The link made on the patient's page opens the patient's view: header, appointment cards
+    // with their chips, consultation cards that prefer the older keys, the request tab.
+    void theLinkShowsThePatientsView() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json other = clinic.patient("Luis Rojas", "40000002");
+        clinic.appointment(ana, "2025-03-12", "10:00", "confirmada", "Control");
+        clinic.appointment(ana, "2025-03-11", "09:30", "en_sala", "Dolor");
+        clinic.appointment(ana, "2025-03-07", "16:00", "cancelada");
+        clinic.appointment(other, "2025-03-12", "11:00");
+        record(clinic, ana, {{"diagnostico", "J00 Resfriado"}, {"analisis", "Rinofaringitis"}, {"tratamiento", "Paracetamol 500 mg"}});
+        record(clinic, ana, {{"analisis", "Cefalea tensional"}, {"plan", "Reposo"}, {"indicaciones", "Hidratación"}});
+
+        PatientPortalScreenState screen;
+        screen.setToken(portalToken(clinic, ana));
+        QCOMPARE(screen.body(), QStringLiteral("loading"));
+        await(screen._load(false));
+
+        QCOMPARE(screen.body(), QStringLiteral("content"));
+        QVERIFY(!screen.loading());
+        QVERIFY(screen.showsTabs());
+        QCOMPARE(screen.tabLabels(), (QStringList{"Citas", "Historial", "Solicitar"}));
+        QCOMPARE(screen.tab(), 0);
+        QCOMPARE(screen.title(), QStringLiteral("Mi consultorio"));
+        QCOMPARE(screen.patientName(), QStringLiteral("Ana Quispe"));
+        QCOMPARE(screen.clinicName(), QStringLiteral("Mi consultorio"));
+        // Only this patient's appointments, latest first; "en_sala" is on the pending colour.
+        QCOMPARE(list(screen.appointments(), {"title", "subtitle", "status", "statusTone"}),
+                 (QStringList{"2025-03-12 · 10:00 | Control | confirmada | confirmada",
+                              "2025-03-11 · 09:30 | Dolor | en_sala | pendiente",
+                              "2025-03-07 · 16:00 |  | cancelada | cancelada"}));
+        QCOMPARE(screen.records().size(), 2);
+        // Both made "now"; the backend answers the latest first.
+        const QVariant withTreatment = screen.records().at(1);
+        const QVariant soapOnly = screen.records().at(0);
+        QCOMPARE(withTreatment.toMap().value("date").toString(), QStringLiteral("5/3/2025 10:00"));
+        QCOMPARE(blocks(withTreatment), (QStringList{"Diagnóstico: J00 Resfriado", "Tratamiento: Paracetamol 500 mg"}));
+        QVERIFY(withTreatment.toMap().value("offersPrescription").toBool());
+        QCOMPARE(blocks(soapOnly),
+                 (QStringList{"Diagnóstico: Cefalea tensional", "Tratamiento: Reposo", "Indicaciones: Hidratación"}));
+        QVERIFY(!soapOnly.toMap().value("offersPrescription").toBool());
+        QVERIFY(screen.offersRequests());
+        QVERIFY(clinic.ui().messages.isEmpty());
+        QVERIFY(clinic.ui().asked.isEmpty());
+    }
+
+    // "Receta PDF" hands the desktop a prescription of this consultation in the patient's name.
+    void thePrescriptionIsHandedToTheDesktop() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, {{"diagnostico", "J00 Resfriado"}, {"tratamiento", "Paracetamol 500 mg c/8h"}});
+        PatientPortalScreenState screen;
+        screen.setToken(portalToken(clinic, ana));
+        await(screen._load(false));
+        clinic.ui().answer(QStringLiteral("open")); // the share sheet's "Abrir"
+        await(screen._downloadPdf(portal::records(*screen.page().view()).at(0)));
+        QCOMPARE(clinic.ui().asked.last().component, QStringLiteral("ActionSheet"));
+
+        QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+        const ScriptedUi::Document& pdf = clinic.ui().openedDocuments[0];
+        QCOMPARE(pdf.fileName, QStringLiteral("receta_Ana_Quispe_20250305.pdf"));
+        QVERIFY(pdf.bytes.startsWith("%PDF"));
+        const QString text = pdfText(pdf.bytes);
+        QVERIFY2(text.contains("Ana Quispe") && text.contains("Paracetamol 500 mg c/8h") &&
+                     text.contains("Mi consultorio"),
+                 qPrintable(text));
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    // A view without a clinic name: the title and header fall back, and the prescription is
+    // still made (with an empty clinic line).
+    void aViewWithoutClinicName() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"patientName":"Ana Quispe","records":[{"fecha":"2025-03-01T09:30:00","tratamiento":"Reposo"}]})");
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        QCOMPARE(screen.title(), QStringLiteral("Portal del paciente"));
+        QCOMPARE(screen.clinicName(), QStringLiteral("Sanvira"));
+        QCOMPARE(screen.doctorLine(), QString());
+        QCOMPARE(screen.records().at(0).toMap().value("date").toString(), QStringLiteral("1/3/2025 09:30"));
+        visitor.ui().answer(QStringLiteral("open"));
+        screen.downloadPdf(0);
+        QTRY_COMPARE(visitor.ui().openedDocuments.size(), 1);
+        const QString text = pdfText(visitor.ui().openedDocuments[0].bytes);
+        QVERIFY2(text.contains("Reposo") && text.contains("Médico") && !text.contains("Consultorio médico"),
+                 qPrintable(text));
+    }
+
+    // A link without a token never asks the backend and offers no retry, on silent runs too.
+    void noTokenMakesNoRequest() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"patientName":"Ana"})");
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        await(screen._load(false));
+        await(screen._load(true));
+        QCOMPARE(screen.body(), QStringLiteral("error"));
+        QCOMPARE(screen.errorText(), QStringLiteral("Falta el código de acceso. Solicite el enlace a su médico."));
+        QVERIFY(!screen.offersRetry());
+        QVERIFY(!screen.showsTabs());
+        QVERIFY(scripted.requests().isEmpty());
+        QVERIFY(visitor.ui().messages.isEmpty());
+    }
+
+    // A refused or unreachable view: the error view with the failure's text and "Reintentar".
+    void aFailedLoadShowsTheErrorView_data() {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown link") << "backend"
+                                      << "Exception: Enlace no válido. Solicite un nuevo enlace a su médico.";
+        QTest::newRow("no backend") << "http://127.0.0.1:9"
+                                    << "";
+    }
+    void aFailedLoadShowsTheErrorView() {
+        QFETCH(QString, baseUrl);
+        QFETCH(QString, error);
+        m_backend.start();
+        Visitor visitor(baseUrl == QLatin1String("backend") ? m_backend.baseUrl : baseUrl);
+        PatientPortalScreenState screen;
+        screen.setToken("no-es-un-enlace");
+        await(screen._load(false));
+        QCOMPARE(screen.body(), QStringLiteral("error"));
+        if (error.isEmpty())
+            QVERIFY(!screen.errorText().isEmpty());
+        else
+            QCOMPARE(screen.errorText(), error);
+        QVERIFY(screen.offersRetry());
+        QVERIFY(!screen.showsTabs());
+        QVERIFY(visitor.ui().messages.isEmpty());
+    }
+
+    // Once an error shows, a silent refresh that succeeds does not replace it (nor does a failed
+    // one change anything); only a non-silent load brings the content back.
+    void aSilentRefreshNeverClearsAnError() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"patientName":"Ana","clinicName":"Clínica Sol"})");
+        scripted.enqueueJson(503, R"({"error":"Servicio no disponible"})");
+        scripted.enqueueJson(200, R"({"patientName":"Ana","clinicName":"Clínica Sol","records":[{},{}]})");
+        scripted.enqueueJson(503, R"({"error":"Otra falla"})");
+        scripted.enqueueJson(200, R"({"patientName":"Ana","clinicName":"Clínica Sol","records":[{},{},{}]})");
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        QCOMPARE(screen.body(), QStringLiteral("content"));
+        await(screen._load(false));
+        QCOMPARE(screen.body(), QStringLiteral("error"));
+        QCOMPARE(screen.errorText(), QStringLiteral("Exception: Servicio no disponible"));
+        await(screen._load(true)); // succeeds, with more records
+        await(screen._load(true)); // fails
+        QCOMPARE(screen.body(), QStringLiteral("error"));
+        QCOMPARE(screen.errorText(), QStringLiteral("Exception: Servicio no disponible"));
+        QVERIFY(!screen.showsTabs());
+        QVERIFY(!screen.loading());
+        await(screen._load(false));
+        QCOMPARE(screen.body(), QStringLiteral("content"));
+        QCOMPARE(screen.records().size(), 3);
+        QCOMPARE(scripted.requests().size(), 5);
+        // The records that came with the silent refresh were announced then (the view was held).
+        QCOMPARE(visitor.ui().messageTexts(), QStringList{"Historial actualizado con nuevas consultas"});
+    }
+
+    // New consultations are announced only by a silent refresh that brings more records.
+    void newConsultationsAreAnnouncedBySilentRefreshes_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("silent, one more") << true << 1 << true;
+        QTest::newRow("silent, as many") << true << 0 << false;
+        QTest::newRow("not silent, one more") << false << 1 << false;
+    }
+    void newConsultationsAreAnnouncedBySilentRefreshes() {
+        QFETCH(bool, silent);
+        QFETCH(int, added);
+        QFETCH(bool, announced);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, {{"diagnostico", "J00"}});
+        record(clinic, ana, {{"diagnostico", "J01"}});
+        PatientPortalScreenState screen;
+        screen.setToken(portalToken(clinic, ana));
+        await(screen._load(false));
+        QVERIFY(clinic.ui().messages.isEmpty());
+        for (int i = 0; i < added; ++i)
+            record(clinic, ana, {{"diagnostico", "K29"}});
+        await(screen._load(silent));
+        QCOMPARE(screen.records().size(), 2 + added);
+        const QStringList expected =
+            announced ? QStringList{"Historial actualizado con nuevas consultas"} : QStringList();
+        QCOMPARE(clinic.ui().messageTexts(), expected);
+        QCOMPARE(clinic.ui().messages.isEmpty() ? 0 : clinic.ui().messages[0].durationMs, announced ? 4000 : 0);
+    }
+
+    // `onlineBookingEnabled`: only false takes the form away.
+    void theRequestTabFollowsOnlineBooking_data() {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("missing") << QByteArray(R"({"patientName":"Ana"})") << true;
+        QTest::newRow("true") << QByteArray(R"({"onlineBookingEnabled":true})") << true;
+        QTest::newRow("false") << QByteArray(R"({"onlineBookingEnabled":false})") << false;
+        QTest::newRow("null") << QByteArray(R"({"onlineBookingEnabled":null})") << true;
+    }
+    void theRequestTabFollowsOnlineBooking() {
+        QFETCH(QByteArray, view);
+        QFETCH(bool, offered);
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, view);
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        QCOMPARE(screen.offersRequests(), offered);
+        QCOMPARE(screen.requestsDisabledText(),
+                 QStringLiteral("La clínica no tiene solicitud de citas online habilitada. Contacte recepción."));
+    }
+
+    // The request tab books a real appointment: the picker's range, the day's times, the
+    // default reason; the clinic sees it as pending, and the time is no longer offered.
+    void aPortalRequestReachesTheAgenda() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        PatientPortalScreenState screen;
+        screen.setToken(portalToken(clinic, ana));
+        await(screen._load(false));
+        screen.selectTab(2);
+        PortalBookingFormState* form = screen.bookingForm();
+        QCOMPARE(form->dayButtonLabel(), QStringLiteral("Seleccionar fecha"));
+        QVERIFY(!form->showsTimes());
+
+        pickDay(clinic.ui(), *form, kDay);
+        QCOMPARE(clinic.ui().asked[0].kind, QStringLiteral("date"));
+        QCOMPARE(clinic.ui().asked[0].properties.value("first").toDate(), QDate(2025, 3, 5));
+        QCOMPARE(clinic.ui().asked[0].properties.value("last").toDate(), QDate(2025, 5, 4));
+        QCOMPARE(clinic.ui().asked[0].properties.value("initial").toDate(), QDate(2025, 3, 5));
+        QCOMPARE(form->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(form->times().mid(0, 3), (QStringList{"09:00", "09:30", "10:00"}));
+        QVERIFY(!form->showsDetails());
+        form->chooseTime("10:00");
+        QVERIFY(form->showsDetails());
+        form->setReason("   ");
+        await(form->_submit());
+
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Cita solicitada. Pendiente de confirmación."});
+        QCOMPARE(screen.tab(), 0);
+        QVERIFY(!form->sending());
+        QCOMPARE(agenda(clinic, kDay), QStringList{"10:00 pendiente Consulta Ana Quispe"});
+        // The reload started by the request shows it among the patient's appointments.
+        QTRY_VERIFY(list(screen.appointments(), {"title", "status"}).contains("2025-03-10 · 10:00 | pendiente"));
+        // The form opens again on the day chosen; the time is gone from that day's times.
+        pickDay(clinic.ui(), *form, kDay);
+        QCOMPARE(clinic.ui().asked.last().properties.value("initial").toDate(), kDay);
+        QVERIFY(!form->times().contains("10:00"));
+        QVERIFY(form->times().contains("09:00"));
+    }
+
+    // The shared form's steps: a new day hides the details, a reply without the chosen time
+    // clears it, no times at all shows the page's text. Both pages alike.
+    void theStepsFollowTheChoice_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("noTimes");
+        QTest::newRow("portal") << "portal" << "Sin horarios disponibles.";
+        QTest::newRow("public") << "public" << "No hay horarios disponibles para esta fecha.";
+    }
+    void theStepsFollowTheChoice() {
+        QFETCH(QString, page);
+        QFETCH(QString, noTimes);
+        TestHttpServer scripted;
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState portal;
+        PublicBookingScreenState booking;
+        BookingChoiceState* choice = nullptr;
+        if (page == QLatin1String("portal")) {
+            scripted.enqueueJson(200, R"({"patientName":"Ana"})");
+            portal.setToken("t");
+            await(portal._load(false));
+            choice = portal.bookingForm();
+        } else {
+            scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol"})");
+            booking.setSlug("clinica-sol");
+            await(booking._load(false));
+            choice = booking.choice();
+        }
+        QCOMPARE(choice->noTimesText(), noTimes);
+
+        replyWith(scripted, 200, R"({"available":["09:00","09:30","10:00"]})");
+        pickDay(visitor.ui(), *choice, kDay);
+        QVERIFY(!choice->chooseTime("11:00")); // not offered: nothing changes
+        QVERIFY(!choice->showsDetails());
+        QVERIFY2(choice->chooseTime("09:30"), qPrintable(choice->times().join(',')));
+        QVERIFY(choice->showsDetails());
+
+        // Another day: a new selection until a time of it is chosen.
+        replyWith(scripted, 200, R"({"available":["09:30"]})");
+        pickDay(visitor.ui(), *choice, kDay.addDays(1));
+        QVERIFY(!choice->showsDetails());
+        QCOMPARE(choice->chosenTime(), QString());
+        QCOMPARE(choice->times(), QStringList{"09:30"});
+        choice->chooseTime("09:30");
+
+        // A later reply for the day no longer offers the chosen time.
+        replyWith(scripted, 200, R"({"available":["10:00"]})");
+        await(choice->_loadSlots(kDay.addDays(1)));
+        QCOMPARE(choice->chosenTime(), QString());
+        QVERIFY(!choice->showsDetails());
+
+        // A cancelled picker changes nothing.
+        visitor.ui().answer(QVariant());
+        await(choice->_pickDate());
+        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("martes 11 marzo 2025"));
+        QCOMPARE(choice->times(), QStringList{"10:00"});
+
+        // Empty and missing `available`: the text, and no chips.
+        for (const QByteArray& reply : {QByteArray(R"({"available":[]})"), QByteArray("{}")}) {
+            replyWith(scripted, 200, reply);
+            await(choice->_loadSlots(kDay));
+            QVERIFY(choice->showsNoTimes());
+            QVERIFY(choice->times().isEmpty());
+        }
+        // A failed query: its text, no times.
+        replyWith(scripted, 400, R"({"error":"Fecha fuera de rango"})");
+        await(choice->_loadSlots(kDay));
+        QCOMPARE(visitor.ui().messageTexts(), QStringList{"Exception: Fecha fuera de rango"});
+        QVERIFY(!choice->loadingTimes());
+        // The last picker asked opened on the chosen day.
+        QCOMPARE(visitor.ui().asked.last().properties.value("initial").toDate(), kDay.addDays(1));
+    }
+
+    // A second press while the request is on its way sends nothing more.
+    void aSecondPressWhileSendingIsIgnored_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("portal") << "portal";
+        QTest::newRow("public") << "public";
+    }
+    void aSecondPressWhileSendingIsIgnored() {
+        QFETCH(QString, page);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientPortalScreenState portal;
+        PublicBookingScreenState booking;
+        BookingChoiceState* choice = nullptr;
+        std::function<void()> press;
+        if (page == QLatin1String("portal")) {
+            portal.setToken(portalToken(clinic, ana));
+            await(portal._load(false));
+            choice = portal.bookingForm();
+            press = [&portal] { portal.bookingForm()->submit(); };
+        } else {
+            booking.setSlug(slugOf(clinic));
+            await(booking._load(false));
+            booking.setNombre("Rosa Díaz");
+            booking.setTelefono("912345678");
+            choice = booking.choice();
+            press = [&booking] { booking.submit(); };
+        }
+        pickDay(clinic.ui(), *choice, kDay);
+        choice->chooseTime("15:00");
+        press();
+        QVERIFY(choice->sending());
+        press();
+        QTRY_VERIFY(!choice->sending());
+        QCOMPARE(agenda(clinic, kDay).size(), 1);
+        // Only the success was told: a second request would have met the time taken.
+        QVERIFY(!clinic.ui().messageTexts().join(' ').contains("Exception"));
+    }
+
+    // A request the backend refuses (the time was taken meanwhile) keeps day, time and texts.
+    void aFailedRequestKeepsTheForm_data() {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("portal") << "portal";
+        QTest::newRow("public") << "public";
+    }
+    void aFailedRequestKeepsTheForm() {
+        QFETCH(QString, page);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientPortalScreenState portal;
+        PublicBookingScreenState booking;
+        BookingChoiceState* choice = nullptr;
+        if (page == QLatin1String("portal")) {
+            portal.setToken(portalToken(clinic, ana));
+            await(portal._load(false));
+            choice = portal.bookingForm();
+        } else {
+            booking.setSlug(slugOf(clinic));
+            await(booking._load(false));
+            choice = booking.choice();
+        }
+        pickDay(clinic.ui(), *choice, kDay);
+        choice->chooseTime("11:00");
+        clinic.appointment(ana, kDay.toString(Qt::ISODate), "11:00"); // taken at the desk meanwhile
+        if (page == QLatin1String("portal")) {
+            portal.bookingForm()->setReason("Control");
+            await(portal.bookingForm()->_submit());
+            QCOMPARE(portal.bookingForm()->reason(), QStringLiteral("Control"));
+            QCOMPARE(portal.tab(), 0); // never switched
+        } else {
+            booking.setNombre("Rosa Díaz");
+            booking.setTelefono("912345678");
+            booking.setDni("12345678");
+            booking.setMotivo("Control");
+            await(booking._submit());
+            QCOMPARE(booking.body(), QStringLiteral("form"));
+            QCOMPARE((QStringList{booking.nombre(), booking.telefono(), booking.dni(), booking.motivo()}),
+                     (QStringList{"Rosa Díaz", "912345678", "12345678", "Control"}));
+        }
+        QCOMPARE(clinic.ui().messages.size(), 1);
+        QVERIFY(clinic.ui().messages[0].text.startsWith("Exception: "));
+        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(choice->chosenTime(), QStringLiteral("11:00"));
+        QVERIFY(choice->showsDetails());
+        QVERIFY(!choice->sending());
+        QCOMPARE(agenda(clinic, kDay).size(), 1);
+    }
+
+    // The public page books for real: header and hours, the visitor's details, the success
+    // view; the clinic sees the booking as pending and the time is gone.
+    void aPublicBookingReachesTheAgenda() {
+        Clinic clinic(m_backend);
+        const QString slug = slugOf(clinic);
+        ScriptedUi& ui = clinic.ui(); // the page itself uses no session
+        PublicBookingScreenState booking;
+        booking.setSlug(slug);
+        QCOMPARE(booking.title(), QStringLiteral("Reservar cita"));
+        QCOMPARE(booking.body(), QStringLiteral("loading"));
+        await(booking._load(false));
+        QVERIFY2(booking.body() == QLatin1String("form"), qPrintable(booking.errorText()));
+        QCOMPARE(booking.title(), QStringLiteral("Mi consultorio"));
+        QCOMPARE(booking.clinicName(), QStringLiteral("Mi consultorio"));
+        QCOMPARE(booking.hoursLine(), QStringLiteral("Horario: 09:00 – 18:00"));
+        QCOMPARE(booking.stepTitles(), (QStringList{"1. Elija la fecha", "2. Elija la hora", "3. Sus datos"}));
+
+        pickDay(ui, *booking.choice(), kDay);
+        QCOMPARE(ui.asked[0].properties.value("last").toDate(), QDate(2025, 5, 4));
+        booking.choice()->chooseTime("16:30");
+        booking.setNombre("  Rosa Díaz ");
+        booking.setTelefono(" 912345678");
+        await(booking._submit());
+
+        QCOMPARE(booking.body(), QStringLiteral("success"));
+        QCOMPARE(booking.successTitle(), QStringLiteral("¡Cita solicitada!"));
+        QVERIFY(!booking.successMessage().isEmpty());
+        QCOMPARE(booking.successWhen(), QStringLiteral("lunes 10 marzo · 16:30"));
+        QVERIFY(ui.messages.isEmpty());
+
+        QCOMPARE(agenda(clinic, kDay), QStringList{"16:30 pendiente Consulta online Rosa Díaz"});
+        PublicBookingScreenState again;
+        again.setSlug(slug);
+        await(again._load(false));
+        pickDay(ui, *again.choice(), kDay);
+        QVERIFY(!again.choice()->times().contains("16:30"));
+        QVERIFY(again.choice()->times().contains("15:00"));
+    }
+
+    // Name and telephone are required (after trimming): a message, and nothing sent.
+    void nameAndPhoneAreRequired_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("telefono");
+        QTest::newRow("no telephone") << "Rosa Díaz" << "";
+        QTest::newRow("telephone of blanks") << "Rosa Díaz" << "   ";
+        QTest::newRow("no name") << " " << "912345678";
+    }
+    void nameAndPhoneAreRequired() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, telefono);
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol"})");
+        scripted.enqueueJson(200, R"({"available":["09:00"]})");
+        Visitor visitor(scripted.baseUrl());
+        PublicBookingScreenState booking;
+        booking.setSlug("clinica-sol");
+        await(booking._load(false));
+        pickDay(visitor.ui(), *booking.choice(), kDay);
+        booking.choice()->chooseTime("09:00");
+        booking.setNombre(nombre);
+        booking.setTelefono(telefono);
+        await(booking._submit());
+        QCOMPARE(visitor.ui().messageTexts(), QStringList{"Nombre y teléfono son obligatorios"});
+        QCOMPARE(scripted.requests().size(), 2);
+        QCOMPARE(booking.body(), QStringLiteral("form"));
+        QVERIFY(!booking.choice()->sending());
+    }
+
+    // The request as sent: blank DNI and reason take their defaults; a reply without a message
+    // shows the page's own.
+    void thePublicRequestAsSent() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol","bookingHours":{"start":"08:00","end":"13:00"}})");
+        scripted.enqueueJson(200, R"({"available":["08:30"]})");
+        scripted.enqueueJson(201, R"({})");
+        Visitor visitor(scripted.baseUrl());
+        PublicBookingScreenState booking;
+        booking.setSlug("clínica sol");
+        await(booking._load(false));
+        QCOMPARE(booking.hoursLine(), QStringLiteral("Horario: 08:00 – 13:00"));
+        pickDay(visitor.ui(), *booking.choice(), kDay);
+        booking.choice()->chooseTime("08:30");
+        booking.setNombre("Rosa");
+        booking.setTelefono("912345678");
+        booking.setDni("  ");
+        booking.setMotivo("\n ");
+        await(booking._submit());
+        QCOMPARE(scripted.requests().size(), 3);
+        QCOMPARE(scripted.requests()[0].path, QByteArray("/v1/public/booking/cl%C3%ADnica%20sol"));
+        QCOMPARE(scripted.requests()[2].body,
+                 QByteArray(R"({"fecha":"2025-03-10","hora":"08:30","nombre":"Rosa","telefono":"912345678",)"
+                            R"("documentNumber":"","documentType":"DNI","motivo":"Consulta online"})"));
+        QCOMPARE(booking.body(), QStringLiteral("success"));
+        QCOMPARE(booking.successMessage(), QStringLiteral("La clínica confirmará su reserva."));
+    }
+
+    // A slug that matches no clinic: the backend's message in the error view; "Reintentar"
+    // loads again and shows the page once the clinic answers.
+    void anUnknownSlugShowsTheErrorAndRetries() {
+        {
+            Visitor visitor(m_backend.baseUrl);
+            PublicBookingScreenState unknown;
+            unknown.setSlug("no-existe");
+            await(unknown._load(false));
+            QCOMPARE(unknown.body(), QStringLiteral("error"));
+            QCOMPARE(unknown.errorText(), QStringLiteral("Exception: Clínica no encontrada"));
+            QCOMPARE(unknown.title(), QStringLiteral("Reservar cita"));
+        }
+
+        TestHttpServer scripted;
+        scripted.enqueueJson(404, R"({"error":"Clínica no encontrada"})");
+        scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol"})");
+        Visitor again(scripted.baseUrl());
+        PublicBookingScreenState booking;
+        booking.setSlug("clinica-sol");
+        await(booking._load(false));
+        QCOMPARE(booking.body(), QStringLiteral("error"));
+        await(booking._load(true)); // nothing refreshes this page silently
+        QCOMPARE(scripted.requests().size(), 1);
+        booking.retry();
+        QCOMPARE(booking.body(), QStringLiteral("loading"));
+        QCOMPARE(booking.errorText(), QString());
+        QTRY_COMPARE(booking.body(), QStringLiteral("form"));
+        QCOMPARE(booking.title(), QStringLiteral("Clínica Sol"));
+    }
+
+    // Both pages open from the command line, as a full link or a path, signed in or not; each
+    // page's state goes with the page.
+    void thePagesOpenFromTheCommandLine_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("portal link, signed out") << "http://clinica.example/patient/view?token=%1" << false;
+        QTest::newRow("portal link, signed in") << "https://clinica.example/patient/view?token=%1" << true;
+        QTest::newRow("booking path, signed out") << "/reservar/%2" << false;
+        QTest::newRow("booking link, signed in") << "http://clinica.example/reservar/%2" << true;
+    }
+    void thePagesOpenFromTheCommandLine() {
+        QFETCH(QString, argument);
+        QFETCH(bool, signedIn);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const QString location =
+            sanviraapp::parseArguments({"sanvira", QString(argument).replace("%1", portalToken(clinic, ana)).replace("%2", slugOf(clinic))})
+                .startLocation;
+        if (!signedIn)
+            await(clinic.providers->auth()->signOut());
+        clinic.providers->setStartLocation(location);
+        apptest::AppWindow app(QSize(420, 860));
+        QVERIFY(app.window);
+        QPointer<QObject> state;
+        QString shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (auto* portal = app.find<PatientPortalScreenState>()) {
+                    state = portal;
+                    shown = portal->body() + " " + portal->patientName();
+                } else if (auto* booking = app.find<PublicBookingScreenState>()) {
+                    state = booking;
+                    shown = booking->body() + " " + booking->clinicName();
+                }
+                return !shown.startsWith("loading") && !shown.isEmpty();
+            }(),
+            10000);
+        if (location.startsWith("/patient/")) {
+            QCOMPARE(shown, QStringLiteral("content Ana Quispe"));
+            auto* portal = qobject_cast<PatientPortalScreenState*>(state.data());
+            QVERIFY(portal->refreshTimer().isActive());
+            QCOMPARE(portal->refreshTimer().interval(), 30000);
+        } else {
+            QCOMPARE(shown, QStringLiteral("form Mi consultorio"));
+        }
+        QCOMPARE(clinic.providers->router()->location(), location);
+        // Leaving the page drops its state.
+        clinic.providers->router()->go("/auth/login");
+        QTRY_VERIFY(state.isNull());
+    }
+};
+
+QTEST_MAIN(TestPortalScreens)
+#include "tst_portal_screens.moc"
