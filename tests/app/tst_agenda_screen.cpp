@@ -423,7 +423,8 @@ private Q_SLOTS:
         QVERIFY(agenda->loading()); // its first load is held
         agenda->setParent(nullptr);
         QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
-        shell->selectSection(int(AppSection::historia)); // a section without data of its own
+        // The clinic screen shows its own failed load in its view, never as a message.
+        shell->selectSection(int(AppSection::clinica));
         QVERIFY(QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000));
 
         // Every held request fails now.
