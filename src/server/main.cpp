@@ -21,7 +21,7 @@ void onSignal(int) {
 void usage() {
     std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | --db :memory:] [--demo]\n"
                  "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n"
-                 "                      [--dev-outbox]\n";
+                 "                      [--dev-outbox] [--trusted-proxy IP]\n";
 }
 } // namespace
 
@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
         else if (arg == "--client-id") value(options.clientId);
         else if (arg == "--key-file") value(options.keyFile);
         else if (arg == "--dev-outbox") options.devOutbox = true;
+        else if (arg == "--trusted-proxy") value(options.trustedProxy);
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;

@@ -69,8 +69,8 @@ public:
     }
 
     Reply send(const std::string& method, const std::string& path, const std::optional<User>& user,
-               const std::optional<std::string>& body = std::nullopt, const std::string& bearer = {}) {
-        httplib::Headers headers;
+               const std::optional<std::string>& body = std::nullopt, const std::string& bearer = {},
+               httplib::Headers headers = {}) {
         if (user)
             headers.emplace("Authorization", "Bearer " + token(*user));
         else if (!bearer.empty())

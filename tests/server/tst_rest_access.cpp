@@ -35,6 +35,8 @@ constexpr Endpoint kEndpoints[] = {
     {"GET", "/v1/profile", nullptr, kAll},
     {"PUT", "/v1/profile", R"({"nombre":"Yo"})", kAll},
     {"POST", "/v1/portal/tokens", R"({"patientId":"x"})", kAll},
+    {"GET", "/v1/portal/tokens?patientId=x", nullptr, kAll},
+    {"DELETE", "/v1/portal/tokens/x", nullptr, kAll},
     {"GET", "/v1/income", nullptr, kStaff},
     {"POST", "/v1/income", R"({"monto":10,"metodo":"yape","fecha":"2025-03-05"})", kStaff},
     {"PUT", "/v1/income/x", "{}", kStaff},

@@ -4,9 +4,11 @@
 #include "RestHarness.h"
 #include "rest/Ids.h"
 #include "rest/InvoicePdf.h"
+#include "rest/PdfText.h"
 #include "seed/DemoLogo.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -442,6 +444,53 @@ private Q_SLOTS:
         QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("A4")));
 
         QCOMPARE(s->post("/v1/invoices/unknown/pdf", owner, Json::object()).status, 404);
+    }
+
+    // A customer's name outside WinAnsi is drawn in the embedded Unicode font and reads back as
+    // itself; a Spanish one keeps Helvetica and embeds nothing.
+    void receiptPrintsNamesInAnyScript_data() {
+        QTest::addColumn<QString>("cliente");
+        QTest::addColumn<bool>("unicodeFont");
+        QTest::newRow("chinese") << QStringLiteral("王小明") << true;
+        QTest::newRow("spanish") << QStringLiteral("Ñandú Ortíz") << false;
+        QTest::newRow("greek and cyrillic") << QStringLiteral("Ελένη Иванова") << true;
+    }
+    void receiptPrintsNamesInAnyScript() {
+        QFETCH(QString, cliente);
+        QFETCH(bool, unicodeFont);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        if (!QFile::exists(QString::fromLatin1(sanvira::server::rest::pdftext::kUnicodeRegular)))
+            QSKIP("fonts-dejavu-core is not installed");
+        QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
+        Json body = boleta(nullptr, 80);
+        body["cliente"]["rznSocial"] = cliente.toStdString();
+        const Reply r = s->post("/v1/invoices", owner, body);
+        QCOMPARE(r.status, 201);
+        const QString path = receiptPdf(r.body["id"].get<std::string>());
+        QVERIFY(!path.isEmpty());
+        const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY2(text.contains(cliente), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("BOLETA DE VENTA ELECTRÓNICA")));
+        const QString fonts = run(QStringLiteral("pdffonts"), {path});
+        QVERIFY(fonts.contains(QStringLiteral("Helvetica")));
+        QCOMPARE(fonts.contains(QStringLiteral("DejaVuSans")), unicodeFont);
+    }
+
+    // Without the Unicode font the text falls back to WinAnsi, as before, and the document stays sound.
+    void missingUnicodeFontFallsBackToWinAnsi() {
+        namespace pdftext = sanvira::server::rest::pdftext;
+        QVERIFY(pdftext::fitsWinAnsi("Ñandú Ortíz – “cita” €"));
+        QVERIFY(!pdftext::fitsWinAnsi("王小明"));
+        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
+        QVERIFY(pdf);
+        const auto freeDoc = qScopeGuard([&] { HPDF_Free(pdf); });
+        pdftext::Fonts missing(pdf, "/nonexistent/Unicode.ttf", "/nonexistent/Unicode-Bold.ttf");
+        const pdftext::Fonts::Choice chinese = missing.pick("王小明", true);
+        QCOMPARE(QString::fromLatin1(HPDF_Font_GetFontName(chinese.font)), QStringLiteral("Helvetica-Bold"));
+        QCOMPARE(chinese.text, std::string("???"));
+        QCOMPARE(missing.pick("Ñandú", false).text, std::string("\xD1" "and\xFA"));
+        QCOMPARE(HPDF_GetError(pdf), static_cast<HPDF_STATUS>(HPDF_OK));
     }
 
     void brokenLogosAreRefused_data() { brokenLogoRows(); }

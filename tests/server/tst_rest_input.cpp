@@ -4,18 +4,48 @@
 #include "RestHarness.h"
 
 #include <QTest>
+#include <QTime>
 
 using namespace resttest;
+using sanvira::server::rest::clock::setFixedNow;
 
 class TestRestInput : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Server> s;
     User owner{"sub-owner", "owner@a.pe"};
+    // The name and free-text tables run their many rows against one server behind a proxy at
+    // 127.0.0.1, each row booking as a visitor of its own.
+    std::unique_ptr<Server> shared;
+    int row = 0;
+
+    bool usesSharedServer() const {
+        const QByteArray f(QTest::currentTestFunction());
+        return f == "namesHoldOnlyVisibleText" || f == "everyNameFollowsTheRule" || f == "freeTextKeepsLineBreaksOnly";
+    }
 
 private Q_SLOTS:
-    void init() { s = std::make_unique<Server>(); }
-    void cleanup() { s.reset(); }
+    void init() {
+        setFixedNow(kFixedNow); // bookings below are for tomorrow
+        if (!usesSharedServer()) {
+            s = std::make_unique<Server>();
+            return;
+        }
+        if (!shared) {
+            auto options = Server::memory();
+            options.trustedProxy = "127.0.0.1";
+            shared = std::make_unique<Server>(options);
+        }
+        s.reset(shared.release());
+        ++row;
+    }
+    void cleanup() {
+        if (usesSharedServer())
+            shared.reset(s.release());
+        s.reset();
+        setFixedNow(std::nullopt);
+    }
+    void cleanupTestCase() { shared.reset(); }
 
     void malformedBodies_data() {
         QTest::addColumn<QByteArray>("body");
@@ -56,8 +86,7 @@ private Q_SLOTS:
         QTest::newRow("sql like") << "%' OR '1'='1";
         QTest::newRow("path") << "../../etc/passwd";
         QTest::newRow("html") << "<script>alert(1)</script>";
-        QTest::newRow("unicode") << "Ñandú 🩺 \u202Eevil";
-        QTest::newRow("control") << QString::fromUtf8("línea1\nlínea2\ttab");
+        QTest::newRow("unicode") << "Ñandú 🩺 王小明 مريم";
     }
     void hostileTextIsStoredExactly() {
         QFETCH(QString, text);
@@ -76,11 +105,134 @@ private Q_SLOTS:
         QCOMPARE(s->get("/v1/clinical-records?patientId=" + seg(t), owner).items().size(), 0u);
     }
 
-    void embeddedNulSurvives() {
+    // A NUL escaped in the JSON would cut the text short wherever it is read as C text: refused.
+    void embeddedNulIsRefused() {
         const Reply r = s->send("POST", "/v1/patients", owner, std::string(R"({"nombre":"antes\u0000después"})"));
-        QCOMPARE(r.status, 201);
-        QCOMPARE(r.body["nombre"].get<std::string>(), std::string("antes\0después", 14));
-        QCOMPARE(s->get("/v1/patients", owner).items()[0]["nombre"].get<std::string>().size(), 14u);
+        QCOMPARE(r.status, 400);
+        QVERIFY(r.error().find("\"nombre\"") != std::string::npos);
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), 0u);
+    }
+
+    // Names show as what they hold: no controls, line breaks, invisible or direction-changing
+    // characters, and not only blanks. The patient register and the public booking share the rule.
+    void namesHoldOnlyVisibleText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accents and apostrophe") << QStringLiteral("María José Ñahui-O'Brien") << true;
+        QTest::newRow("chinese") << QStringLiteral("王小明") << true;
+        QTest::newRow("arabic") << QStringLiteral("مريم الحسن") << true;
+        QTest::newRow("combining accent") << QStringLiteral("Jose\u0301 Pe\u0301rez") << true;
+        QTest::newRow("right-to-left override") << QStringLiteral("Ana \u202Egnp.exe") << false;
+        QTest::newRow("left-to-right embedding") << QStringLiteral("\u202AAna") << false;
+        QTest::newRow("isolate") << QStringLiteral("Ana \u2067Ruiz\u2069") << false;
+        QTest::newRow("right-to-left mark") << QStringLiteral("Ana\u200F") << false;
+        QTest::newRow("arabic letter mark") << QStringLiteral("Ana\u061C") << false;
+        QTest::newRow("zero-width space") << QStringLiteral("An\u200Ba") << false;
+        QTest::newRow("zero-width joiner") << QStringLiteral("Ana\u200DRuiz") << false;
+        QTest::newRow("only zero-width") << QStringLiteral("\u200B\u200C") << false;
+        QTest::newRow("word joiner") << QStringLiteral("Ana\u2060") << false;
+        QTest::newRow("byte order mark") << QStringLiteral("\uFEFFAna") << false;
+        QTest::newRow("nul") << QString::fromUtf8("Ana\0Ruiz", 8) << false;
+        QTest::newRow("line break") << QStringLiteral("Ana\nRuiz") << false;
+        QTest::newRow("carriage return") << QStringLiteral("Ana\rRuiz") << false;
+        QTest::newRow("tab") << QStringLiteral("Ana\tRuiz") << false;
+        QTest::newRow("escape") << QStringLiteral("Ana\x1b[31m") << false;
+        QTest::newRow("c1 next line") << QStringLiteral("Ana\u0085Ruiz") << false;
+        QTest::newRow("line separator") << QStringLiteral("Ana\u2028Ruiz") << false;
+        QTest::newRow("no-break spaces only") << QStringLiteral("\u00A0\u3000") << false;
+        QTest::newRow("hangul filler only") << QStringLiteral("\u3164") << false;
+    }
+    void namesHoldOnlyVisibleText() {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        const std::size_t before = s->get("/v1/patients", owner).items().size();
+        const std::string n = name.toStdString();
+        const Reply patient = s->post("/v1/patients", owner, Json{{"nombre", n}});
+        QCOMPARE(patient.status, accepted ? 201 : 400);
+        if (accepted)
+            QCOMPARE(qs(patient.body["nombre"]), name);
+        else
+            QVERIFY2(patient.error().find("\"nombre\"") != std::string::npos, patient.error().c_str());
+        // A patient's name can be changed into a bad one neither.
+        const std::string id = s->createPatient(owner, "Paciente");
+        const Reply renamed = s->put("/v1/patients/" + id, owner, Json{{"nombre", n}});
+        QCOMPARE(renamed.status, accepted ? 200 : 400);
+        // The name on an appointment.
+        const Reply appt = s->post("/v1/appointments", owner,
+                                   Json{{"pacienteId", id}, {"pacienteNombre", n}, {"fecha", "2030-01-02"}, {"hora", "10:00"}});
+        QCOMPARE(appt.status, accepted ? 201 : 400);
+        if (!accepted)
+            QVERIFY(appt.error().find("\"pacienteNombre\"") != std::string::npos);
+
+        const std::string slug = s->get("/v1/clinic", owner).body["meta"]["slug"].get<std::string>();
+        const Json booking{{"fecha", "2025-03-06"},
+                           {"hora", QTime(9, 0).addSecs((row % 16) * 30 * 60).toString(QStringLiteral("HH:mm")).toStdString()},
+                           {"nombre", n},
+                           {"telefono", std::to_string(912345600 + row)}};
+        const Reply booked = s->send("POST", "/v1/public/booking/" + slug + "/appointments", std::nullopt, booking.dump(), {},
+                                     {{"X-Forwarded-For", "203.0.113." + std::to_string(row)}});
+        QCOMPARE(booked.status, accepted ? 201 : 400);
+        if (!accepted)
+            QVERIFY2(booked.error().find("\"nombre\"") != std::string::npos, booked.error().c_str());
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), before + (accepted ? 3u : 1u));
+    }
+
+    // Other names of the clinic: its own, its team's, its places', the receipt's customer.
+    void everyNameFollowsTheRule_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body"); // NAME stands for the name
+        QTest::addColumn<QString>("field");
+        QTest::newRow("clinic") << "PUT" << "/v1/clinic" << R"({"name":"NAME"})" << "name";
+        QTest::newRow("profile") << "PUT" << "/v1/profile" << R"({"nombre":"NAME"})" << "nombre";
+        QTest::newRow("profile clinic") << "PUT" << "/v1/profile" << R"({"clinicName":"NAME"})" << "clinicName";
+        QTest::newRow("member") << "POST" << "/v1/clinic/members" << R"({"email":"m@x.pe","nombre":"NAME"})" << "nombre";
+        QTest::newRow("location") << "POST" << "/v1/clinic/locations" << R"({"nombre":"NAME"})" << "nombre";
+        QTest::newRow("trade name") << "PUT" << "/v1/billing/config" << R"({"nombreComercial":"NAME"})" << "nombreComercial";
+        QTest::newRow("receipt customer")
+            << "POST" << "/v1/invoices"
+            << R"({"tipoDoc":"03","monto":10,"cliente":{"tipoDoc":"1","numDoc":"45872136","rznSocial":"NAME"}})"
+            << "rznSocial";
+    }
+    void everyNameFollowsTheRule() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        QFETCH(QString, field);
+        QString text = body;
+        text.replace(QStringLiteral("NAME"), QStringLiteral("Cl\\u00EDnica \\u202Efdp.exe"));
+        const Reply r = s->send(method.toStdString(), path.toStdString(), owner, text.toStdString());
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.error().find("\"" + field.toStdString() + "\"") != std::string::npos, r.error().c_str());
+    }
+
+    // Free text (reasons, descriptions, notes) keeps its line breaks, but not NUL or the
+    // characters that turn text around.
+    void freeTextKeepsLineBreaksOnly_data() {
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("lines and tab") << QStringLiteral("Dolor de cabeza\ndesde ayer\r\n\tcon náuseas") << true;
+        QTest::newRow("right-to-left mark") << QStringLiteral("Control \u200F") << true;
+        QTest::newRow("override") << QStringLiteral("Control \u202Eodal") << false;
+        QTest::newRow("isolate") << QStringLiteral("Control \u2066x\u2069") << false;
+        QTest::newRow("nul") << QString::fromUtf8("Control\0", 8) << false;
+    }
+    void freeTextKeepsLineBreaksOnly() {
+        QFETCH(QString, motivo);
+        QFETCH(bool, accepted);
+        const std::string m = motivo.toStdString();
+        const std::string id = s->createPatient(owner, "Paciente");
+        const Reply appt = s->post("/v1/appointments", owner,
+                                   Json{{"pacienteId", id}, {"fecha", "2030-01-02"}, {"hora", "10:00"}, {"motivo", m}});
+        QCOMPARE(appt.status, accepted ? 201 : 400);
+        if (accepted)
+            QCOMPARE(qs(appt.body["motivo"]), motivo);
+        else
+            QVERIFY(appt.error().find("\"motivo\"") != std::string::npos);
+        const Reply note = s->post("/v1/clinical-records", owner, Json{{"pacienteId", id}, {"subjetivo", m}});
+        QCOMPARE(note.status, accepted ? 201 : 400);
+        const Reply income = s->post("/v1/income", owner, Json{{"monto", 10}, {"metodo", "yape"}, {"fecha", "2025-03-01"}, {"descripcion", m}});
+        QCOMPARE(income.status, accepted ? 201 : 400);
     }
 
     // Every stored text has a limit in characters (not bytes: "ñ" counts one), checked before

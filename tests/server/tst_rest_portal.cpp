@@ -43,6 +43,23 @@ class TestRestPortal : public QObject {
         return r.status == 201 ? r.body["token"].get<std::string>() : std::string();
     }
 
+    // A server behind a reverse proxy at 127.0.0.1, so each test visitor can have an address.
+    void startBehindProxy() {
+        s.reset();
+        auto options = Server::memory();
+        options.trustedProxy = "127.0.0.1";
+        s = std::make_unique<Server>(options);
+        slug = s->get("/v1/clinic", owner).body["meta"]["slug"].get<std::string>();
+    }
+
+    // A public booking from visitor number `visitor`, as the trusted proxy forwards it.
+    Reply bookAs(int visitor, const std::string& fecha, const std::string& hora, const std::string& telefono,
+                 const std::string& nombre = "Visitante") {
+        return s->send("POST", "/v1/public/booking/" + slug + "/appointments", std::nullopt,
+                       Json{{"fecha", fecha}, {"hora", hora}, {"nombre", nombre}, {"telefono", telefono}}.dump(), {},
+                       {{"X-Forwarded-For", "203.0.113." + std::to_string(visitor)}});
+    }
+
 private Q_SLOTS:
     void init() {
         setFixedNow(kFixedNow); // Wednesday 2025-03-05 10:00 in Lima
@@ -99,6 +116,120 @@ private Q_SLOTS:
         QCOMPARE(qs(v.body["records"][0]["diagnostico"]), QStringLiteral("Segunda"));
         QCOMPARE(v.body["appointments"].size(), 1u);
         QCOMPARE(qs(v.body["appointments"][0]["motivo"]), QStringLiteral("Control"));
+    }
+
+    // A portal link opens the clinical history only when its maker may read it, and then only
+    // what the patient's page and prescription show: never the history taken by the doctor.
+    void portalLinksOpenTheHistoryOnlyForThoseWhoMayReadIt_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("history");
+        QTest::newRow("recepcion") << "recepcion" << false;
+        QTest::newRow("medico") << "medico" << true;
+        QTest::newRow("owner") << "owner" << true;
+    }
+    void portalLinksOpenTheHistoryOnlyForThoseWhoMayReadIt() {
+        QFETCH(QString, role);
+        QFETCH(bool, history);
+        const User maker = role == QLatin1String("owner") ? owner : s->member(owner, role.toStdString(), role.toStdString());
+        const std::string p = s->createPatient(owner, "Lucía Paz", "", "912345678");
+        QCOMPARE(s->post("/v1/clinical-records", owner,
+                         Json{{"pacienteId", p}, {"antecedentes", "Asma desde la infancia"}, {"subjetivo", "Dolor de garganta"},
+                              {"objetivo", "Amígdalas hipertróficas"}, {"sintomas", "Tos seca"}, {"analisis", "Faringitis"},
+                              {"plan", "Reposo"}, {"diagnostico", "Faringitis aguda"}, {"tratamiento", "Paracetamol"},
+                              {"prescripcion", "Paracetamol 500 mg"}, {"indicaciones", "Cada 8 horas"}, {"cie10", "J02.9"},
+                              {"cie10Descripcion", "Faringitis aguda, no especificada"}, {"vitals", Json{{"fc", "80"}}}})
+                     .status,
+                 201);
+        s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-10"}, {"hora", "09:00"}});
+        // Reception itself may not read the records it would otherwise reach through the link.
+        if (!history)
+            QCOMPARE(s->get("/v1/clinical-records?patientId=" + p, maker).status, 403);
+
+        const Reply link = s->post("/v1/portal/tokens", maker, Json{{"patientId", p}});
+        QCOMPARE(link.status, 201);
+        QCOMPARE(js(link.body["historial"]), js(Json(history)));
+        const Reply v = s->get("/v1/portal/view?token=" + link.body["token"].get<std::string>(), std::nullopt);
+        QCOMPARE(v.status, 200);
+        QCOMPARE(js(v.body["historial"]), js(Json(history)));
+        QCOMPARE(v.body["appointments"].size(), 1u); // the rest of the page stays
+        QCOMPARE(qs(v.body["patientName"]), QStringLiteral("Lucía Paz"));
+        if (!history) {
+            QCOMPARE(js(v.body["records"]), js(Json::array()));
+            return;
+        }
+        QCOMPARE(v.body["records"].size(), 1u);
+        const Json& record = v.body["records"][0];
+        QStringList keys;
+        for (auto it = record.begin(); it != record.end(); ++it)
+            keys << qs(it.key());
+        keys.sort();
+        QCOMPARE(keys, QStringList({"analisis", "cie10", "cie10Descripcion", "diagnostico", "fecha", "id", "indicaciones",
+                                    "plan", "prescripcion", "tratamiento", "vitals"}));
+        QCOMPARE(qs(record["prescripcion"]), QStringLiteral("Paracetamol 500 mg"));
+        QCOMPARE(qs(record["vitals"]["fc"]), QStringLiteral("80"));
+        for (const char* hidden : {"Asma", "Dolor de garganta", "hipertróficas", "Tos seca"})
+            QVERIFY2(v.raw.find(hidden) == std::string::npos, hidden);
+    }
+
+    // The links of a patient can be listed (never their tokens) and revoked; a revoked link
+    // answers like an unknown one.
+    void portalLinksAreListedAndRevoked() {
+        const User rita = s->member(owner, "rita", "recepcion");
+        QCOMPARE(s->put("/v1/profile", rita, Json{{"nombre", "Rita Campos"}}).status, 200);
+        const std::string p = s->createPatient(owner, "Lucía");
+        const std::string other = s->createPatient(owner, "Otro");
+        const Reply first = s->post("/v1/portal/tokens", owner, Json{{"patientId", p}});
+        QCOMPARE(first.status, 201);
+        QCOMPARE(js(first.body["anterioresActivos"]), js(Json(0)));
+        QVERIFY(first.body["id"].is_string() && !first.body["id"].get<std::string>().empty());
+        setFixedNow(kFixedNow + 3600);
+        const Reply second = s->post("/v1/portal/tokens", rita, Json{{"patientId", p}});
+        QCOMPARE(js(second.body["anterioresActivos"]), js(Json(1)));
+        QCOMPARE(js(second.body["historial"]), js(Json(false)));
+        QCOMPARE(s->post("/v1/portal/tokens", owner, Json{{"patientId", other}}).status, 201);
+
+        const Reply list = s->get("/v1/portal/tokens?patientId=" + p, rita);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(list.items().size(), 2u);
+        const Json expectedNewest{{"id", second.body["id"]},
+                                  {"creado", "2025-03-05T11:00:00-05:00"},
+                                  {"expira", "2025-06-03T11:00:00-05:00"},
+                                  {"historial", false},
+                                  {"creadoPorNombre", "Rita Campos"}};
+        QCOMPARE(js(list.items()[0]), js(expectedNewest));
+        QCOMPARE(qs(list.items()[1]["id"]), qs(first.body["id"]));
+        QCOMPARE(js(list.items()[1]["historial"]), js(Json(true)));
+        QCOMPARE(qs(list.items()[1]["creadoPorNombre"]), QStringLiteral("owner@example.pe")); // no name given
+        for (const Reply* r : {&first, &second})
+            QVERIFY(list.raw.find(r->body["token"].get<std::string>()) == std::string::npos);
+
+        // Another clinic neither sees nor revokes them.
+        const User stranger{"sub-stranger", "otra@example.pe"};
+        QCOMPARE(s->get("/v1/portal/tokens?patientId=" + p, stranger).status, 404);
+        const Reply foreign = s->del("/v1/portal/tokens/" + first.body["id"].get<std::string>(), stranger);
+        QCOMPARE(foreign.status, 404);
+        QCOMPARE(qs(foreign.error()), QStringLiteral("Enlace no encontrado"));
+
+        const std::string firstToken = first.body["token"].get<std::string>();
+        QCOMPARE(s->get("/v1/portal/view?token=" + firstToken, std::nullopt).status, 200);
+        QCOMPARE(s->del("/v1/portal/tokens/" + first.body["id"].get<std::string>(), rita).status, 204);
+        const Reply revoked = s->get("/v1/portal/view?token=" + firstToken, std::nullopt);
+        const Reply unknown = s->get("/v1/portal/view?token=abc", std::nullopt);
+        QCOMPARE(revoked.status, unknown.status);
+        QCOMPARE(qs(revoked.error()), qs(unknown.error()));
+        QCOMPARE(s->post("/v1/portal/appointments", std::nullopt,
+                         Json{{"fecha", "2025-03-06"}, {"hora", "09:00"}, {"token", firstToken}})
+                     .status,
+                 404);
+        QCOMPARE(s->del("/v1/portal/tokens/" + first.body["id"].get<std::string>(), owner).status, 404);
+        QCOMPARE(s->get("/v1/portal/tokens?patientId=" + p, owner).items().size(), 1u);
+        QCOMPARE(s->get("/v1/portal/view?token=" + second.body["token"].get<std::string>(), std::nullopt).status, 200);
+
+        // Expired links leave the list; a patient must be named.
+        setFixedNow(kFixedNow + 3600 + 90LL * 86400);
+        QCOMPARE(s->get("/v1/portal/tokens?patientId=" + p, owner).items().size(), 0u);
+        QCOMPARE(s->get("/v1/portal/tokens", owner).status, 400);
+        QCOMPARE(s->get("/v1/portal/tokens?patientId=nadie", owner).status, 404);
     }
 
     void portalRefusals() {
@@ -403,6 +534,146 @@ private Q_SLOTS:
             t.join();
         QCOMPARE(created.load(), 1);
         QCOMPARE(conflicts.load(), 7);
+    }
+
+    // Behind the trusted proxy each visitor has a budget of its own: the right-most entry of
+    // X-Forwarded-For is the address the proxy saw. From anyone else the header is ignored.
+    void forwardedAddressCountsOnlyFromTheTrustedProxy_data() {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("visitorA");
+        QTest::addColumn<QString>("visitorB");
+        QTest::addColumn<bool>("separate");
+        QTest::newRow("no proxy configured") << "" << "203.0.113.1" << "203.0.113.2" << false;
+        QTest::newRow("trusted proxy") << "127.0.0.1" << "203.0.113.1" << "203.0.113.2" << true;
+        QTest::newRow("another proxy") << "10.0.0.9" << "203.0.113.1" << "203.0.113.2" << false;
+        QTest::newRow("typed entries ignored") << "127.0.0.1" << "198.51.100.7, 203.0.113.1" << "198.51.100.8,203.0.113.1" << false;
+        QTest::newRow("right-most entry") << "127.0.0.1" << "203.0.113.2, 203.0.113.1" << "203.0.113.1, 203.0.113.2" << true;
+        QTest::newRow("not an address") << "127.0.0.1" << "nadie" << "tampoco" << false;
+        QTest::newRow("ipv6") << "127.0.0.1" << "2001:db8::1" << "[2001:db8::2]" << true;
+    }
+    void forwardedAddressCountsOnlyFromTheTrustedProxy() {
+        QFETCH(QString, proxy);
+        QFETCH(QString, visitorA);
+        QFETCH(QString, visitorB);
+        QFETCH(bool, separate);
+        s.reset();
+        auto options = Server::memory();
+        options.trustedProxy = proxy.toStdString();
+        s = std::make_unique<Server>(options);
+        // An empty request spends the booking budget before it is read (and answers 400).
+        auto attempt = [&](const QString& forwarded) {
+            return s->send("POST", "/v1/public/booking/nadie/appointments", std::nullopt, "{}", {},
+                           {{"X-Forwarded-For", forwarded.toStdString()}})
+                .status;
+        };
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(attempt(visitorA) != 429);
+        QCOMPARE(attempt(visitorA), 429);
+        QCOMPARE(attempt(visitorB) != 429, separate);
+    }
+
+    // Online requests are capped per phone (pending, still to come) and per clinic and day,
+    // whatever addresses they come from.
+    void onlineRequestsAreCapped() {
+        startBehindProxy();
+        QCOMPARE(bookAs(1, "2025-03-06", "09:00", "912345678").status, 201);
+        QCOMPARE(bookAs(2, "2025-03-06", "10:00", "+51 912 345 678").status, 201);
+        const Reply third = bookAs(3, "2025-03-06", "11:00", "912345678");
+        QCOMPARE(third.status, 429);
+        QCOMPARE(qs(third.error()), QStringLiteral("Este celular ya tiene 2 solicitudes de cita pendientes. Espere la "
+                                                   "confirmación de la clínica o comuníquese con recepción."));
+        QCOMPARE(bookAs(3, "2025-03-06", "11:00", "987654321").status, 201);
+        // A request the clinic confirmed is no longer pending.
+        const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
+        QCOMPARE(s->put("/v1/appointments/" + agenda.items()[0]["id"].get<std::string>(), owner,
+                        Json{{"estado", "confirmada"}})
+                     .status,
+                 200);
+        QCOMPARE(bookAs(4, "2025-03-07", "09:00", "912345678").status, 201);
+        QCOMPARE(bookAs(5, "2025-03-07", "10:00", "912345678").status, 429);
+
+        // Twenty requests a day in all: 4 so far.
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(bookAs(10 + i, "2025-03-08", validate_hhmm(9 * 60 + 30 * i), "9000000" + std::to_string(10 + i)).status,
+                     201);
+        const Reply full = bookAs(40, "2025-03-10", "09:00", "955555555");
+        QCOMPARE(full.status, 429);
+        QCOMPARE(qs(full.error()), QStringLiteral("La clínica ya recibió hoy todas las solicitudes de cita online que "
+                                                  "puede atender. Intente mañana o comuníquese con recepción."));
+        // Staff keep booking; the next day the page takes requests again, and requests whose
+        // time has passed no longer hold the phone's share.
+        const std::string p = s->createPatient(owner, "En recepción", "", "955555555");
+        QCOMPARE(s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-10"}, {"hora", "11:00"}}).status,
+                 201);
+        setFixedNow(kFixedNow + 86400);
+        QCOMPARE(bookAs(40, "2025-03-10", "09:00", "955555555").status, 201);
+        setFixedNow(kFixedNow + 3 * 86400);
+        QCOMPARE(bookAs(41, "2025-03-10", "10:00", "912345678").status, 201);
+    }
+
+    // A patient registered by an online request is marked until staff save its details.
+    void onlinePatientsWaitForConfirmation() {
+        const std::string registered = s->createPatient(owner, "Registrada", "", "955555555");
+        QCOMPARE(book("2025-03-06", "09:00", "Nueva Persona", "912345678").status, 201);
+        QCOMPARE(book("2025-03-06", "10:00", "Registrada", "955555555").status, 201);
+        Reply patients = s->get("/v1/patients", owner);
+        QCOMPARE(patients.items().size(), 2u);
+        const Json& online = patients.items()[0];
+        QCOMPARE(qs(online["nombre"]), QStringLiteral("Nueva Persona"));
+        QCOMPARE(qs(online["origen"]), QStringLiteral("online"));
+        QCOMPARE(js(online["porConfirmar"]), js(Json(true)));
+        QCOMPARE(qs(patients.items()[1]["origen"]), QStringLiteral("registro"));
+        QCOMPARE(js(patients.items()[1]["porConfirmar"]), js(Json(false)));
+
+        const Reply saved = s->put("/v1/patients/" + online["id"].get<std::string>(), owner, Json{{"documentNumber", "45872136"}});
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(js(saved.body["porConfirmar"]), js(Json(false)));
+        QCOMPARE(qs(saved.body["origen"]), QStringLiteral("online"));
+        QCOMPARE(js(s->get("/v1/patients", owner).items()[0]["porConfirmar"]), js(Json(false)));
+    }
+
+    // Anyone may type a known document or phone. The request joins that patient, keeps the
+    // patient's own name and phone (reminders use them) and is marked when what was typed differs.
+    void bookingForAKnownPatientIsVerified_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("dni");
+        QTest::addColumn<bool>("unverified");
+        QTest::newRow("same person typed otherwise") << "  jose  PEREZ ñahui " << "+51 955 555 555" << "45872136" << false;
+        QTest::newRow("same phone and name") << "José Pérez Ñahui" << "955555555" << "" << false;
+        QTest::newRow("document with another name") << "Carlos Ruiz" << "955555555" << "45872136" << true;
+        QTest::newRow("document with another phone") << "José Pérez Ñahui" << "912345678" << "45872136" << true;
+        QTest::newRow("phone with another name") << "Carlos Ruiz" << "955555555" << "" << true;
+    }
+    void bookingForAKnownPatientIsVerified() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, telefono);
+        QFETCH(QString, dni);
+        QFETCH(bool, unverified);
+        const std::string p = s->createPatient(owner, "José Pérez Ñahui", "45872136", "955555555");
+        QCOMPARE(book("2025-03-06", "09:00", nombre.toStdString(), telefono.toStdString(), dni.toStdString()).status, 201);
+        const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
+        QCOMPARE(agenda.items().size(), 1u);
+        const Json& a = agenda.items()[0];
+        QCOMPARE(qs(a["pacienteId"]), qs(p));
+        QCOMPARE(qs(a["pacienteNombre"]), QStringLiteral("José Pérez Ñahui"));
+        QCOMPARE(qs(a["pacienteTelefono"]), QStringLiteral("955555555"));
+        QCOMPARE(js(a["noVerificado"]), js(Json(unverified)));
+        QCOMPARE(a.contains("solicitanteNombre"), unverified);
+        if (unverified) {
+            QCOMPARE(qs(a["solicitanteNombre"]), nombre.trimmed());
+            QCOMPARE(qs(a["solicitanteTelefono"]).right(9), telefono.remove(' ').right(9));
+        }
+        // The reminder goes to the patient's own phone, greeting the patient's own name.
+        const Reply due = s->get("/v1/appointments/reminders-pending", owner);
+        QCOMPARE(due.items().size(), 1u);
+        QCOMPARE(qs(due.items()[0]["pacienteTelefono"]), QStringLiteral("955555555"));
+        QCOMPARE(qs(due.items()[0]["pacienteNombre"]), QStringLiteral("José Pérez Ñahui"));
+        QCOMPARE(s->get("/v1/patients", owner).items().size(), 1u);
+        // The patient's page shows the request without the staff-side marks.
+        const Json view = s->get("/v1/portal/view?token=" + portalToken(p), std::nullopt).body;
+        QVERIFY(!view["appointments"][0].contains("noVerificado"));
+        QVERIFY(!view["appointments"][0].contains("solicitanteTelefono"));
     }
 
     void publicEndpointsAreRateLimited() {

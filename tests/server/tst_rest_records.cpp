@@ -75,7 +75,9 @@ private Q_SLOTS:
                                       {"nombre", "Álvaro Quispe Ramos"},
                                       {"documentType", "CE"},
                                       {"documentNumber", "AB1234567"},
-                                      {"telefono", "912345678"}}));
+                                      {"telefono", "912345678"},
+                                      {"origen", "registro"},
+                                      {"porConfirmar", false}}));
         QCOMPARE(s->put("/v1/patients/nope", owner, Json{{"nombre", "x"}}).status, 404);
     }
 

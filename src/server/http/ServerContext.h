@@ -50,6 +50,9 @@ struct ServerOptions {
     bool quiet = false;
     // Serve GET /dev/outbox (every confirmation and recovery code) even off loopback.
     bool devOutbox = false;
+    // The reverse proxy in front of the server: only requests from this address have their
+    // X-Forwarded-For read (its last entry), to rate limit per visitor instead of per proxy.
+    std::string trustedProxy;
     ConnectionLimits limits;
 };
 

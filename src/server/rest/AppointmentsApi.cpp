@@ -27,7 +27,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
         base.patientId = *pid;
     else if (creating)
         badRequest("Seleccione el paciente de la cita");
-    if (auto v = f.text("pacienteNombre", validate::limits::kName))
+    if (auto v = f.name("pacienteNombre"))
         base.pacienteNombre = *v;
     if (auto v = f.text("pacienteTelefono")) {
         if (auto error = validate::phoneError(*v))

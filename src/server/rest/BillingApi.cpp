@@ -220,9 +220,9 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
             badRequest("El RUC debe tener 11 dígitos");
         c.ruc = ruc;
     }
-    if (auto v = f.text("razonSocial", validate::limits::kName))
+    if (auto v = f.name("razonSocial"))
         c.razonSocial = validate::trim(*v);
-    if (auto v = f.text("nombreComercial", validate::limits::kName))
+    if (auto v = f.name("nombreComercial"))
         c.nombreComercial = validate::trim(*v);
     if (auto v = f.text("direccion", validate::limits::kAddress))
         c.direccion = validate::trim(*v);
@@ -329,7 +329,7 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
     validate::Fields cf(*cliente);
     const std::string clienteTipo = cf.text("tipoDoc", 1).value_or(tipoDoc == "01" ? "6" : "1");
     const std::string numDoc = validate::trim(cf.text("numDoc", validate::limits::kReceiptDocument).value_or(""));
-    const std::string nombre = validate::trim(cf.text("rznSocial", validate::limits::kReceiptClientName).value_or(""));
+    const std::string nombre = validate::trim(cf.name("rznSocial", validate::limits::kReceiptClientName).value_or(""));
     if (numDoc.empty() || nombre.empty())
         badRequest("Complete los datos del cliente");
     if (tipoDoc == "01") {

@@ -77,7 +77,7 @@ void getClinic(Call& call) {
 void updateClinic(Call& call) {
     validate::Fields f(call.body());
     const auto booking = f.boolean("onlineBookingEnabled");
-    const auto name = f.text("name", validate::limits::kName);
+    const auto name = f.name("name");
     if (name && validate::trim(*name).empty())
         badRequest("El nombre de la clínica es obligatorio");
     const auto email = f.text("email", validate::limits::kEmail);
@@ -127,7 +127,7 @@ void inviteMember(Call& call) {
         validate::lower(validate::trim(f.requiredText("email", "El correo es obligatorio", validate::limits::kEmail)));
     if (!validate::isEmail(email))
         badRequest("Correo no válido");
-    const std::string nombre = f.text("nombre", validate::limits::kName).value_or("");
+    const std::string nombre = f.name("nombre").value_or("");
     const std::string role = f.text("role").value_or("recepcion");
     if (role != "admin" && role != "medico" && role != "recepcion")
         badRequest("Rol no válido: use recepcion, medico o admin");
@@ -157,7 +157,7 @@ void inviteMember(Call& call) {
 
 void createLocation(Call& call) {
     validate::Fields f(call.body());
-    const std::string nombre = f.requiredText("nombre", "El nombre de la sede es obligatorio", validate::limits::kName);
+    const std::string nombre = f.requiredName("nombre", "El nombre de la sede es obligatorio");
     const std::string direccion = f.text("direccion", validate::limits::kAddress).value_or("");
     const Caller& who = call.caller();
     Json location = call.ctx.db->write([&](SQLite::Database& db) {
@@ -210,11 +210,11 @@ void getProfile(Call& call) {
 
 void updateProfile(Call& call) {
     validate::Fields f(call.body());
-    const auto nombre = f.text("nombre", validate::limits::kName);
+    const auto nombre = f.name("nombre");
     const auto especialidad = f.text("especialidad", validate::limits::kShortText);
     const auto cmp = f.text("cmp", validate::limits::kShortText);
     const auto firma = f.text("firmaMedico", validate::limits::kName);
-    const auto clinicName = f.text("clinicName", validate::limits::kName);
+    const auto clinicName = f.name("clinicName");
     const auto tagline = f.text("clinicTagline", validate::limits::kName);
     const auto logo = f.text("logoData", validate::kMaxLogoText);
     f.text("email"); // the e-mail is the account's: read for its type, never written

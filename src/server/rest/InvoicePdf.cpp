@@ -1,5 +1,6 @@
 #include "rest/InvoicePdf.h"
 #include "rest/Ids.h"
+#include "rest/PdfText.h"
 #include "rest/Picture.h"
 
 #include <hpdf.h>
@@ -14,60 +15,7 @@ namespace sanvira::server::rest {
 
 namespace {
 
-// Helvetica's WinAnsi encoding is Windows-1252: map what Spanish text needs, '?' for the rest.
-std::string toWinAnsi(const std::string& utf8) {
-    static const struct {
-        char32_t cp;
-        unsigned char byte;
-    } kExtra[] = {{0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86},
-                  {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C},
-                  {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95},
-                  {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
-                  {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
-        std::size_t len = 1;
-        if (c < 0x80)
-            cp = c;
-        else if ((c >> 5) == 0x6)
-            cp = c & 0x1F, len = 2;
-        else if ((c >> 4) == 0xE)
-            cp = c & 0x0F, len = 3;
-        else if ((c >> 3) == 0x1E)
-            cp = c & 0x07, len = 4;
-        else
-            cp = 0xFFFD;
-        if (i + len > utf8.size()) {
-            cp = 0xFFFD;
-            len = 1;
-        }
-        for (std::size_t k = 1; k < len && cp != 0xFFFD; ++k) {
-            const auto cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc >> 6) != 0x2) {
-                cp = 0xFFFD;
-                len = k;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        i += len;
-        if (cp < 0x20)
-            out.push_back(' ');
-        else if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-            out.push_back(static_cast<char>(cp));
-        else {
-            char mapped = '?';
-            for (const auto& e : kExtra)
-                if (e.cp == cp)
-                    mapped = static_cast<char>(e.byte);
-            out.push_back(mapped);
-        }
-    }
-    return out;
-}
+using pdftext::toWinAnsi;
 
 std::string money(double v) {
     char buf[64];
@@ -96,20 +44,18 @@ void onError(HPDF_STATUS error, HPDF_STATUS, void* user) {
 
 class Writer {
 public:
-    Writer(HPDF_Doc pdf, HPDF_Page page) : m_page(page) {
-        m_regular = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
-        m_bold = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
-    }
+    Writer(HPDF_Doc pdf, HPDF_Page page) : m_page(page), m_fonts(pdf) {}
     void text(float x, float y, const std::string& utf8, float size, bool bold = false) {
-        const std::string t = toWinAnsi(utf8);
+        const pdftext::Fonts::Choice t = m_fonts.pick(utf8, bold);
         HPDF_Page_BeginText(m_page);
-        HPDF_Page_SetFontAndSize(m_page, bold ? m_bold : m_regular, size);
-        HPDF_Page_TextOut(m_page, x, y, t.c_str());
+        HPDF_Page_SetFontAndSize(m_page, t.font, size);
+        HPDF_Page_TextOut(m_page, x, y, t.text.c_str());
         HPDF_Page_EndText(m_page);
     }
     float width(const std::string& utf8, float size, bool bold = false) {
-        HPDF_Page_SetFontAndSize(m_page, bold ? m_bold : m_regular, size);
-        return HPDF_Page_TextWidth(m_page, toWinAnsi(utf8).c_str());
+        const pdftext::Fonts::Choice t = m_fonts.pick(utf8, bold);
+        HPDF_Page_SetFontAndSize(m_page, t.font, size);
+        return HPDF_Page_TextWidth(m_page, t.text.c_str());
     }
     void right(float xRight, float y, const std::string& utf8, float size, bool bold = false) {
         text(xRight - width(utf8, size, bold), y, utf8, size, bold);
@@ -158,8 +104,7 @@ public:
 
 private:
     HPDF_Page m_page;
-    HPDF_Font m_regular;
-    HPDF_Font m_bold;
+    pdftext::Fonts m_fonts;
 };
 
 // The logo is decoded here and handed to libharu as plain pixels: libharu's own PNG reader lets

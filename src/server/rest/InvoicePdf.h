@@ -24,7 +24,8 @@ struct InvoiceDocument {
     bool beta = true;
 };
 
-// The printed form of an electronic receipt: one A4 page in Helvetica (WinAnsi). Throws on failure.
+// The printed form of an electronic receipt: one A4 page in Helvetica (WinAnsi); a text beyond
+// WinAnsi (a name in another script) in an embedded Unicode font (rest/PdfText). Throws on failure.
 std::string renderInvoicePdf(const InvoiceDocument& doc);
 
 // "CIENTO CINCUENTA Y 00/100 SOLES": the legend every Peruvian receipt carries.

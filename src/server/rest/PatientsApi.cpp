@@ -27,7 +27,7 @@ struct PatientFields {
 PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
     validate::Fields f(body);
     if (creating || f.has("nombre"))
-        base.nombre = f.requiredText("nombre", "El nombre del paciente es obligatorio", validate::limits::kName);
+        base.nombre = f.requiredName("nombre", "El nombre del paciente es obligatorio");
     if (auto type = f.text("documentType")) {
         if (!validate::isDocumentType(*type))
             badRequest("Tipo de documento no válido: use DNI, CE, PAS, PTP u OTRO");
@@ -52,7 +52,8 @@ PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
 // rows are copied out under the lock and written straight to JSON text outside it.
 void list(Call& call) {
     struct Row {
-        std::string id, nombre, documentType, documentNumber, telefono;
+        std::string id, nombre, documentType, documentNumber, telefono, origen;
+        bool porConfirmar = false;
     };
     const Caller& who = call.caller();
     const std::vector<Row> rows = call.ctx.db->read([&](SQLite::Database& db) {
@@ -62,7 +63,7 @@ void list(Call& call) {
         q.bind(1, who.clinicId);
         std::vector<Row> out;
         while (q.executeStep())
-            out.push_back(Row{str(q, 0), str(q, 1), str(q, 2), str(q, 3), str(q, 4)});
+            out.push_back(Row{str(q, 0), str(q, 1), str(q, 2), str(q, 3), str(q, 4), str(q, 5), q.getColumn(6).getInt() != 0});
         return out;
     });
     std::string body;
@@ -80,7 +81,9 @@ void list(Call& call) {
         appendJsonString(body, r.documentNumber);
         body += ",\"telefono\":";
         appendJsonString(body, r.telefono);
-        body += '}';
+        body += ",\"origen\":";
+        appendJsonString(body, r.origen);
+        body += r.porConfirmar ? ",\"porConfirmar\":true}" : ",\"porConfirmar\":false}";
     }
     body += "]}";
     call.res.status = 200;
@@ -102,8 +105,9 @@ void create(Call& call) {
 void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     const PatientFields base{stored["nombre"], stored["documentType"], stored["documentNumber"], stored["telefono"]};
     const PatientFields p = readPatient(body, base, false);
+    // Staff saving the patient's details confirms a patient registered by an online request.
     SQLite::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
-                             "telefono = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
+                             "telefono = ?, updated_at = ?, por_confirmar = 0 WHERE clinic_id = ? AND id = ?");
     up.bind(1, p.nombre);
     up.bind(2, validate::sortKey(p.nombre));
     up.bind(3, p.documentType);

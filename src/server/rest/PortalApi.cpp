@@ -16,16 +16,19 @@ namespace {
 constexpr std::int64_t kPortalLifetime = 90LL * 24 * 3600;
 
 // The patient a portal link opens, when the link is known, unexpired and its patient still listed.
+// A revoked link is gone from the table, so it answers as an unknown one.
 struct PortalAccess {
     std::string clinicId;
     std::string patientId;
     std::string issuerMemberId;
+    bool history = false; // made by someone who may read clinical records
 };
 
 PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string>& token) {
     if (!token || token->empty())
         badRequest("Falta el código de acceso. Solicite el enlace a su médico.");
-    SQLite::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.issuer_member_id, t.expires_at FROM portal_tokens t "
+    SQLite::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.issuer_member_id, t.expires_at, t.historial "
+                            "FROM portal_tokens t "
                             "JOIN patients p ON p.clinic_id = t.clinic_id AND p.id = t.patient_id "
                             "WHERE t.token_hash = ? AND p.archived_at IS NULL");
     q.bind(1, sha256Hex(*token));
@@ -33,8 +36,25 @@ PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string
         notFound("Enlace no válido. Solicite un nuevo enlace a su médico.");
     if (i64(q, 3) <= clock::epochSeconds())
         fail(410, "El enlace venció. Solicite un nuevo enlace a su médico.");
-    return PortalAccess{str(q, 0), str(q, 1), str(q, 2)};
+    return PortalAccess{str(q, 0), str(q, 1), str(q, 2), q.getColumn(4).getInt() != 0};
 }
+
+// What the patient's page shows of a consultation and what its prescription prints: the
+// diagnosis, treatment, indications, prescription, vitals and ICD-10 code. The history taken
+// (antecedentes, subjective and objective notes) stays with the clinic.
+Json portalRecord(const Json& stored) {
+    static constexpr const char* kShown[] = {"id",           "fecha",       "diagnostico", "analisis",
+                                             "tratamiento",  "plan",        "indicaciones", "prescripcion",
+                                             "vitals",       "cie10",       "cie10Descripcion"};
+    Json out = Json::object();
+    for (const char* key : kShown)
+        if (auto it = stored.find(key); it != stored.end())
+            out[key] = *it;
+    return out;
+}
+
+// Links of a patient still usable: unexpired (revoked ones are deleted).
+constexpr const char* kActiveLinks = "FROM portal_tokens WHERE clinic_id = ? AND patient_id = ? AND expires_at > ?";
 
 records::Clinic requireBookingClinic(SQLite::Database& db, const std::string& clinicId) {
     auto clinic = records::findClinic(db, clinicId);
@@ -52,25 +72,38 @@ void createToken(Call& call) {
         badRequest("Indique el paciente del enlace");
     const Caller& who = call.caller();
     const std::string token = newSecretToken();
+    const std::string id = newId();
+    // The link opens the clinical history only when its maker may read it: reception hands out
+    // links to appointments and booking, never a way round its own limits.
+    const bool history = mayUse(who.role, Area::clinicalRecords);
     const std::int64_t now = clock::epochSeconds();
     const std::int64_t expires = now + kPortalLifetime;
-    call.ctx.db->write([&](SQLite::Database& db) {
+    const int othersActive = call.ctx.db->write([&](SQLite::Database& db) {
         if (!records::findPatient(db, who.clinicId, *patientId))
             notFound("Paciente no encontrado");
+        SQLite::Statement others(db, std::string("SELECT COUNT(*) ") + kActiveLinks);
+        others.bind(1, who.clinicId);
+        others.bind(2, *patientId);
+        others.bind(3, static_cast<std::int64_t>(now));
+        others.executeStep();
+        const int count = others.getColumn(0).getInt();
         SQLite::Statement ins(db, "INSERT INTO portal_tokens(token_hash, clinic_id, patient_id, issuer_member_id, "
-                                  "created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?)");
+                                  "created_at, expires_at, id, historial) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, sha256Hex(token));
         ins.bind(2, who.clinicId);
         ins.bind(3, *patientId);
         ins.bind(4, who.memberId);
         ins.bind(5, static_cast<std::int64_t>(now));
         ins.bind(6, static_cast<std::int64_t>(expires));
+        ins.bind(7, id);
+        ins.bind(8, history ? 1 : 0);
         ins.exec();
         // Expired links are of no use to anyone; clear them while here.
         SQLite::Statement purge(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND expires_at <= ?");
         purge.bind(1, who.clinicId);
         purge.bind(2, static_cast<std::int64_t>(now));
         purge.exec();
+        return count;
     });
     std::string base = call.ctx.publicUrl();
     while (!base.empty() && base.back() == '/')
@@ -78,8 +111,56 @@ void createToken(Call& call) {
     const QDateTime expiresAt = QDateTime::fromSecsSinceEpoch(expires, Qt::UTC);
     call.reply(Json{{"url", base + "/patient/view?token=" + token}, // base64url needs no escaping
                     {"token", token},
-                    {"expiresAt", expiresAt.toString(Qt::ISODate).toStdString()}},
+                    {"expiresAt", expiresAt.toString(Qt::ISODate).toStdString()},
+                    {"id", id},
+                    {"historial", history},
+                    {"anterioresActivos", othersActive}},
                201);
+}
+
+// The patient's usable links, newest first. The token itself is never answered: only its hash is kept.
+void listTokens(Call& call) {
+    const auto patientId = call.query("patientId");
+    if (!patientId || patientId->empty())
+        badRequest("Indique el paciente de los enlaces");
+    const Caller& who = call.caller();
+    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+        if (!records::findPatient(db, who.clinicId, *patientId))
+            notFound("Paciente no encontrado");
+        SQLite::Statement q(db, "SELECT t.id, t.created_at, t.expires_at, t.historial, "
+                                "COALESCE(NULLIF(m.nombre, ''), m.email, '') FROM portal_tokens t "
+                                "LEFT JOIN members m ON m.clinic_id = t.clinic_id AND m.id = t.issuer_member_id "
+                                "WHERE t.clinic_id = ? AND t.patient_id = ? AND t.expires_at > ? "
+                                "ORDER BY t.created_at DESC, t.rowid DESC");
+        q.bind(1, who.clinicId);
+        q.bind(2, *patientId);
+        q.bind(3, static_cast<std::int64_t>(clock::epochSeconds()));
+        Json out = Json::array();
+        const QTimeZone zone = clock::zone();
+        while (q.executeStep()) {
+            out.push_back(Json{{"id", str(q, 0)},
+                               {"creado", clock::offsetIso(QDateTime::fromSecsSinceEpoch(i64(q, 1), zone))},
+                               {"expira", clock::offsetIso(QDateTime::fromSecsSinceEpoch(i64(q, 2), zone))},
+                               {"historial", q.getColumn(3).getInt() != 0},
+                               {"creadoPorNombre", str(q, 4)}});
+        }
+        return out;
+    });
+    call.reply(Json{{"items", std::move(items)}});
+}
+
+// Revoking deletes the link: its page then answers like a link never made.
+void revokeToken(Call& call) {
+    const std::string id = call.param(1);
+    const Caller& who = call.caller();
+    call.ctx.db->write([&](SQLite::Database& db) {
+        SQLite::Statement del(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND id = ?");
+        del.bind(1, who.clinicId);
+        del.bind(2, id);
+        if (del.exec() == 0)
+            notFound("Enlace no encontrado");
+    });
+    call.noContent();
 }
 
 void view(Call& call) {
@@ -105,13 +186,16 @@ void view(Call& call) {
         v["onlineBookingEnabled"] = clinic->onlineBooking;
 
         Json recs = Json::array();
-        SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols +
-                                    " FROM clinical_records WHERE clinic_id = ? AND patient_id = ? "
-                                    "ORDER BY fecha DESC, created_at DESC, rowid DESC");
-        r.bind(1, access.clinicId);
-        r.bind(2, access.patientId);
-        while (r.executeStep())
-            recs.push_back(records::clinicalRecord(r));
+        if (access.history) {
+            SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols +
+                                        " FROM clinical_records WHERE clinic_id = ? AND patient_id = ? "
+                                        "ORDER BY fecha DESC, created_at DESC, rowid DESC");
+            r.bind(1, access.clinicId);
+            r.bind(2, access.patientId);
+            while (r.executeStep())
+                recs.push_back(portalRecord(records::clinicalRecord(r)));
+        }
+        v["historial"] = access.history;
         v["records"] = std::move(recs);
 
         // Latest first: upcoming appointments lead, past ones follow.
@@ -124,8 +208,9 @@ void view(Call& call) {
         while (a.executeStep()) {
             Json appt = records::appointment(a);
             // The patient's own page: no staff-side fields.
-            appt.erase("pacienteTelefono");
-            appt.erase("recordatorioEnviado");
+            for (const char* key : {"pacienteTelefono", "recordatorioEnviado", "noVerificado", "solicitanteNombre",
+                                    "solicitanteTelefono"})
+                appt.erase(key);
             appts.push_back(std::move(appt));
         }
         v["appointments"] = std::move(appts);
@@ -158,8 +243,15 @@ void portalRequest(Call& call) {
         const PortalAccess access = requireAccess(db, token);
         const records::Clinic clinic = requireBookingClinic(db, access.clinicId);
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
-        return slots::book(db, clinic, access.patientId, (*patient)["nombre"].get<std::string>(),
-                           (*patient)["telefono"].get<std::string>(), fecha, hora, motivo, "portal");
+        records::NewAppointment a;
+        a.patientId = access.patientId;
+        a.pacienteNombre = (*patient)["nombre"].get<std::string>();
+        a.pacienteTelefono = (*patient)["telefono"].get<std::string>();
+        a.fecha = fecha;
+        a.hora = hora;
+        a.motivo = motivo;
+        a.origen = "portal";
+        return slots::book(db, clinic, std::move(a));
     });
     call.reply(Json{{"message", "Cita solicitada. Pendiente de confirmación."},
                     {"fecha", appt["fecha"]},
@@ -172,6 +264,8 @@ void portalRequest(Call& call) {
 
 void installPortal(Router& router, Module&) {
     router.authed("POST", "/v1/portal/tokens", Area::portalLinks, createToken);
+    router.authed("GET", "/v1/portal/tokens", Area::portalLinks, listTokens);
+    router.authed("DELETE", std::string("/v1/portal/tokens/") + kId, Area::portalLinks, revokeToken);
     router.open("GET", "/v1/portal/view", false, view);
     router.open("GET", "/v1/portal/slots", false, portalSlots);
     router.open("POST", "/v1/portal/appointments", true, portalRequest);

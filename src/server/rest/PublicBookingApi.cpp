@@ -9,7 +9,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDate>
+#include <QDateTime>
+#include <QTime>
 #include <QLocale>
+
+#include <cctype>
+#include <optional>
+#include <vector>
 
 namespace sanvira::server::rest {
 
@@ -62,13 +68,62 @@ void publicSlots(Call& call) {
     call.reply(out);
 }
 
+// What one visitor may leave waiting, and what the clinic takes in a day, from the public page.
+// The per-address rate limit cannot tell visitors behind one address apart, nor one visitor
+// using many addresses; these caps bound what a flood leaves in the agenda and the register.
+constexpr int kPendingPerPhone = 2;
+constexpr int kOnlinePerDay = 20;
+
+// A name as a person would compare it: no case, accents or spaces.
+std::string comparableName(const std::string& name) {
+    std::string out;
+    for (char c : validate::sortKey(name))
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out.push_back(c);
+    return out;
+}
+
+std::string digitsOf(const std::string& phone) {
+    std::string out;
+    for (char c : phone)
+        if (c >= '0' && c <= '9')
+            out.push_back(c);
+    return out;
+}
+
+void requireRoomForRequest(SQLite::Database& db, const records::Clinic& c, const std::string& telefono) {
+    const QDateTime now = clock::now();
+    const std::int64_t dayStart = QDateTime(now.date(), QTime(0, 0), clock::zone()).toSecsSinceEpoch();
+    SQLite::Statement day(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
+                              "AND created_at >= ?");
+    day.bind(1, c.id);
+    day.bind(2, static_cast<std::int64_t>(dayStart));
+    day.executeStep();
+    if (day.getColumn(0).getInt() >= kOnlinePerDay)
+        fail(429, "La clínica ya recibió hoy todas las solicitudes de cita online que puede atender. "
+                  "Intente mañana o comuníquese con recepción.");
+    SQLite::Statement pending(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
+                                  "AND estado = 'pendiente' AND solicitante_telefono = ? "
+                                  "AND (fecha > ? OR (fecha = ? AND hora >= ?))");
+    const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    pending.bind(1, c.id);
+    pending.bind(2, telefono);
+    pending.bind(3, today);
+    pending.bind(4, today);
+    pending.bind(5, now.time().toString(QStringLiteral("HH:mm")).toStdString());
+    pending.executeStep();
+    if (pending.getColumn(0).getInt() >= kPendingPerPhone)
+        fail(429, "Este celular ya tiene " + std::to_string(kPendingPerPhone) +
+                      " solicitudes de cita pendientes. Espere la confirmación de la clínica o comuníquese con "
+                      "recepción.");
+}
+
 void bookPublic(Call& call) {
     const std::string slug = call.param(1);
     validate::Fields f(call.body());
     const std::string fecha = f.requiredText("fecha", "Elija la fecha de la cita");
     const std::string hora = f.requiredText("hora", "Elija la hora de la cita");
-    const std::string nombre =
-        validate::trim(f.requiredText("nombre", "Nombre y teléfono son obligatorios", validate::limits::kName));
+    const std::string nombre = validate::trim(f.requiredName("nombre", "Nombre y teléfono son obligatorios"));
     const std::string telefono = normalisePhone(f.requiredText("telefono", "Nombre y teléfono son obligatorios"));
     const std::string docType = f.text("documentType").value_or("DNI");
     if (!validate::isDocumentType(docType))
@@ -84,29 +139,46 @@ void bookPublic(Call& call) {
 
     Json appt = call.ctx.db->write([&](SQLite::Database& db) {
         const records::Clinic c = requireClinic(db, slug);
+        requireRoomForRequest(db, c, telefono);
         // The same person booking again is found by document, else by phone; otherwise registered.
-        std::string patientId;
-        if (!docNumber.empty()) {
-            SQLite::Statement q(db, "SELECT id FROM patients WHERE clinic_id = ? AND archived_at IS NULL "
-                                    "AND document_type = ? AND document_number = ? ORDER BY created_at LIMIT 1");
+        std::optional<Json> patient;
+        auto findBy = [&](const char* where, const std::vector<std::string>& values) {
+            SQLite::Statement q(db, std::string("SELECT ") + records::kPatientCols +
+                                        " FROM patients WHERE clinic_id = ? AND archived_at IS NULL AND " + where +
+                                        " ORDER BY created_at LIMIT 1");
             q.bind(1, c.id);
-            q.bind(2, docType);
-            q.bind(3, docNumber);
+            int i = 2;
+            for (const std::string& v : values)
+                q.bind(i++, v);
             if (q.executeStep())
-                patientId = str(q, 0);
+                patient = records::patient(q);
+        };
+        if (!docNumber.empty())
+            findBy("document_type = ? AND document_number = ?", {docType, docNumber});
+        if (!patient)
+            findBy("telefono = ?", {telefono});
+
+        records::NewAppointment a;
+        a.fecha = fecha;
+        a.hora = hora;
+        a.motivo = motivo;
+        a.origen = "online";
+        a.solicitanteNombre = nombre;
+        a.solicitanteTelefono = telefono;
+        if (patient) {
+            // Anyone may type a known document or phone: the appointment keeps the patient's own
+            // name and phone (what reminders use), and is marked when the visitor's differ.
+            a.patientId = (*patient)["id"].get<std::string>();
+            a.pacienteNombre = (*patient)["nombre"].get<std::string>();
+            a.pacienteTelefono = (*patient)["telefono"].get<std::string>();
+            a.noVerificado = comparableName(nombre) != comparableName(a.pacienteNombre) ||
+                             digitsOf(telefono) != digitsOf(a.pacienteTelefono);
+        } else {
+            a.patientId = records::insertPatient(db, c.id, nombre, docType, docNumber, telefono, "online");
+            a.pacienteNombre = nombre;
+            a.pacienteTelefono = telefono;
         }
-        if (patientId.empty()) {
-            SQLite::Statement q(db, "SELECT id FROM patients WHERE clinic_id = ? AND archived_at IS NULL "
-                                    "AND telefono = ? ORDER BY created_at LIMIT 1");
-            q.bind(1, c.id);
-            q.bind(2, telefono);
-            if (q.executeStep())
-                patientId = str(q, 0);
-        }
-        if (patientId.empty()) {
-            patientId = records::insertPatient(db, c.id, nombre, docType, docNumber, telefono);
-        }
-        return slots::book(db, c, patientId, nombre, telefono, fecha, hora, motivo, "online");
+        return slots::book(db, c, std::move(a));
     });
 
     const QDate day = QDate::fromString(QString::fromStdString(fecha), QStringLiteral("yyyy-MM-dd"));

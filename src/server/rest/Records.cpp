@@ -16,11 +16,13 @@ Json patient(SQLite::Statement& q) {
                 {"nombre", s(q, 1)},
                 {"documentType", s(q, 2)},
                 {"documentNumber", s(q, 3)},
-                {"telefono", s(q, 4)}};
+                {"telefono", s(q, 4)},
+                {"origen", s(q, 5)},
+                {"porConfirmar", q.getColumn(6).getInt() != 0}};
 }
 
 Json appointment(SQLite::Statement& q) {
-    return Json{{"id", s(q, 0)},
+    Json out{{"id", s(q, 0)},
                 {"pacienteId", s(q, 1)},
                 {"pacienteNombre", s(q, 2)},
                 {"pacienteTelefono", s(q, 3)},
@@ -28,7 +30,13 @@ Json appointment(SQLite::Statement& q) {
                 {"hora", s(q, 5)},
                 {"motivo", s(q, 6)},
                 {"estado", s(q, 7)},
-                {"recordatorioEnviado", !q.getColumn(8).isNull()}};
+                {"recordatorioEnviado", !q.getColumn(8).isNull()},
+                {"noVerificado", q.getColumn(9).getInt() != 0}};
+    if (out["noVerificado"].get<bool>()) {
+        out["solicitanteNombre"] = s(q, 10);
+        out["solicitanteTelefono"] = s(q, 11);
+    }
+    return out;
 }
 
 Json clinicalRecord(SQLite::Statement& q) {
@@ -68,11 +76,12 @@ std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicI
 
 std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
                           const std::string& documentType, const std::string& documentNumber,
-                          const std::string& telefono) {
+                          const std::string& telefono, const std::string& origen) {
     const std::string id = newId();
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
     SQLite::Statement ins(db, "INSERT INTO patients(id, clinic_id, nombre, sort_key, document_type, document_number, "
-                              "telefono, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "telefono, created_at, updated_at, origen, por_confirmar) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, id);
     ins.bind(2, clinicId);
     ins.bind(3, nombre);
@@ -82,6 +91,8 @@ std::string insertPatient(SQLite::Database& db, const std::string& clinicId, con
     ins.bind(7, telefono);
     ins.bind(8, now);
     ins.bind(9, now);
+    ins.bind(10, origen);
+    ins.bind(11, origen == "online" ? 1 : 0);
     ins.exec();
     return id;
 }
@@ -90,14 +101,18 @@ Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const 
     const std::string id = newId();
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
     SQLite::Statement ins(db, "INSERT INTO appointments(id, clinic_id, patient_id, paciente_nombre, paciente_telefono, "
-                              "fecha, hora, motivo, estado, origen, created_at, updated_at) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                              "fecha, hora, motivo, estado, origen, created_at, updated_at, no_verificado, "
+                              "solicitante_nombre, solicitante_telefono) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int i = 1;
     for (const std::string* v : {&id, &clinicId, &a.patientId, &a.pacienteNombre, &a.pacienteTelefono, &a.fecha,
                                  &a.hora, &a.motivo, &a.estado, &a.origen})
         ins.bind(i++, *v);
     ins.bind(i++, now);
     ins.bind(i++, now);
+    ins.bind(i++, a.noVerificado ? 1 : 0);
+    ins.bind(i++, a.solicitanteNombre);
+    ins.bind(i++, a.solicitanteTelefono);
     ins.exec();
     return *findAppointment(db, clinicId, id);
 }

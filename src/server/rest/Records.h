@@ -15,9 +15,11 @@
 namespace sanvira::server::rest::records {
 
 // Column lists to SELECT, in the order the converters read them.
-inline constexpr const char* kPatientCols = "id, nombre, document_type, document_number, telefono";
+inline constexpr const char* kPatientCols =
+    "id, nombre, document_type, document_number, telefono, origen, por_confirmar";
 inline constexpr const char* kAppointmentCols =
-    "id, patient_id, paciente_nombre, paciente_telefono, fecha, hora, motivo, estado, reminder_sent_at";
+    "id, patient_id, paciente_nombre, paciente_telefono, fecha, hora, motivo, estado, reminder_sent_at, "
+    "no_verificado, solicitante_nombre, solicitante_telefono";
 inline constexpr const char* kClinicalRecordCols = "id, patient_id, fecha, content";
 inline constexpr const char* kIncomeCols = "id, monto, fecha, metodo, descripcion, invoice_numero";
 
@@ -29,10 +31,11 @@ Json income(SQLite::Statement& q);
 // A patient of the clinic that is not archived.
 std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id);
 
-// Registers a patient; answers its id.
+// Registers a patient; answers its id. `origen` "online": registered from an online request,
+// waiting for staff to confirm who it is (`porConfirmar`).
 std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
                           const std::string& documentType, const std::string& documentNumber,
-                          const std::string& telefono);
+                          const std::string& telefono, const std::string& origen = "registro");
 
 struct NewAppointment {
     std::string patientId;
@@ -43,6 +46,11 @@ struct NewAppointment {
     std::string motivo;
     std::string estado = "pendiente";
     std::string origen = "agenda";
+    // An online request matched to a patient whose name or phone differ from what was typed:
+    // the appointment carries the patient's contact, and the typed one apart.
+    bool noVerificado = false;
+    std::string solicitanteNombre;
+    std::string solicitanteTelefono;
 };
 Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const NewAppointment& a);
 std::optional<Json> findAppointment(SQLite::Database& db, const std::string& clinicId, const std::string& id);

@@ -9,6 +9,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+
+#include <array>
+#include <cstring>
+
 namespace sanvira::server::rest {
 
 Q_LOGGING_CATEGORY(lcRest, "sanvira.server.rest")
@@ -48,6 +53,44 @@ bool mayUse(Role role, Area area) {
 }
 
 namespace {
+// An address in a comparable form: IPv4 as 4 bytes (also when written IPv4-mapped), IPv6 as 16;
+// empty when the text is not an address.
+std::string addressBytes(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    text.erase(0, start);
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']')
+        text = text.substr(1, text.size() - 2);
+    std::array<unsigned char, 16> b{};
+    if (inet_pton(AF_INET, text.c_str(), b.data()) == 1)
+        return std::string(reinterpret_cast<const char*>(b.data()), 4);
+    if (inet_pton(AF_INET6, text.c_str(), b.data()) != 1)
+        return {};
+    static constexpr unsigned char kMapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (std::memcmp(b.data(), kMapped, 12) == 0)
+        return std::string(reinterpret_cast<const char*>(b.data()) + 12, 4);
+    return std::string(reinterpret_cast<const char*>(b.data()), 16);
+}
+
+// Who a public request counts against. Behind the trusted proxy it is the address the proxy
+// saw: the last entry of X-Forwarded-For, the one the proxy appended (earlier entries are
+// whatever the visitor sent). From anyone else the header is the visitor's own words and ignored.
+std::string clientAddress(const ServerOptions& options, const httplib::Request& req) {
+    if (options.trustedProxy.empty() || addressBytes(req.remote_addr) != addressBytes(options.trustedProxy))
+        return req.remote_addr;
+    const std::size_t count = req.get_header_value_count("X-Forwarded-For");
+    if (count == 0)
+        return req.remote_addr;
+    const std::string header = req.get_header_value("X-Forwarded-For", count - 1);
+    const auto comma = header.rfind(',');
+    const std::string last = comma == std::string::npos ? header : header.substr(comma + 1);
+    const std::string bytes = addressBytes(last);
+    return bytes.empty() ? req.remote_addr : "fwd:" + bytes;
+}
+
 std::string refusal(Area area) {
     switch (area) {
     case Area::clinicalRecords: return "Su rol no tiene acceso a las historias clínicas";
@@ -124,7 +167,7 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
 
         Call call(m_ctx, req, res, std::move(match));
         if (route->isPublic) {
-            if (!m_limiter->allow(req.remote_addr, route->write)) {
+            if (!m_limiter->allow(clientAddress(m_ctx.options, req), route->write)) {
                 res.set_header("Retry-After", "60");
                 fail(429, "Demasiadas solicitudes. Intente de nuevo en unos minutos.");
             }

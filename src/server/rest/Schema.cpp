@@ -168,6 +168,38 @@ CREATE TABLE portal_tokens (
   FOREIGN KEY (clinic_id, patient_id) REFERENCES patients(clinic_id, id) ON DELETE CASCADE
 );
 )SQL");
+
+    // Patients registered by an online request wait for staff to confirm them; an online request
+    // whose name or phone differs from the patient it matched keeps what the visitor typed apart
+    // from the patient's own contact; portal links carry an id (to list and revoke them) and
+    // whether they open the clinical history.
+    db.migrate("rest-2", R"SQL(
+ALTER TABLE patients ADD COLUMN origen TEXT NOT NULL DEFAULT 'registro';
+ALTER TABLE patients ADD COLUMN por_confirmar INTEGER NOT NULL DEFAULT 0;
+
+ALTER TABLE appointments ADD COLUMN no_verificado INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE appointments ADD COLUMN solicitante_nombre TEXT NOT NULL DEFAULT '';
+ALTER TABLE appointments ADD COLUMN solicitante_telefono TEXT NOT NULL DEFAULT '';
+CREATE INDEX appointments_online ON appointments(clinic_id, origen, created_at);
+-- Online requests made before: what the visitor typed is the requester's; one whose contact
+-- differs from its patient's takes the patient's and is marked.
+UPDATE appointments SET solicitante_nombre = paciente_nombre, solicitante_telefono = paciente_telefono
+  WHERE origen = 'online';
+UPDATE appointments SET no_verificado = 1,
+  paciente_nombre = (SELECT p.nombre FROM patients p WHERE p.clinic_id = appointments.clinic_id AND p.id = appointments.patient_id),
+  paciente_telefono = (SELECT p.telefono FROM patients p WHERE p.clinic_id = appointments.clinic_id AND p.id = appointments.patient_id)
+  WHERE origen = 'online' AND EXISTS (SELECT 1 FROM patients p WHERE p.clinic_id = appointments.clinic_id
+    AND p.id = appointments.patient_id
+    AND (p.telefono <> appointments.paciente_telefono OR lower(trim(p.nombre)) <> lower(trim(appointments.paciente_nombre))));
+
+ALTER TABLE portal_tokens ADD COLUMN id TEXT;
+ALTER TABLE portal_tokens ADD COLUMN historial INTEGER NOT NULL DEFAULT 0;
+UPDATE portal_tokens SET id = lower(hex(randomblob(16))),
+  historial = COALESCE((SELECT m.role <> 'recepcion' FROM members m
+                        WHERE m.clinic_id = portal_tokens.clinic_id AND m.id = portal_tokens.issuer_member_id), 0);
+CREATE UNIQUE INDEX portal_tokens_id ON portal_tokens(id);
+CREATE INDEX portal_tokens_patient ON portal_tokens(clinic_id, patient_id, created_at);
+)SQL");
 }
 
 } // namespace sanvira::server::rest

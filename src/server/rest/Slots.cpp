@@ -74,9 +74,9 @@ std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& 
     return out;
 }
 
-Json book(SQLite::Database& db, const records::Clinic& clinic, const std::string& patientId,
-          const std::string& pacienteNombre, const std::string& pacienteTelefono, const std::string& fecha,
-          const std::string& hora, const std::string& motivo, const std::string& origen) {
+Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppointment request) {
+    const std::string& fecha = request.fecha;
+    const std::string& hora = request.hora;
     validate::requireDate(fecha, "fecha");
     validate::requireTime(hora, "hora");
     const QDate day = parse(fecha);
@@ -99,16 +99,8 @@ Json book(SQLite::Database& db, const records::Clinic& clinic, const std::string
     // Checked and written in the same transaction, so two visitors cannot take one time.
     if (overlaps(t, takenTimes(db, clinic.id, fecha)))
         fail(409, "Ese horario ya fue tomado. Elija otro.");
-    records::NewAppointment a;
-    a.patientId = patientId;
-    a.pacienteNombre = pacienteNombre;
-    a.pacienteTelefono = pacienteTelefono;
-    a.fecha = fecha;
-    a.hora = hora;
-    a.motivo = motivo;
-    a.estado = "pendiente";
-    a.origen = origen;
-    return records::insertAppointment(db, clinic.id, a);
+    request.estado = "pendiente";
+    return records::insertAppointment(db, clinic.id, request);
 }
 
 } // namespace sanvira::server::rest::slots

@@ -20,10 +20,9 @@ inline constexpr int kDaysAhead = 60;
 void requireBookableDate(const std::string& date);
 std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date);
 
-// Creates a "pendiente" appointment at one of the free times, inside the caller's transaction:
-// 400 for a time outside the hours, off the grid or in the past, 409 when it is taken.
-Json book(SQLite::Database& db, const records::Clinic& clinic, const std::string& patientId,
-          const std::string& pacienteNombre, const std::string& pacienteTelefono, const std::string& fecha,
-          const std::string& hora, const std::string& motivo, const std::string& origen);
+// Creates `request` as a "pendiente" appointment at one of the free times (its fecha and hora),
+// inside the caller's transaction: 400 for a time outside the hours, off the grid or in the past,
+// 409 when it is taken.
+Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppointment request);
 
 } // namespace sanvira::server::rest::slots

@@ -16,7 +16,89 @@ namespace sanvira::server::rest::validate {
 
 namespace {
 std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
+
+// Calls `visit(codePoint)` for each character of UTF-8 text (U+FFFD for a broken sequence)
+// until it answers false; answers whether every character was visited.
+template <typename Visit>
+bool eachCodePoint(std::string_view s, Visit visit) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        if (len == 0 || i + len > s.size()) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) {
+                cp = 0xFFFD;
+                len = k;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        i += len;
+        if (!visit(cp))
+            return false;
+    }
+    return true;
+}
+
+bool isBidiOverride(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }
+
+// Characters that do not show as themselves in a name.
+bool hiddenInName(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+        return true;
+    switch (QChar::category(cp)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: break;
+    }
+    // Listed too in case the Unicode tables at hand class one of them otherwise.
+    return cp == 0x061C || cp == 0xFEFF || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2060 && cp <= 0x2064) ||
+           isBidiOverride(cp);
+}
+
+// A character that shows nothing by itself: spaces, fillers, combining marks.
+bool blankInName(char32_t cp) {
+    if (cp == 0x115F || cp == 0x1160 || cp == 0x3164 || cp == 0xFFA0 || cp == 0x2800)
+        return true;
+    switch (QChar::category(cp)) {
+    case QChar::Separator_Space:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing: return true;
+    default: break;
+    }
+    return false;
+}
 } // namespace
+
+std::optional<std::string> nameError(std::string_view utf8, const char* key) {
+    bool shows = false;
+    const bool clean = eachCodePoint(utf8, [&](char32_t cp) {
+        if (hiddenInName(cp))
+            return false;
+        shows = shows || !blankInName(cp);
+        return true;
+    });
+    if (!clean)
+        return "El campo " + quoted(key) +
+               " contiene caracteres no permitidos en un nombre (saltos de línea, controles o caracteres invisibles)";
+    if (!utf8.empty() && !shows)
+        return "El campo " + quoted(key) + " está en blanco";
+    return std::nullopt;
+}
+
+std::optional<std::string> freeTextError(std::string_view utf8, const char* key) {
+    if (!eachCodePoint(utf8, [](char32_t cp) { return cp != 0 && !isBidiOverride(cp); }))
+        return "El campo " + quoted(key) + " contiene caracteres no permitidos (nulos o de control de dirección del texto)";
+    return std::nullopt;
+}
 
 Json parseObject(const std::string& body) {
     if (std::all_of(body.begin(), body.end(), [](unsigned char c) { return std::isspace(c); }))
@@ -52,7 +134,27 @@ std::optional<std::string> Fields::text(const char* key, std::size_t maxChars) c
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         })) > maxChars)
         badRequest("El campo " + quoted(key) + " admite hasta " + std::to_string(maxChars) + " caracteres");
+    if (auto error = freeTextError(value, key))
+        badRequest(*error);
     return value;
+}
+
+std::optional<std::string> Fields::name(const char* key, std::size_t maxChars) const {
+    auto value = text(key, maxChars);
+    if (value) {
+        if (auto error = nameError(*value, key))
+            badRequest(*error);
+    }
+    return value;
+}
+
+std::string Fields::requiredName(const char* key, const std::string& missingMessage, std::size_t maxChars) const {
+    auto value = text(key, maxChars);
+    if (!value || trim(*value).empty())
+        badRequest(missingMessage);
+    if (auto error = nameError(*value, key))
+        badRequest(*error);
+    return *value;
 }
 
 std::string Fields::requiredText(const char* key, const std::string& missingMessage, std::size_t maxChars) const {

@@ -31,6 +31,8 @@ inline constexpr double kMaxAmount = 10'000'000;
 
 // Typed readers of one member of a JSON object. Absent and null read as nullopt;
 // any other type than the expected one is a 400, and so is a text longer than its limit.
+// No text holds NUL or a bidirectional embedding, override or isolate (they can make a stored
+// text read differently from what it holds); line breaks and tabs are fine in free text.
 class Fields {
 public:
     explicit Fields(const Json& object) : m_object(object) {}
@@ -40,6 +42,12 @@ public:
     // Present, a string, and not blank.
     std::string requiredText(const char* key, const std::string& missingMessage,
                              std::size_t maxChars = limits::kLongText) const;
+    // A person's, clinic's or place's name: text whose every character shows (see nameError).
+    // An empty name reads as empty; one that is only blanks is refused.
+    std::optional<std::string> name(const char* key, std::size_t maxChars = limits::kName) const;
+    // A name that must be given: absent, empty or blank answers `missingMessage`.
+    std::string requiredName(const char* key, const std::string& missingMessage,
+                             std::size_t maxChars = limits::kName) const;
     std::optional<double> number(const char* key) const;
     // A number, finite and within ±limits::kMaxAmount.
     std::optional<double> amount(const char* key) const;
@@ -52,6 +60,14 @@ public:
 private:
     const Json& m_object;
 };
+
+// The message for a name holding a character that does not show as itself: C0 and C1 controls
+// (NUL, line breaks, tabs), U+2028/U+2029, format characters (zero-width spaces and joiners,
+// bidirectional marks, embeddings, overrides and isolates, U+2060–U+2064, U+FEFF, U+061C, soft
+// hyphen); or one made only of blanks. Names the field; nullopt when the name is fine.
+std::optional<std::string> nameError(std::string_view utf8, const char* key);
+// The message for free text holding NUL or a bidirectional embedding, override or isolate.
+std::optional<std::string> freeTextError(std::string_view utf8, const char* key);
 
 std::string trim(std::string_view s);
 bool isDigits(std::string_view s);
