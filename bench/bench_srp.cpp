@@ -80,6 +80,7 @@ private Q_SLOTS:
         options.dbPath = ":memory:";
         options.port = 0;
         options.quiet = true;
+        options.identity.requestBurst = 1e9; // the refusal is timed, not the per-address budget
         sanvira::server::SanviraServer server(options);
         const int port = server.startInBackground();
         httplib::Client http("127.0.0.1", port);
@@ -112,10 +113,9 @@ private Q_SLOTS:
                                                                {"PASSWORD_CLAIM_SIGNATURE", signature},
                                                                {"TIMESTAMP", when}}}});
             type = refused.value("__type", "");
-            // Wrong passwords lock the account after a few: start each round unlocked.
-            server.context().db->write([](SQLite::Database& db) {
-                db.exec("UPDATE idp_users SET failed_attempts = 0, locked_until = 0");
-            });
+            // Wrong passwords lock the name (with or without an account) after a few: start each
+            // round unlocked.
+            server.context().db->write([](SQLite::Database& db) { db.exec("DELETE FROM idp_signin_failures"); });
         }
         QCOMPARE(QString::fromStdString(type), QStringLiteral("NotAuthorizedException"));
     }

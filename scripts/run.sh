@@ -12,7 +12,8 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}/sanvira-server"
 mkdir -p "$data"
 port="${SANVIRA_PORT:-8787}"
 log="$data/server.log"
-"$root/build/dev/src/server/sanvira-server" --demo --port "$port" --db "$data/demo.db" >"$log" 2>&1 &
+# --dev-outbox: sign-up and recovery codes are listed at /dev/outbox (nothing is e-mailed).
+"$root/build/dev/src/server/sanvira-server" --demo --dev-outbox --port "$port" --db "$data/demo.db" >"$log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do

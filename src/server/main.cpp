@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 using sanvira::server::SanviraServer;
@@ -21,11 +22,17 @@ void onSignal(int) {
 void usage() {
     std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | --db :memory:] [--demo]\n"
                  "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n"
-                 "                      [--dev-outbox] [--trusted-proxy IP]\n";
+                 "                      [--dev-outbox] [--trusted-proxy IP]\n"
+                 "  --dev-outbox  keep the confirmation and recovery codes (no e-mail is sent) and list them\n"
+                 "                at GET /dev/outbox; for development only\n"
+                 "  --trusted-proxy IP  take the client address from X-Forwarded-For only on requests from IP\n";
 }
 } // namespace
 
 int main(int argc, char** argv) {
+    // Everything this process creates (the database, its -wal and -shm, the secrets key) is the
+    // owner's alone.
+    ::umask(077);
     ServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

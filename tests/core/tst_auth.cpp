@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <memory>
 
@@ -40,6 +43,23 @@ public:
         if (journal)
             journal->append(QStringLiteral("preferences remove ") + key);
         Preferences::remove(key);
+    }
+};
+
+// A provider whose revocation answers after a turn of the event loop, succeeding or failing as
+// told, and tells whether it has answered yet.
+class RevokingProvider : public ScriptedIdentityProvider {
+public:
+    QStringList revoked;
+    std::exception_ptr revokeError;
+    bool answered = false;
+
+    QCoro::Task<> revokeToken(QString refreshToken) override {
+        revoked << refreshToken;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        answered = true;
+        if (revokeError)
+            std::rethrow_exception(revokeError);
     }
 };
 
@@ -588,6 +608,47 @@ private Q_SLOTS:
         QCOMPARE(m_idp->count(QStringLiteral("signOut")), 1);
         QCOMPARE(m_idp->calls.last().args, QStringList{QStringLiteral("Ana@Clinica.pe")});
         QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
+    }
+
+    // Sign-out ends the session here first (stores cleared, listeners told), then asks the service
+    // to revoke the refresh token; a refusal or no connection changes nothing for the caller.
+    void signOutRevokesTheSessionAfterEndingItHere_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("revoked") << "";
+        QTest::newRow("no connection") << "connection";
+        QTest::newRow("refused") << "refused";
+    }
+    void signOutRevokesTheSessionAfterEndingItHere() {
+        QFETCH(QString, failure);
+        auto* provider = new RevokingProvider;
+        m_idp.reset(provider);
+        if (failure == QLatin1String("connection"))
+            provider->revokeError = std::make_exception_ptr(IdentityConnectionException(QStringLiteral("refused")));
+        else if (failure == QLatin1String("refused"))
+            provider->revokeError = std::make_exception_ptr(IdentityProviderException(
+                400, QStringLiteral("InternalErrorException"), QStringLiteral("InternalErrorException"),
+                QStringLiteral("Internal error")));
+        auto auth = signedIn(3600);
+        bool endedBeforeTheAnswer = false;
+        connect(auth.get(), &AuthService::changed, this, [&] {
+            endedBeforeTheAnswer = !auth->isAuthenticated() && m_secrets->entries.isEmpty() && !provider->answered;
+        });
+        await(auth->signOut());
+        QVERIFY(endedBeforeTheAnswer);
+        QVERIFY(provider->answered);
+        QCOMPARE(provider->revoked, QStringList{QStringLiteral("refresh-old")});
+        QVERIFY(!auth->isAuthenticated());
+        QVERIFY(m_secrets->entries.isEmpty());
+        QCOMPARE(await(auth->getValidIdToken()), std::nullopt);
+    }
+
+    void signOutWithoutRefreshTokenRevokesNothing() {
+        auto* provider = new RevokingProvider;
+        m_idp.reset(provider);
+        auto auth = signedIn(3600, QString());
+        await(auth->signOut());
+        QVERIFY(!auth->isAuthenticated());
+        QVERIFY(provider->revoked.isEmpty());
     }
 
     void signOutStoreFailureIsRaisedAfterTheSessionEnds() {

@@ -124,6 +124,8 @@ private Q_SLOTS:
         QTest::newRow("refresh")
             << "refresh" << QByteArray("InitiateAuth")
             << R"({"AuthFlow":"REFRESH_TOKEN_AUTH","ClientId":"client-x","AuthParameters":{"REFRESH_TOKEN":"rt-1"}})";
+        QTest::newRow("revoke") << "revoke" << QByteArray("RevokeToken")
+                                << R"({"ClientId":"client-x","Token":"rt-1"})";
     }
     void requestShapes() {
         QFETCH(QString, operation);
@@ -141,6 +143,8 @@ private Q_SLOTS:
         else if (operation == QLatin1String("confirmForgot"))
             await(
                 m_client->confirmPassword(user, QStringLiteral("123456"), QStringLiteral("Nuevo123")));
+        else if (operation == QLatin1String("revoke"))
+            await(m_client->revokeToken(QStringLiteral("rt-1")));
         else
             QVERIFY(await(m_client->refreshSession(user, QStringLiteral("rt-1"))));
         QCOMPARE(m_server->requests().size(), 1);

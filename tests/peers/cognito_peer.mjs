@@ -1,6 +1,7 @@
 // An independent client of the identity emulator: the public JavaScript SDK of the user-pool
 // service signs up, confirms with the code from the development outbox, signs in with SRP,
-// refreshes, recovers a password and is refused a wrong one.
+// refreshes, recovers a password, is refused a wrong one, and signs out (revoking the refresh
+// token, then every session).
 //
 // usage: node cognito_peer.mjs BASE_URL USER_POOL_ID CLIENT_ID
 import { createPublicKey, createVerify, randomBytes } from 'node:crypto';
@@ -163,6 +164,26 @@ await step('password recovery', async () => {
   await expectError(signIn(email, password), 'NotAuthorizedException');
   const r = await signIn(email, newPassword);
   check(r.session.isValid(), 'no session with the new password');
+});
+
+const globalSignOut = (u) =>
+  new Promise((resolve, reject) => u.globalSignOut({ onSuccess: resolve, onFailure: reject }));
+const signOutRevoking = (u) => new Promise((resolve, reject) => u.signOut((e) => (e ? reject(e) : resolve())));
+
+await step('sign-out revokes the refresh token', async () => {
+  const { user: u, session } = await signIn(email, newPassword);
+  check(!!session.getAccessToken().decodePayload().origin_jti, 'the access token names no origin_jti');
+  const refreshToken = session.getRefreshToken();
+  await signOutRevoking(u);
+  await expectError(refresh(user(email), refreshToken), 'NotAuthorizedException');
+});
+await step('global sign-out ends every session', async () => {
+  const first = await signIn(email, newPassword);
+  const second = await signIn(email, newPassword);
+  const r = await globalSignOut(first.user);
+  check(r === 'SUCCESS', `globalSignOut answered ${r}`);
+  await expectError(refresh(user(email), second.session.getRefreshToken()), 'NotAuthorizedException');
+  await expectError(refresh(user(email), first.session.getRefreshToken()), 'NotAuthorizedException');
 });
 
 console.log(`${passed} passed, ${failed} failed`);

@@ -14,7 +14,7 @@ if [ ! -d "$here/node_modules/amazon-cognito-identity-js" ]; then
 fi
 
 log="$(mktemp)"
-"$server" --db :memory: --port 0 --user-pool-id "$pool" --client-id "$client" >"$log" 2>&1 &
+"$server" --db :memory: --port 0 --user-pool-id "$pool" --client-id "$client" --dev-outbox >"$log" 2>&1 &
 pid=$!
 cleanup() {
   kill -TERM "$pid" 2>/dev/null || true

@@ -45,15 +45,27 @@ class Harness {
 public:
     explicit Harness(sanvira::server::ServerOptions options = defaults()) : server(std::move(options)) {
         port = server.startInBackground();
-        http = std::make_unique<httplib::Client>("127.0.0.1", port);
-        http->set_read_timeout(30, 0);
+        from("");
     }
 
+    // The development outbox on, and no per-address budget in the way of the many calls a test
+    // makes at once (the budget has its own tests).
     static sanvira::server::ServerOptions defaults() {
         sanvira::server::ServerOptions o;
         o.dbPath = ":memory:";
         o.port = 0;
+        o.devOutbox = true;
+        o.identity.requestBurst = 1e9;
         return o;
+    }
+
+    // Later calls come from this source address ("" for the default, 127.0.0.1); any 127.x.y.z
+    // is loopback on Linux, so a test can play two clients on two addresses.
+    void from(const std::string& source) {
+        http = std::make_unique<httplib::Client>("127.0.0.1", port);
+        http->set_read_timeout(30, 0);
+        if (!source.empty())
+            http->set_interface(source);
     }
 
     sanvira::server::SanviraServer server;
@@ -154,6 +166,19 @@ public:
         if (c.reply.status != 200)
             return c.reply;
         return respond(c, password);
+    }
+
+    // The tokens of a successful sign-in.
+    struct Tokens {
+        std::string id, access, refresh;
+    };
+    Tokens tokens(const std::string& username, const std::string& password) {
+        const Reply r = signIn(username, password);
+        if (r.status != 200)
+            return {};
+        const Json& result = r.body["AuthenticationResult"];
+        return {result["IdToken"].get<std::string>(), result["AccessToken"].get<std::string>(),
+                result["RefreshToken"].get<std::string>()};
     }
 
     Reply refresh(const std::string& refreshToken) {

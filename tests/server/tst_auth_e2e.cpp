@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -163,6 +164,7 @@ private Q_SLOTS:
             QCOMPARE(restarted->session(), auth->session());
         }
 
+        QCOMPARE(m_server->refresh(session.refreshToken().toStdString()).status, 200);
         await(auth->signOut());
         QCOMPARE(changed.count(), 4);
         QVERIFY(!auth->isAuthenticated());
@@ -172,6 +174,39 @@ private Q_SLOTS:
         QVERIFY(!m_idp->hasCachedSession(email));
         auto afterSignOut = makeService();
         QVERIFY(!afterSignOut->isAuthenticated());
+        // The service ended the session too: a copy of the refresh token is worth nothing.
+        const idptest::Reply refused = m_server->refresh(session.refreshToken().toStdString());
+        QCOMPARE(refused.type(), std::string("NotAuthorizedException"));
+    }
+
+    // With the service out of reach the sign-out still happens here; the session then lives on
+    // at the service until it expires.
+    void signOutWithoutTheServiceStillSignsOut() {
+        const QString email = freshEmail("fabio");
+        {
+            auto auth = makeService();
+            registerUser(*auth, email, QStringLiteral("Secreto123"));
+            await(auth->signIn(email, QStringLiteral("Secreto123")));
+        }
+        const QString refreshToken = m_secrets->entries.value(AuthService::kRefreshTokenKey);
+        QVERIFY(!refreshToken.isEmpty());
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        const auto& options = m_server->server.context().options;
+        IdentityProviderClient offline(QString::fromStdString(options.userPoolId),
+                                       QString::fromStdString(options.clientId),
+                                       QStringLiteral("http://127.0.0.1:%1").arg(port));
+        AuthService auth(m_secrets.get(), m_prefs.get(), &offline, m_clock.get());
+        QVERIFY(QTest::qWaitFor([&] { return !auth.isRestoring(); }, 10000));
+        QVERIFY(auth.isAuthenticated());
+        QSignalSpy changed(&auth, &AuthService::changed);
+        await(auth.signOut());
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!auth.isAuthenticated());
+        QVERIFY(m_secrets->entries.isEmpty());
+        QCOMPARE(m_server->refresh(refreshToken.toStdString()).status, 200);
     }
 
     void revokedRefreshTokenSignsOut() {

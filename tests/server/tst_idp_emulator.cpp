@@ -160,8 +160,13 @@ private Q_SLOTS:
             "Missing required parameter Password");
         row("user exists", "SignUp", Json{{"Username", "Confirmed@Clinica.pe"}, {"Password", "Clave2024"}},
             "UsernameExistsException", "An account with the given email already exists.");
+        // A name without an account is answered as a wrong code, so it tells nobody who has one.
         row("confirm unknown user", "ConfirmSignUp",
-            Json{{"Username", "nobody@clinica.pe"}, {"ConfirmationCode", "123456"}}, "UserNotFoundException");
+            Json{{"Username", "nobody@clinica.pe"}, {"ConfirmationCode", "123456"}}, "CodeMismatchException",
+            "Invalid verification code provided, please try again.");
+        row("new password for unknown user", "ConfirmForgotPassword",
+            Json{{"Username", "nobody@clinica.pe"}, {"ConfirmationCode", "123456"}, {"Password", "Nueva2024"}},
+            "CodeMismatchException", "Invalid verification code provided, please try again.");
         row("confirm with a wrong code", "ConfirmSignUp",
             Json{{"Username", "pending@clinica.pe"}, {"ConfirmationCode", "12345x"}}, "CodeMismatchException",
             "Invalid verification code provided, please try again.");
@@ -204,8 +209,6 @@ private Q_SLOTS:
         row("other challenge", "RespondToAuthChallenge",
             Json{{"ChallengeName", "NEW_PASSWORD_REQUIRED"}, {"ChallengeResponses", Json::object()}},
             "InvalidParameterException");
-        row("recovery for unknown user", "ForgotPassword", Json{{"Username", "nobody@clinica.pe"}},
-            "UserNotFoundException");
         row("recovery before confirmation", "ForgotPassword", Json{{"Username", "pending@clinica.pe"}},
             "InvalidParameterException");
         row("new password without a code", "ConfirmForgotPassword",
@@ -218,6 +221,21 @@ private Q_SLOTS:
             "InvalidPasswordException");
         row("unknown operation", "AdminDeleteUser", Json{{"Username", "confirmed@clinica.pe"}},
             "UnknownOperationException");
+        row("revoke without a token", "RevokeToken", Json::object(), "InvalidParameterException",
+            "Missing required parameter Token");
+        row("revoke a token of another client", "RevokeToken",
+            Json{{"ClientId", "someone-else"}, {"Token", "abc"}}, "ResourceNotFoundException");
+        row("revoke a token out of pattern", "RevokeToken", Json{{"Token", "abc def"}},
+            "InvalidParameterException");
+        row("revoke a JWT", "RevokeToken", Json{{"Token", "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ4In0.c2ln"}},
+            "UnsupportedTokenTypeException");
+        row("sign out without an access token", "GlobalSignOut", Json::object(), "InvalidParameterException",
+            "Missing required parameter AccessToken");
+        row("sign out with a forged access token", "GlobalSignOut",
+            Json{{"AccessToken", "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJ4In0.c2ln"}}, "NotAuthorizedException",
+            "Invalid Access Token");
+        row("user of a forged access token", "GetUser", Json{{"AccessToken", "forged"}}, "NotAuthorizedException",
+            "Invalid Access Token");
     }
     void errorAnswers() {
         QFETCH(QString, op);
@@ -450,22 +468,102 @@ private Q_SLOTS:
         QCOMPARE(h->confirm(email, second).status, 200);
     }
 
-    void outboxLatestFirst() {
+    // The outbox lists pending codes only, newest first: a spent, replaced or expired code's entry
+    // is gone from the answer and from the database.
+    void outboxHoldsPendingCodesOnly() {
         const std::string email = freshEmail("outbox");
-        h->signUpConfirmed(email, password);
+        QCOMPARE(h->signUp(email, password).status, 200);
+        QCOMPARE(h->call("ResendConfirmationCode", Json{{"Username", email}}).status, 200);
+        const std::string query = "/dev/outbox?email=" + httplib::detail::encode_query_param(email);
+        QCOMPARE(h->getJson(query)["items"].size(), size_t(1)); // the first code was replaced
+        QCOMPARE(h->confirm(email, h->latestCode(email)).status, 200);
+        QCOMPARE(h->getJson(query)["items"].size(), size_t(0)); // spent
+
         QCOMPARE(h->call("ForgotPassword", Json{{"Username", email}}).status, 200);
-        const Json all = h->getJson("/dev/outbox");
-        QVERIFY(all["items"].size() >= 2);
-        const Json mine = h->getJson("/dev/outbox?email=" + httplib::detail::encode_query_param(email));
-        QCOMPARE(mine["items"].size(), size_t(2));
+        const Json mine = h->getJson(query);
+        QCOMPARE(mine["items"].size(), size_t(1));
         const Json& latest = mine["items"][0];
         QCOMPARE(js(latest["email"]), js(Json(email)));
         QCOMPARE(js(latest["kind"]), js(Json("recovery")));
-        QCOMPARE(js(mine["items"][1]["kind"]), js(Json("signup")));
         QVERIFY(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$")
                     .match(QString::fromStdString(latest["createdAt"].get<std::string>()))
                     .hasMatch());
-        QCOMPARE(js(all["items"][0]), js(latest));
+        QCOMPARE(js(h->getJson("/dev/outbox")["items"][0]), js(latest));
+
+        const auto rowsFor = [&](const std::string& address) {
+            return h->server.context().db->read([&](SQLite::Database& db) {
+                SQLite::Statement q(db, "SELECT COUNT(*) FROM idp_outbox WHERE email_key = lower(?)");
+                q.bind(1, address);
+                q.executeStep();
+                return q.getColumn(0).getInt();
+            });
+        };
+        QCOMPARE(rowsFor(email), 1);
+        idp::shiftClockForTesting(3601); // the recovery code expires
+        QCOMPARE(h->getJson(query)["items"].size(), size_t(0));
+        QCOMPARE(h->signUp(freshEmail("outbox"), password).status, 200); // any write purges
+        QCOMPARE(rowsFor(email), 0);
+    }
+
+    // Sessions end on request: RevokeToken ends the session of one refresh token (its access
+    // tokens too), GlobalSignOut every session of the user; a new sign-in works afterwards.
+    void sessionsRevoked() {
+        const std::string email = freshEmail("revoke");
+        h->signUpConfirmed(email, password);
+        const Harness::Tokens a = h->tokens(email, password);
+        const Harness::Tokens b = h->tokens(email, password);
+        QVERIFY(!a.refresh.empty() && !b.refresh.empty());
+        const Json claims = payloadOf(a.access);
+        QVERIFY(claims.contains("origin_jti"));
+        QCOMPARE(js(payloadOf(a.id)["origin_jti"]), js(claims["origin_jti"]));
+        QVERIFY(claims["origin_jti"] != payloadOf(b.access)["origin_jti"]);
+        // Refreshed tokens belong to the same session.
+        const Reply refreshed = h->refresh(a.refresh);
+        QCOMPARE(refreshed.status, 200);
+        const std::string refreshedAccess = refreshed.body["AuthenticationResult"]["AccessToken"].get<std::string>();
+        QCOMPARE(js(payloadOf(refreshedAccess)["origin_jti"]), js(claims["origin_jti"]));
+
+        const Reply me = h->call("GetUser", Json{{"AccessToken", a.access}});
+        QCOMPARE(me.status, 200);
+        QCOMPARE(js(me.body["Username"]), js(claims["sub"]));
+
+        const Reply revoked = h->call("RevokeToken", Json{{"Token", a.refresh}});
+        QCOMPARE(revoked.status, 200);
+        QCOMPARE(js(revoked.body), js(Json::object()));
+        const Reply late = h->refresh(a.refresh);
+        QCOMPARE(late.type(), std::string("NotAuthorizedException"));
+        for (const std::string& access : {a.access, refreshedAccess}) {
+            const Reply refused = h->call("GetUser", Json{{"AccessToken", access}});
+            QCOMPARE(refused.type(), std::string("NotAuthorizedException"));
+            QCOMPARE(refused.message(), std::string("Access Token has been revoked"));
+        }
+        // Again, or a token never issued: answered alike.
+        QCOMPARE(h->call("RevokeToken", Json{{"Token", a.refresh}}).status, 200);
+        QCOMPARE(h->call("RevokeToken", Json{{"Token", "bm90LWEtdG9rZW4"}}).status, 200);
+        // The other session is untouched.
+        QCOMPARE(h->refresh(b.refresh).status, 200);
+        QCOMPARE(h->call("GetUser", Json{{"AccessToken", b.access}}).status, 200);
+
+        const Harness::Tokens c = h->tokens(email, password);
+        const Reply out = h->call("GlobalSignOut", Json{{"AccessToken", b.access}});
+        QCOMPARE(out.status, 200);
+        QCOMPARE(js(out.body), js(Json::object()));
+        for (const std::string& refresh : {b.refresh, c.refresh})
+            QCOMPARE(h->refresh(refresh).type(), std::string("NotAuthorizedException"));
+        for (const std::string& access : {b.access, c.access}) {
+            QCOMPARE(h->call("GetUser", Json{{"AccessToken", access}}).message(),
+                     std::string("Access Token has been revoked"));
+            QCOMPARE(h->call("GlobalSignOut", Json{{"AccessToken", access}}).type(),
+                     std::string("NotAuthorizedException"));
+        }
+
+        const Harness::Tokens d = h->tokens(email, password);
+        QCOMPARE(h->refresh(d.refresh).status, 200);
+        QCOMPARE(h->call("GetUser", Json{{"AccessToken", d.access}}).status, 200);
+        idp::shiftClockForTesting(3601);
+        const Reply expired = h->call("GlobalSignOut", Json{{"AccessToken", d.access}});
+        QCOMPARE(expired.type(), std::string("NotAuthorizedException"));
+        QCOMPARE(expired.message(), std::string("Access Token has expired"));
     }
 
     void passwordRecovery() {

@@ -1,10 +1,15 @@
 #include "IdpHarness.h"
 
 #include "idp/TokenService.h"
+#include "rest/Secrets.h"
 #include "store/Database.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <openssl/bio.h>
 #include <openssl/core_names.h>
@@ -14,6 +19,7 @@
 #include <openssl/pem.h>
 
 #include <ctime>
+#include <utility>
 
 using namespace idptest;
 using sanvira::server::TokenService;
@@ -56,6 +62,27 @@ std::string rsaSign(EVP_PKEY* key, const std::string& input) {
     return sig;
 }
 
+// The signing key as stored: kid, the clear-text column, the sealed one.
+struct StoredKey {
+    std::string kid, pem, sealed;
+};
+StoredKey storedKey(sanvira::server::Database& db) {
+    return db.read([](SQLite::Database& conn) {
+        SQLite::Statement q(conn, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys");
+        q.executeStep();
+        const SQLite::Column sealed = q.getColumn(2);
+        return StoredKey{q.getColumn(0).getString(), q.getColumn(1).getString(),
+                         sealed.isNull() ? std::string()
+                                         : std::string(static_cast<const char*>(sealed.getBlob()),
+                                                       static_cast<std::size_t>(sealed.getBytes()))};
+    });
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
 } // namespace
 
 // RS256 tokens: what they carry, that the published key set checks them, and that no forged,
@@ -86,11 +113,10 @@ class TestIdpTokens : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         h = std::make_unique<Harness>();
-        const std::string pem = h->server.context().db->read([](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT private_key_pem FROM idp_signing_keys");
-            q.executeStep();
-            return q.getColumn(0).getString();
-        });
+        const StoredKey stored = storedKey(*h->server.context().db);
+        const auto opened = h->server.context().secrets->open(stored.sealed, "idp:signing-key:" + stored.kid);
+        QVERIFY(opened);
+        const std::string pem = *opened;
         BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
         serverKey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
         BIO_free(bio);
@@ -292,6 +318,95 @@ private Q_SLOTS:
         QCOMPARE(identity.has_value(), accepted);
         if (accepted)
             QCOMPARE(identity->sub, sub);
+    }
+
+    // The signing key is sealed with the secrets key: the database holds no PEM, and a copy of it
+    // without the key file reveals nothing.
+    void signingKeySealed() {
+        const StoredKey stored = storedKey(*h->server.context().db);
+        QVERIFY(stored.pem.empty());
+        QVERIFY(stored.sealed.size() > 1000);
+        QVERIFY(stored.sealed.find("PRIVATE KEY") == std::string::npos);
+    }
+
+    // A database an older server left (key in the clear) keeps its key, now sealed: the same
+    // published key, so tokens issued before the upgrade still verify.
+    void olderClearKeyResealed() {
+        QTemporaryDir dir;
+        auto options = Harness::defaults();
+        options.dbPath = dir.filePath(QStringLiteral("old.db")).toStdString();
+        Json before;
+        std::string pem;
+        {
+            Harness old(options);
+            before = old.server.context().tokens->jwks();
+            const StoredKey stored = storedKey(*old.server.context().db);
+            pem = *old.server.context().secrets->open(stored.sealed, "idp:signing-key:" + stored.kid);
+            old.server.context().db->write([&](SQLite::Database& db) {
+                SQLite::Statement up(db,
+                                     "UPDATE idp_signing_keys SET private_key_pem = ?, sealed_key = NULL");
+                up.bind(1, pem);
+                up.exec();
+            });
+        }
+        Harness upgraded(options);
+        QCOMPARE(js(upgraded.server.context().tokens->jwks()), js(before));
+        const StoredKey stored = storedKey(*upgraded.server.context().db);
+        QVERIFY(stored.pem.empty());
+        QCOMPARE(*upgraded.server.context().secrets->open(stored.sealed, "idp:signing-key:" + stored.kid),
+                 pem);
+        // Nor is it left in the file's free pages or the log.
+        upgraded.server.stop();
+        for (const char* file : {"old.db", "old.db-wal"}) {
+            QFile f(dir.filePath(QString::fromLatin1(file)));
+            if (f.open(QIODevice::ReadOnly))
+                QVERIFY2(!f.readAll().contains("BEGIN PRIVATE KEY"), file);
+        }
+    }
+
+    // Without the key file the sealed key does not open: the server refuses to start rather than
+    // make a new key behind everyone's back.
+    void otherKeyFileRefused() {
+        QTemporaryDir dir;
+        auto options = Harness::defaults();
+        options.dbPath = dir.filePath(QStringLiteral("keyed.db")).toStdString();
+        { Harness first(options); }
+        options.keyFile = dir.filePath(QStringLiteral("another.key")).toStdString();
+        bool refused = false;
+        try {
+            sanvira::server::SanviraServer server(options);
+            refused = !server.bind();
+        } catch (const std::exception&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+    }
+
+    // The database and its side files are the owner's alone, in a folder the server makes
+    // owner-only; an existing file that others could read is tightened.
+    void databaseFilesOwnerOnly() {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("datos/servidor"));
+        auto options = Harness::defaults();
+        options.dbPath = (folder + QStringLiteral("/sanvira.db")).toStdString();
+        {
+            Harness server(options);
+            QCOMPARE(server.signUp("modo@clinica.pe", "Clave2024").status, 200); // something in the log
+            QCOMPARE(modeOf(folder), 0700);
+            QCOMPARE(modeOf(dir.filePath(QStringLiteral("datos"))), 0700);
+            for (const char* suffix : {"", "-wal", "-shm", ".secrets.key"})
+                QCOMPARE(modeOf(folder + QStringLiteral("/sanvira.db") + QString::fromLatin1(suffix)), 0600);
+        }
+        // An older database others could read.
+        const QString loose = dir.filePath(QStringLiteral("suelto.db"));
+        QFile(loose).open(QIODevice::WriteOnly);
+        QFile::setPermissions(loose, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QCOMPARE(modeOf(loose), 0644);
+        options.dbPath = loose.toStdString();
+        Harness server(options);
+        QCOMPARE(modeOf(loose), 0600);
+        QCOMPARE(modeOf(loose + QStringLiteral("-wal")), 0600);
     }
 
     void tokensOfAnotherServerRefused() {

@@ -1,6 +1,6 @@
 // The server's sockets under hostile clients, spoken to over raw TCP where an HTTP library would
 // tidy the request up: bodies in chunks past the limit, ambiguous framing, foreign Host values,
-// idle and slow connections, a busy port, the outbox off loopback.
+// idle and slow connections, a busy port, the outbox only when asked for.
 
 #include "RestHarness.h"
 
@@ -145,7 +145,10 @@ class TestRestConnections : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        shared = std::make_unique<Server>(options([](auto& o) { o.publicUrl = "https://clinica.example.pe/"; }));
+        shared = std::make_unique<Server>(options([](auto& o) {
+            o.publicUrl = "https://clinica.example.pe/";
+            o.devOutbox = true;
+        }));
     }
     void cleanupTestCase() { shared.reset(); }
 
@@ -434,17 +437,18 @@ private Q_SLOTS:
         QCOMPARE(columns[2].toInt(), maximum);
     }
 
-    // Every confirmation and recovery code is in the outbox: off loopback it is not served
-    // unless asked for.
-    void outboxOnlyOnLoopback_data() {
+    // Every pending confirmation and recovery code is in the outbox: it is served only when asked
+    // for, on loopback too (any local user could read it).
+    void outboxOnlyWhenAskedFor_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("devOutbox");
         QTest::addColumn<int>("status");
-        QTest::newRow("loopback") << "127.0.0.1" << false << 200;
+        QTest::newRow("loopback") << "127.0.0.1" << false << 404;
+        QTest::newRow("loopback, asked for") << "127.0.0.1" << true << 200;
         QTest::newRow("all interfaces") << "0.0.0.0" << false << 404;
         QTest::newRow("all interfaces, asked for") << "0.0.0.0" << true << 200;
     }
-    void outboxOnlyOnLoopback() {
+    void outboxOnlyWhenAskedFor() {
         QFETCH(QString, host);
         QFETCH(bool, devOutbox);
         QFETCH(int, status);

@@ -27,6 +27,7 @@ public:
         options.dbPath = ":memory:";
         options.port = 0;
         options.quiet = true;
+        options.devOutbox = true; // codeFor reads it
         m_server = std::make_unique<sanvira::server::SanviraServer>(options);
         const int port = m_server->startInBackground();
         if (port <= 0)

@@ -369,6 +369,7 @@ int Gallery::run() {
     options.port = 0;
     options.demo = true;
     options.quiet = true;
+    options.devOutbox = true; // the new owner of AdminShots confirms with the code kept there
     sanvira::server::SanviraServer server(options);
     const int port = server.startInBackground();
     if (port <= 0) {

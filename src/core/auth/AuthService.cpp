@@ -119,6 +119,7 @@ QCoro::Task<> AuthService::confirmPassword(QString email, QString code, QString 
 
 QCoro::Task<> AuthService::signOut() {
     QPointer<AuthService> self(this);
+    const QString refreshToken = m_session ? m_session->refreshToken() : QString();
     if (m_session) {
         try {
             _user(m_session->email()).signOut();
@@ -147,6 +148,21 @@ QCoro::Task<> AuthService::signOut() {
         co_return;
     qCDebug(lcAuth) << "signed out";
     Q_EMIT changed();
+
+    // Then the service ends the session too, so a copy of the refresh token is worth nothing.
+    // Best-effort: signed out here already, whatever the answer (or none).
+    if (!refreshToken.isEmpty()) {
+        try {
+            co_await m_provider->revokeToken(refreshToken);
+            if (!self)
+                co_return;
+            qCDebug(lcAuth) << "session revoked";
+        } catch (const std::exception& e) {
+            if (!self)
+                co_return;
+            qCInfo(lcAuth) << "the session could not be revoked:" << errorText(e);
+        }
+    }
     if (error)
         std::rethrow_exception(error);
 }

@@ -19,8 +19,9 @@ class SecretStore;
 
 // Owns the signed-in user's session: sign-in (SRP), registration and confirmation, password
 // recovery, the stored session restored at start-up, the ID token refreshed before it expires
-// with one refresh shared by every caller, and sign-out. changed() tells listeners (the router,
-// QML) whenever a session begins, changes or ends and when the restoration ends.
+// with one refresh shared by every caller, and sign-out (local first, then the refresh token
+// revoked at the service, best-effort). changed() tells listeners (the router, QML) whenever a
+// session begins, changes or ends and when the restoration ends.
 class AuthService : public QObject, public TokenSource {
     Q_OBJECT
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY changed)

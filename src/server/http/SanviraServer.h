@@ -33,8 +33,8 @@ public:
     int port() const { return m_port; }
     std::string baseUrl() const;
     ServerContext& context() { return m_ctx; }
-    // Whether GET /dev/outbox is served (on loopback, or asked for with devOutbox).
-    bool servesOutbox() const { return m_ctx.loopback || m_ctx.options.devOutbox; }
+    // Whether GET /dev/outbox is served: only when asked for with devOutbox.
+    bool servesOutbox() const { return m_ctx.options.devOutbox; }
 
 private:
     ServerContext m_ctx;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,19 @@ struct ConnectionLimits {
     int workers = 8; // threads that run handlers on requests already read in full
 };
 
+// What the identity emulator lets one client address and one user name try, so codes and
+// passwords cannot be guessed. Tests tighten or loosen them.
+struct IdentityLimits {
+    // Every identity operation from one address spends from a bucket of this size, refilled at
+    // this rate: far above what a person signing in needs, far below a guessing loop.
+    double requestBurst = 40;
+    double requestsPerSecond = 5;
+    int triesPerCode = 5;                // wrong guesses that void one code
+    int codeFailuresPerHour = 20;        // wrong guesses of one user's codes in an hour, then…
+    std::int64_t codeLockSeconds = 3600; // …every code of that user is refused this long
+    int codesPerHour = 5;                // codes sent to one user in an hour
+};
+
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8787;            // 0: an ephemeral port
@@ -48,12 +62,14 @@ struct ServerOptions {
     std::string clientId = "sanvira-desktop";
     std::string keyFile;        // secrets key; default: beside the database file
     bool quiet = false;
-    // Serve GET /dev/outbox (every confirmation and recovery code) even off loopback.
+    // Keep the codes "e-mailed" in a development outbox and serve it at GET /dev/outbox. Off,
+    // codes are not delivered anywhere (the local backend sends no e-mail).
     bool devOutbox = false;
     // The reverse proxy in front of the server: only requests from this address have their
     // X-Forwarded-For read (its last entry), to rate limit per visitor instead of per proxy.
     std::string trustedProxy;
     ConnectionLimits limits;
+    IdentityLimits identity;
 };
 
 // The signed-in caller as proven by a verified ID token.

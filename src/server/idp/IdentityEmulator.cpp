@@ -3,6 +3,7 @@
 #include "idp/Clock.h"
 #include "idp/Encoding.h"
 #include "idp/IdpStore.h"
+#include "idp/RequestBudget.h"
 #include "idp/TokenService.h"
 
 #include <QLoggingCategory>
@@ -11,6 +12,8 @@
 #include <httplib.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -30,6 +33,9 @@ constexpr std::int64_t kRefreshSeconds = 30 * 24 * 3600;
 constexpr std::size_t kMaxPendingChallenges = 10000;
 constexpr std::size_t kMaxTextLength = 2048;
 constexpr const char* kWrongPassword = "Incorrect username or password.";
+constexpr const char* kCodeMismatch = "Invalid verification code provided, please try again.";
+constexpr const char* kTooManyCodes = "Attempt limit exceeded, please try after some time.";
+constexpr const char* kCodesLocked = "Too many failed attempts. Please try again later.";
 
 // An error answer of the service: status 400, {"__type", "message"} and x-amzn-ErrorType.
 struct ServiceError {
@@ -55,28 +61,37 @@ struct Challenge {
 struct Emulator {
     ServerContext& ctx;
     IdpStore store;
+    RequestBudget budget; // every identity operation, per client address
     std::string pool;
     std::mutex challengeMutex;
     std::map<std::string, Challenge> challenges; // by secret block
 
-    explicit Emulator(ServerContext& c) : ctx(c), store(*c.db), pool(srp::poolName(c.options.userPoolId)) {}
+    explicit Emulator(ServerContext& c)
+        : ctx(c), store(*c.db, *c.secrets, c.options.identity, c.options.devOutbox),
+          budget(c.options.identity.requestBurst, c.options.identity.requestsPerSecond),
+          pool(srp::poolName(c.options.userPoolId)) {}
 
-    Json dispatch(const std::string& op, const Json& body);
+    // The client's address, for the limits kept per address.
+    Json dispatch(const std::string& op, const Json& body, const std::string& address);
 
-    Json signUp(const Json& body);
-    Json confirmSignUp(const Json& body);
-    Json resendConfirmationCode(const Json& body);
-    Json forgotPassword(const Json& body);
-    Json confirmForgotPassword(const Json& body);
-    Json initiateAuth(const Json& body);
-    Json respondToAuthChallenge(const Json& body);
+    Json signUp(const Json& body, const std::string& address);
+    Json confirmSignUp(const Json& body, const std::string& address);
+    Json resendConfirmationCode(const Json& body, const std::string& address);
+    Json forgotPassword(const Json& body, const std::string& address);
+    Json confirmForgotPassword(const Json& body, const std::string& address);
+    Json initiateAuth(const Json& body, const std::string& address);
+    Json respondToAuthChallenge(const Json& body, const std::string& address);
+    Json revokeToken(const Json& body, const std::string& address);
+    Json globalSignOut(const Json& body, const std::string& address);
+    Json getUser(const Json& body, const std::string& address);
 
-    Json srpChallenge(const Json& params);
+    Json srpChallenge(const Json& params, const std::string& address);
     Json refresh(const Json& params);
-    Json tokensFor(const UserRecord& user, bool withRefreshToken);
-    Json deliveryDetails(const UserRecord& user) const;
-    void sendCode(const UserRecord& user, CodeKind kind);
-    void checkLock(const UserRecord& user, std::int64_t t) const;
+    Json tokensFor(const UserRecord& user, const std::string& originJti, bool withRefreshToken);
+    Json deliveryDetails(const std::string& email) const;
+    void sendCode(const UserRecord& user, CodeKind kind, bool force = false);
+    void answerCodeCheck(CodeCheck check);
+    std::pair<UserRecord, AccessClaims> signedInUser(const Json& body);
     UserRecord decoyFor(const std::string& username) const;
 };
 
@@ -172,28 +187,45 @@ std::string mask(const std::string& email) {
 
 // ---- operations ----
 
-Json Emulator::deliveryDetails(const UserRecord& user) const {
+Json Emulator::deliveryDetails(const std::string& email) const {
     Json d = Json::object();
     d["AttributeName"] = "email";
     d["DeliveryMedium"] = "EMAIL";
-    d["Destination"] = mask(user.email);
+    d["Destination"] = mask(email);
     return d;
 }
 
-void Emulator::sendCode(const UserRecord& user, CodeKind kind) {
+void Emulator::sendCode(const UserRecord& user, CodeKind kind, bool force) {
     const std::int64_t t = now();
     const std::string code = sixDigitCode();
-    store.issueCode(user, kind, code,
-                    t + (kind == CodeKind::SignUp ? kSignUpCodeSeconds : kRecoveryCodeSeconds), t);
-    // The code itself is only in the development outbox.
-    if (!ctx.options.quiet)
+    if (store.issueCode(user, kind, code,
+                        t + (kind == CodeKind::SignUp ? kSignUpCodeSeconds : kRecoveryCodeSeconds), t,
+                        force) == CodeSend::TooMany)
+        reject("LimitExceededException", kTooManyCodes);
+    // The code itself is only in the development outbox, and only when one is kept.
+    if (ctx.options.quiet)
+        return;
+    if (ctx.options.devOutbox)
         qCInfo(lcIdp).noquote() << "outbox:" << kindName(kind) << "code for"
                                 << QString::fromStdString(user.email) << "(GET /dev/outbox)";
+    else
+        qCInfo(lcIdp).noquote() << "a" << kindName(kind) << "code for" << QString::fromStdString(user.email)
+                                << "was not delivered: this server sends no e-mail (--dev-outbox keeps codes "
+                                   "at /dev/outbox)";
 }
 
-void Emulator::checkLock(const UserRecord& user, std::int64_t t) const {
-    if (user.lockedUntil > t)
-        reject("LimitExceededException", "Password attempts exceeded");
+void Emulator::answerCodeCheck(CodeCheck check) {
+    switch (check) {
+    case CodeCheck::Accepted:
+        return;
+    case CodeCheck::Mismatch:
+        reject("CodeMismatchException", kCodeMismatch);
+    case CodeCheck::Locked:
+        reject("TooManyFailedAttemptsException", kCodesLocked);
+    case CodeCheck::Missing:
+        break;
+    }
+    reject("ExpiredCodeException", "Invalid code provided, please request a code again.");
 }
 
 // A user name without an account signs in like one with an account and a wrong password (the
@@ -202,7 +234,9 @@ void Emulator::checkLock(const UserRecord& user, std::int64_t t) const {
 // name, and the same SRP work before the refusal.
 UserRecord Emulator::decoyFor(const std::string& username) const {
     const std::string name = IdpStore::key(username);
-    const auto derive = [&](const std::string& purpose) { return hmacSha256(store.decoySecret(), purpose + "\n" + name); };
+    const auto derive = [&](const std::string& purpose) {
+        return hmacSha256(store.decoySecret(), purpose + "\n" + name);
+    };
     UserRecord u;
     u.username = username;
     u.email = username;
@@ -223,7 +257,7 @@ UserRecord Emulator::decoyFor(const std::string& username) const {
     return u;
 }
 
-Json Emulator::signUp(const Json& body) {
+Json Emulator::signUp(const Json& body, const std::string&) {
     const std::string username = requiredText(body, "Username");
     const std::string password = requiredText(body, "Password");
     std::string email = username;
@@ -257,92 +291,95 @@ Json Emulator::signUp(const Json& body) {
     user.verifierHex = v.verifierHex;
     if (!store.insertUser(user, now()))
         reject("UsernameExistsException", "An account with the given email already exists.");
-    sendCode(user, CodeKind::SignUp);
+    // A name is signed up once, so its own first code is always sent (and counted).
+    sendCode(user, CodeKind::SignUp, true);
 
     Json out = Json::object();
-    out["CodeDeliveryDetails"] = deliveryDetails(user);
+    out["CodeDeliveryDetails"] = deliveryDetails(user.email);
     out["UserConfirmed"] = false;
     out["UserSub"] = user.sub;
     return out;
 }
 
-Json Emulator::confirmSignUp(const Json& body) {
+// A name without an account is answered as an account whose code is wrong (and counted the
+// same way), so these operations do not tell who has an account.
+Json Emulator::confirmSignUp(const Json& body, const std::string&) {
     const std::string username = requiredText(body, "Username");
     const std::string code = requiredText(body, "ConfirmationCode");
     const auto user = store.findByUsername(username);
-    if (!user)
-        reject("UserNotFoundException", "Username/client id combination not found.");
+    if (!user) {
+        answerCodeCheck(store.failPretendCode(username, now()));
+        return Json::object();
+    }
     if (user->confirmed)
         reject("NotAuthorizedException", "User cannot be confirmed. Current status is CONFIRMED");
-    switch (store.useCode(user->sub, CodeKind::SignUp, code, now())) {
-    case CodeCheck::Accepted:
-        return Json::object();
-    case CodeCheck::Mismatch:
-        reject("CodeMismatchException", "Invalid verification code provided, please try again.");
-    case CodeCheck::Missing:
-        break;
-    }
-    reject("ExpiredCodeException", "Invalid code provided, please request a code again.");
+    answerCodeCheck(store.useCode(*user, CodeKind::SignUp, code, now()));
+    return Json::object();
 }
 
-Json Emulator::resendConfirmationCode(const Json& body) {
-    const auto user = store.findByUsername(requiredText(body, "Username"));
-    if (!user)
-        reject("UserNotFoundException", "Username/client id combination not found.");
+Json Emulator::resendConfirmationCode(const Json& body, const std::string&) {
+    const std::string username = requiredText(body, "Username");
+    const auto user = store.findByUsername(username);
+    Json out = Json::object();
+    if (!user) {
+        if (store.countPretendSend(username, now()) == CodeSend::TooMany)
+            reject("LimitExceededException", kTooManyCodes);
+        out["CodeDeliveryDetails"] = deliveryDetails(username);
+        return out;
+    }
     if (user->confirmed)
         reject("InvalidParameterException", "User is already confirmed.");
     sendCode(*user, CodeKind::SignUp);
-    Json out = Json::object();
-    out["CodeDeliveryDetails"] = deliveryDetails(*user);
+    out["CodeDeliveryDetails"] = deliveryDetails(user->email);
     return out;
 }
 
-Json Emulator::forgotPassword(const Json& body) {
-    const auto user = store.findByUsername(requiredText(body, "Username"));
-    if (!user)
-        reject("UserNotFoundException", "Username/client id combination not found.");
+Json Emulator::forgotPassword(const Json& body, const std::string&) {
+    const std::string username = requiredText(body, "Username");
+    const auto user = store.findByUsername(username);
+    Json out = Json::object();
+    if (!user) {
+        if (store.countPretendSend(username, now()) == CodeSend::TooMany)
+            reject("LimitExceededException", kTooManyCodes);
+        out["CodeDeliveryDetails"] = deliveryDetails(username);
+        return out;
+    }
     if (!user->confirmed)
         reject("InvalidParameterException",
                "Cannot reset password for the user as there is no registered/verified email or phone_number");
     sendCode(*user, CodeKind::Recovery);
-    Json out = Json::object();
-    out["CodeDeliveryDetails"] = deliveryDetails(*user);
+    out["CodeDeliveryDetails"] = deliveryDetails(user->email);
     return out;
 }
 
-Json Emulator::confirmForgotPassword(const Json& body) {
+Json Emulator::confirmForgotPassword(const Json& body, const std::string&) {
     const std::string username = requiredText(body, "Username");
     const std::string code = requiredText(body, "ConfirmationCode");
     const std::string password = requiredText(body, "Password");
-    const auto user = store.findByUsername(username);
-    if (!user)
-        reject("UserNotFoundException", "Username/client id combination not found.");
     checkPasswordPolicy(password);
+    const auto user = store.findByUsername(username);
+    if (!user) {
+        answerCodeCheck(store.failPretendCode(username, now()));
+        return Json::object();
+    }
     // The salt stays; only the verifier changes.
     const auto v = srp::makeVerifier(pool, user->sub, password, user->saltHex);
-    switch (store.useCode(user->sub, CodeKind::Recovery, code, now(), v.verifierHex)) {
-    case CodeCheck::Accepted:
-        return Json::object();
-    case CodeCheck::Mismatch:
-        reject("CodeMismatchException", "Invalid verification code provided, please try again.");
-    case CodeCheck::Missing:
-        break;
-    }
-    reject("ExpiredCodeException", "Invalid code provided, please request a code again.");
+    answerCodeCheck(store.useCode(*user, CodeKind::Recovery, code, now(), v.verifierHex));
+    return Json::object();
 }
 
-Json Emulator::initiateAuth(const Json& body) {
+Json Emulator::initiateAuth(const Json& body, const std::string& address) {
     const std::string flow = requiredText(body, "AuthFlow");
     const Json& params = requiredObject(body, "AuthParameters");
     // DEVICE_KEY (absent, null or a value) plays no part here: no device tracking.
     if (flow == "USER_SRP_AUTH")
-        return srpChallenge(params);
+        return srpChallenge(params, address);
     if (flow == "REFRESH_TOKEN_AUTH" || flow == "REFRESH_TOKEN")
         return refresh(params);
     reject("InvalidParameterException", "Initiate Auth method not supported.");
 }
 
-Json Emulator::srpChallenge(const Json& params) {
+Json Emulator::srpChallenge(const Json& params, const std::string& address) {
     const std::string username = requiredText(params, "USERNAME");
     const std::string srpA = requiredText(params, "SRP_A");
     try {
@@ -352,9 +389,10 @@ Json Emulator::srpChallenge(const Json& params) {
     }
     const auto found = store.findByUsername(username);
     const std::int64_t t = now();
-    if (found)
-        checkLock(*found, t);
     const UserRecord user = found ? *found : decoyFor(username);
+    // Locked for this address only; a name without an account locks the same way.
+    if (store.signInLocked(user.sub, address, t))
+        reject("LimitExceededException", "Password attempts exceeded");
 
     srp::Server server(user.verifierHex);
     Challenge c;
@@ -389,7 +427,7 @@ Json Emulator::srpChallenge(const Json& params) {
     return out;
 }
 
-Json Emulator::respondToAuthChallenge(const Json& body) {
+Json Emulator::respondToAuthChallenge(const Json& body, const std::string& address) {
     const std::string name = requiredText(body, "ChallengeName");
     if (name != "PASSWORD_VERIFIER")
         reject("InvalidParameterException", "Unsupported challenge " + name);
@@ -423,8 +461,7 @@ Json Emulator::respondToAuthChallenge(const Json& body) {
     // The SDKs answer with USER_ID_FOR_SRP; the user name works too.
     if (!user || (username != user->sub && IdpStore::key(username) != IdpStore::key(user->username)))
         reject("NotAuthorizedException", kWrongPassword);
-    checkLock(*user, t);
-    const IdpStore::Attempt attempt = store.beginAttempt(user->sub, t);
+    const IdpStore::Attempt attempt = store.beginAttempt(user->sub, address, t);
     if (!attempt.allowed)
         reject("LimitExceededException", "Password attempts exceeded");
 
@@ -440,10 +477,11 @@ Json Emulator::respondToAuthChallenge(const Json& body) {
             qCInfo(lcIdp).noquote() << "sign-in attempts for a user are being slowed down";
         reject("NotAuthorizedException", kWrongPassword);
     }
-    store.clearFailures(user->sub);
+    store.clearFailures(user->sub, address);
     if (!user->confirmed)
         reject("UserNotConfirmedException", "User is not confirmed.");
-    return tokensFor(*user, true);
+    // Each sign-in starts a session: its tokens carry an origin that revocation can name.
+    return tokensFor(*user, randomUuid(), true);
 }
 
 Json Emulator::refresh(const Json& params) {
@@ -456,18 +494,23 @@ Json Emulator::refresh(const Json& params) {
     const auto user = store.findBySub(found->sub);
     if (!user || !user->confirmed)
         reject("NotAuthorizedException", "Invalid Refresh Token");
-    return tokensFor(*user, false);
+    std::string origin = found->originJti;
+    if (origin.empty()) { // a session from before origins were kept gets one now
+        origin = randomUuid();
+        store.setOrigin(sha256Hex(token), origin);
+    }
+    return tokensFor(*user, origin, false);
 }
 
-Json Emulator::tokensFor(const UserRecord& user, bool withRefreshToken) {
+Json Emulator::tokensFor(const UserRecord& user, const std::string& originJti, bool withRefreshToken) {
     const std::int64_t t = now();
     Json result = Json::object();
-    result["AccessToken"] = ctx.tokens->issueAccessToken(user.sub, user.email, t);
+    result["AccessToken"] = ctx.tokens->issueAccessToken(user.sub, user.email, t, originJti);
     result["ExpiresIn"] = TokenService::kTokenLifetimeSeconds;
-    result["IdToken"] = ctx.tokens->issueIdToken(user.sub, user.email, t);
+    result["IdToken"] = ctx.tokens->issueIdToken(user.sub, user.email, t, originJti);
     if (withRefreshToken) {
         const std::string refresh = base64UrlEncode(randomBytes(48));
-        store.addRefreshToken(sha256Hex(refresh), user.sub, t + kRefreshSeconds, t);
+        store.addRefreshToken(sha256Hex(refresh), user.sub, originJti, t + kRefreshSeconds, t);
         result["RefreshToken"] = refresh;
     }
     result["TokenType"] = "Bearer";
@@ -477,26 +520,90 @@ Json Emulator::tokensFor(const UserRecord& user, bool withRefreshToken) {
     return out;
 }
 
-Json Emulator::dispatch(const std::string& op, const Json& body) {
-    using Handler = Json (Emulator::*)(const Json&);
-    static const std::map<std::string, Handler, std::less<>> handlers = {
-        {"InitiateAuth", &Emulator::initiateAuth},
-        {"RespondToAuthChallenge", &Emulator::respondToAuthChallenge},
-        {"SignUp", &Emulator::signUp},
-        {"ConfirmSignUp", &Emulator::confirmSignUp},
-        {"ResendConfirmationCode", &Emulator::resendConfirmationCode},
-        {"ForgotPassword", &Emulator::forgotPassword},
-        {"ConfirmForgotPassword", &Emulator::confirmForgotPassword},
+// Ends the session of a refresh token: the token and the access tokens of its session stop
+// working. A token not held (unknown, expired, already revoked) is answered alike.
+Json Emulator::revokeToken(const Json& body, const std::string&) {
+    const std::string token = requiredText(body, "Token");
+    for (unsigned char c : token)
+        if (!std::isalnum(c) && c != '-' && c != '_' && c != '=' && c != '.')
+            reject("InvalidParameterException",
+                   "1 validation error detected: Value at 'token' failed to satisfy constraint: Member must "
+                   "satisfy regular expression pattern: [A-Za-z0-9-_=.]+");
+    // Only refresh tokens are revoked here; a JWT (ID or access token) is not one.
+    if (std::count(token.begin(), token.end(), '.') == 2)
+        reject("UnsupportedTokenTypeException", "Unsupported token type.");
+    const std::int64_t t = now();
+    store.revokeRefreshToken(sha256Hex(token), t + TokenService::kTokenLifetimeSeconds, t);
+    return Json::object();
+}
+
+// The account of the AccessToken member, refused as the service refuses a bad, expired or
+// revoked access token.
+std::pair<UserRecord, AccessClaims> Emulator::signedInUser(const Json& body) {
+    const std::string token = requiredText(body, "AccessToken");
+    const std::int64_t t = now();
+    bool expired = false;
+    const auto claims = ctx.tokens->verifyAccessToken(token, t, expired);
+    if (!claims)
+        reject("NotAuthorizedException", expired ? "Access Token has expired" : "Invalid Access Token");
+    if (!claims->originJti.empty() && store.originRevoked(claims->originJti, t))
+        reject("NotAuthorizedException", "Access Token has been revoked");
+    const auto user = store.findBySub(claims->sub);
+    if (!user)
+        reject("UserNotFoundException", "User does not exist.");
+    return {*user, *claims};
+}
+
+// Ends every session of the user: refresh tokens stop working at once, access tokens at the next
+// operation that takes one.
+Json Emulator::globalSignOut(const Json& body, const std::string&) {
+    const auto [user, claims] = signedInUser(body);
+    const std::int64_t t = now();
+    store.revokeAllSessions(user.sub, t + TokenService::kTokenLifetimeSeconds, t, claims.originJti);
+    return Json::object();
+}
+
+Json Emulator::getUser(const Json& body, const std::string&) {
+    const auto [user, claims] = signedInUser(body);
+    Json attributes = Json::array();
+    attributes.push_back(Json{{"Name", "sub"}, {"Value", user.sub}});
+    attributes.push_back(Json{{"Name", "email_verified"}, {"Value", user.confirmed ? "true" : "false"}});
+    attributes.push_back(Json{{"Name", "email"}, {"Value", user.email}});
+    Json out = Json::object();
+    out["UserAttributes"] = attributes;
+    out["Username"] = user.sub;
+    return out;
+}
+
+Json Emulator::dispatch(const std::string& op, const Json& body, const std::string& address) {
+    using Handler = Json (Emulator::*)(const Json&, const std::string&);
+    struct Operation {
+        Handler handler;
+        bool needsClientId; // operations authorised by an access token name no client
     };
-    const auto it = handlers.find(op);
-    if (it == handlers.end())
+    static const std::map<std::string, Operation, std::less<>> operations = {
+        {"InitiateAuth", {&Emulator::initiateAuth, true}},
+        {"RespondToAuthChallenge", {&Emulator::respondToAuthChallenge, true}},
+        {"SignUp", {&Emulator::signUp, true}},
+        {"ConfirmSignUp", {&Emulator::confirmSignUp, true}},
+        {"ResendConfirmationCode", {&Emulator::resendConfirmationCode, true}},
+        {"ForgotPassword", {&Emulator::forgotPassword, true}},
+        {"ConfirmForgotPassword", {&Emulator::confirmForgotPassword, true}},
+        {"RevokeToken", {&Emulator::revokeToken, true}},
+        {"GlobalSignOut", {&Emulator::globalSignOut, false}},
+        {"GetUser", {&Emulator::getUser, false}},
+    };
+    const auto it = operations.find(op);
+    if (it == operations.end())
         reject("UnknownOperationException", "Unknown operation " + op);
-    const auto clientId = optionalText(body, "ClientId");
-    if (!clientId)
-        reject("InvalidParameterException", "Missing required parameter ClientId");
-    if (*clientId != ctx.options.clientId)
-        reject("ResourceNotFoundException", "User pool client " + *clientId + " does not exist.");
-    return (this->*(it->second))(body);
+    if (it->second.needsClientId) {
+        const auto clientId = optionalText(body, "ClientId");
+        if (!clientId)
+            reject("InvalidParameterException", "Missing required parameter ClientId");
+        if (*clientId != ctx.options.clientId)
+            reject("ResourceNotFoundException", "User pool client " + *clientId + " does not exist.");
+    }
+    return (this->*(it->second.handler))(body, address);
 }
 
 void sendServiceError(httplib::Response& res, int status, const ServiceError& e) {
@@ -511,6 +618,9 @@ void sendServiceError(httplib::Response& res, int status, const ServiceError& e)
 void handle(Emulator& emu, const httplib::Request& req, httplib::Response& res) {
     res.set_header("x-amzn-RequestId", randomUuid());
     try {
+        // Before anything is parsed or computed: a guessing loop spends its budget here.
+        if (!emu.budget.take(req.remote_addr))
+            reject("TooManyRequestsException", "Too many requests");
         const std::string target = req.get_header_value("X-Amz-Target");
         if (target.rfind(kTargetPrefix, 0) != 0)
             reject("UnknownOperationException", "Missing or unknown X-Amz-Target");
@@ -521,7 +631,7 @@ void handle(Emulator& emu, const httplib::Request& req, httplib::Response& res) 
         const Json body = Json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object())
             reject("SerializationException", "The request body is not a JSON object");
-        const Json out = emu.dispatch(target.substr(kTargetPrefix.size()), body);
+        const Json out = emu.dispatch(target.substr(kTargetPrefix.size()), body, req.remote_addr);
         res.status = 200;
         res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), kContentType);
     } catch (const ServiceError& e) {
@@ -547,13 +657,13 @@ void install(ServerContext& ctx, httplib::Server& http) {
     http.Get("/.well-known/jwks.json", jwks);
     http.Get("/" + ctx.options.userPoolId + "/.well-known/jwks.json", jwks);
 
-    // Every code in one answer: anyone who can read it can take over any account, so only a
-    // server on loopback (or started for development with devOutbox) has it.
-    if (!ctx.loopback && !ctx.options.devOutbox)
+    // Every pending code in one answer: anyone who can read it can take over any account, so only
+    // a server started for development with devOutbox has it.
+    if (!ctx.options.devOutbox)
         return;
     http.Get("/dev/outbox", [emu](const httplib::Request& req, httplib::Response& res) {
         Json items = Json::array();
-        for (const auto& item : emu->store.outbox(req.get_param_value("email"), 100)) {
+        for (const auto& item : emu->store.outbox(req.get_param_value("email"), 100, now())) {
             Json j = Json::object();
             j["email"] = item.email;
             j["kind"] = item.kind;

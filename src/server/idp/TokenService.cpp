@@ -1,5 +1,6 @@
 #include "idp/TokenService.h"
 #include "idp/Encoding.h"
+#include "rest/Secrets.h"
 #include "store/Database.h"
 
 #include <httplib.h>
@@ -126,24 +127,68 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
         );
     )SQL");
 
-    auto [kid, pem] = ctx.db->write([](SQLite::Database& db) {
-        SQLite::Statement q(db,
-                            "SELECT kid, private_key_pem FROM idp_signing_keys ORDER BY created_at LIMIT 1");
-        if (q.executeStep())
-            return std::pair{q.getColumn(0).getString(), q.getColumn(1).getString()};
+    ctx.db->migrate("idp-keys-2", "ALTER TABLE idp_signing_keys ADD COLUMN sealed_key BLOB;");
+    if (!ctx.secrets)
+        ctx.secrets = std::make_shared<rest::Secrets>(ctx.options.keyFile.empty()
+                                                          ? rest::Secrets::defaultKeyFile(ctx.options.dbPath)
+                                                          : ctx.options.keyFile);
+    const rest::Secrets& secrets = *ctx.secrets;
+    const auto sealContext = [](const std::string& kid) { return "idp:signing-key:" + kid; };
+
+    bool resealed = false;
+    const int secureDelete =
+        ctx.db->read([](SQLite::Database& db) { return db.execAndGet("PRAGMA secure_delete").getInt(); });
+    auto [kid, pem] = ctx.db->write([&](SQLite::Database& db) {
+        SQLite::Statement q(db, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys "
+                                "ORDER BY created_at LIMIT 1");
+        if (q.executeStep()) {
+            std::pair found{q.getColumn(0).getString(), q.getColumn(1).getString()};
+            const SQLite::Column sealed = q.getColumn(2);
+            if (!sealed.isNull()) {
+                auto opened = secrets.open(std::string(static_cast<const char*>(sealed.getBlob()),
+                                                       static_cast<std::size_t>(sealed.getBytes())),
+                                           sealContext(found.first));
+                if (!opened)
+                    throw std::runtime_error(
+                        "the token-signing key does not open with the secrets key (another --key-file?)");
+                found.second = std::move(*opened);
+                return found;
+            }
+            q.reset();
+            // Kept in the clear by an older server: sealed now, and the clear text overwritten
+            // (secure_delete) and checkpointed out of the write-ahead log.
+            const std::string sealedNow = secrets.seal(found.second, sealContext(found.first));
+            resealed = true;
+            db.exec("PRAGMA secure_delete=ON");
+            SQLite::Statement up(
+                db, "UPDATE idp_signing_keys SET sealed_key = ?, private_key_pem = '' WHERE kid = ?");
+            up.bind(1, sealedNow.data(), static_cast<int>(sealedNow.size()));
+            up.bind(2, found.first);
+            up.exec();
+            return found;
+        }
         // Made once: tokens stay valid across restarts of a server on the same database.
         Pkey fresh(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(2048)));
         if (!fresh)
             throw std::runtime_error("cannot create the signing key");
         std::pair made{uuidKid(), privatePem(fresh.get())};
-        SQLite::Statement ins(
-            db, "INSERT INTO idp_signing_keys(kid, private_key_pem, created_at) VALUES (?, ?, ?)");
+        const std::string sealedNew = secrets.seal(made.second, sealContext(made.first));
+        SQLite::Statement ins(db,
+                              "INSERT INTO idp_signing_keys(kid, private_key_pem, sealed_key, created_at) "
+                              "VALUES (?, '', ?, ?)");
         ins.bind(1, made.first);
-        ins.bind(2, made.second);
+        ins.bind(2, sealedNew.data(), static_cast<int>(sealedNew.size()));
         ins.bind(3, static_cast<std::int64_t>(std::time(nullptr)));
         ins.exec();
         return made;
     });
+    if (resealed)
+        ctx.db->read([&](SQLite::Database& db) {
+            db.exec("PRAGMA secure_delete=" + std::to_string(secureDelete));
+            SQLite::Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            while (checkpoint.executeStep()) {
+            }
+        });
     d->kid = kid;
     d->key = readPem(pem);
     OPENSSL_cleanse(pem.data(), pem.size());
@@ -163,8 +208,8 @@ const std::string& TokenService::keyId() const {
     return d->kid;
 }
 
-std::string TokenService::issueIdToken(const std::string& sub, const std::string& email,
-                                       std::int64_t now) const {
+std::string TokenService::issueIdToken(const std::string& sub, const std::string& email, std::int64_t now,
+                                       const std::string& originJti) const {
     Json p = Json::object();
     p["sub"] = sub;
     p["email_verified"] = true;
@@ -178,11 +223,13 @@ std::string TokenService::issueIdToken(const std::string& sub, const std::string
     p["iat"] = now;
     p["jti"] = idp::randomUuid();
     p["email"] = email;
+    if (!originJti.empty())
+        p["origin_jti"] = originJti;
     return d->sign(p);
 }
 
-std::string TokenService::issueAccessToken(const std::string& sub, const std::string&,
-                                           std::int64_t now) const {
+std::string TokenService::issueAccessToken(const std::string& sub, const std::string&, std::int64_t now,
+                                           const std::string& originJti) const {
     Json p = Json::object();
     p["sub"] = sub;
     p["iss"] = d->ctx.issuer();
@@ -195,10 +242,14 @@ std::string TokenService::issueAccessToken(const std::string& sub, const std::st
     p["iat"] = now;
     p["jti"] = idp::randomUuid();
     p["username"] = sub;
+    if (!originJti.empty())
+        p["origin_jti"] = originJti;
     return d->sign(p);
 }
 
-std::optional<Identity> TokenService::verifyIdToken(std::string_view jwt, std::int64_t now) const {
+// The payload of a token signed with our key (RS256 and our kid only: "none", HS256 with the
+// public key as secret and the like are refused), before its claims are read.
+std::optional<Json> TokenService::signedPayload(std::string_view jwt) const {
     if (jwt.size() > 16 * 1024)
         return std::nullopt;
     const auto dot1 = jwt.find('.');
@@ -214,17 +265,23 @@ std::optional<Identity> TokenService::verifyIdToken(std::string_view jwt, std::i
     if (!headerText || !payloadText || !sig)
         return std::nullopt;
     const auto header = parseObject(*headerText);
-    // Only our own algorithm and key: "none", HS256 with the public key as secret and the like are refused.
     if (!header || !isString(*header, "alg", "RS256") || !isString(*header, "kid", d->kid))
         return std::nullopt;
     if (!d->verifySignature(jwt.substr(0, dot2), *sig))
         return std::nullopt;
+    return parseObject(*payloadText);
+}
 
-    const auto payload = parseObject(*payloadText);
-    if (!payload)
-        return std::nullopt;
-    const auto exp = payload->find("exp");
-    if (exp == payload->end() || !exp->is_number_integer() || exp->get<std::int64_t>() <= now)
+namespace {
+bool unexpired(const Json& payload, std::int64_t now) {
+    const auto exp = payload.find("exp");
+    return exp != payload.end() && exp->is_number_integer() && exp->get<std::int64_t>() > now;
+}
+} // namespace
+
+std::optional<Identity> TokenService::verifyIdToken(std::string_view jwt, std::int64_t now) const {
+    const auto payload = signedPayload(jwt);
+    if (!payload || !unexpired(*payload, now))
         return std::nullopt;
     if (!isString(*payload, "iss", d->ctx.issuer()) || !isString(*payload, "aud", d->ctx.options.clientId) ||
         !isString(*payload, "token_use", "id"))
@@ -235,6 +292,33 @@ std::optional<Identity> TokenService::verifyIdToken(std::string_view jwt, std::i
         email == payload->end() || !email->is_string())
         return std::nullopt;
     return Identity{sub->get<std::string>(), email->get<std::string>()};
+}
+
+std::optional<AccessClaims> TokenService::verifyAccessToken(std::string_view jwt, std::int64_t now,
+                                                            bool& expired) const {
+    expired = false;
+    const auto payload = signedPayload(jwt);
+    if (!payload)
+        return std::nullopt;
+    if (!isString(*payload, "iss", d->ctx.issuer()) ||
+        !isString(*payload, "client_id", d->ctx.options.clientId) ||
+        !isString(*payload, "token_use", "access"))
+        return std::nullopt;
+    const auto sub = payload->find("sub");
+    const auto iat = payload->find("iat");
+    if (sub == payload->end() || !sub->is_string() || sub->get_ref<const std::string&>().empty() ||
+        iat == payload->end() || !iat->is_number_integer())
+        return std::nullopt;
+    if (!unexpired(*payload, now)) {
+        expired = true;
+        return std::nullopt;
+    }
+    AccessClaims claims;
+    claims.sub = sub->get<std::string>();
+    claims.issuedAt = iat->get<std::int64_t>();
+    if (const auto origin = payload->find("origin_jti"); origin != payload->end() && origin->is_string())
+        claims.originJti = origin->get<std::string>();
+    return claims;
 }
 
 Json TokenService::jwks() const {

@@ -10,7 +10,9 @@
 namespace sanvira::server {
 
 // One SQLite connection in WAL mode with foreign keys on, shared by the HTTP worker threads.
-// Every use takes the lock; write() runs its work in one transaction.
+// Every use takes the lock; write() runs its work in one transaction. A database on disk is
+// created 0600 (so are its -wal and -shm files) in folders it creates 0700; an older file that
+// others could read is tightened to 0600.
 class Database {
 public:
     explicit Database(const std::string& path);

@@ -67,6 +67,12 @@ public:
     virtual QCoro::Task<> confirmPassword(QString username, QString code, QString newPassword) = 0;
     // Forgets the client's own cached tokens for the user; no network call.
     virtual void signOut(QString username) = 0;
+    // Asks the service to end the session of a refresh token (the token and the access tokens
+    // issued from it stop working). A provider that cannot revoke has nothing to do.
+    virtual QCoro::Task<> revokeToken(QString refreshToken) {
+        Q_UNUSED(refreshToken);
+        co_return;
+    }
 };
 
 // The provider user for one user name, built on the pool.

@@ -238,3 +238,10 @@ QCoro::Task<> IdentityProviderClient::confirmPassword(QString username, QString 
 void IdentityProviderClient::signOut(QString username) {
     m_cache.remove(username);
 }
+
+QCoro::Task<> IdentityProviderClient::revokeToken(QString refreshToken) {
+    Json request = Json::object();
+    request["ClientId"] = std8(m_clientId);
+    request["Token"] = std8(refreshToken);
+    co_await call(QStringLiteral("RevokeToken"), std::move(request));
+}

@@ -32,6 +32,8 @@ public:
     QCoro::Task<> forgotPassword(QString username) override;
     QCoro::Task<> confirmPassword(QString username, QString code, QString newPassword) override;
     void signOut(QString username) override;
+    // RevokeToken {ClientId, Token}.
+    QCoro::Task<> revokeToken(QString refreshToken) override;
 
     // True when a pool id of the form region "_" identifier was given.
     bool isValidPool() const { return m_poolValid; }
