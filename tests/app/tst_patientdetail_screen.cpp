@@ -6,10 +6,12 @@
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/PatientFormState.h"
+#include "net/PublicApi.h"
 #include "services/LiveDataCoordinator.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 using namespace screentest;
 
@@ -28,6 +30,32 @@ class TestPatientDetailScreen : public QObject {
         body["sintomas"] = sintomas;
         return await(clinic.repo().createClinicalRecord(body));
     }
+    // The token of a link the page copied.
+    static QString tokenOf(const QString& link) {
+        return QUrlQuery(QUrl(link).query()).queryItemValue(QStringLiteral("token"));
+    }
+    // Whether the patient portal still opens with the token.
+    bool opens(const QString& token) {
+        PortalApi portal(m_backend.baseUrl);
+        return failureOf(portal.view(token)).isEmpty();
+    }
+    static Json linkRequest(const Json& patient) {
+        Json body = Json::object();
+        body["patientId"] = json::text(patient, "id").toStdString();
+        return body;
+    }
+    static QStringList entries(const ScriptedUi::Asked& sheet) {
+        QStringList out;
+        for (const QVariant& e : sheet.properties.value("entries").toList())
+            out << e.toMap().value("label").toString() + " | " + e.toMap().value("subtitle").toString();
+        return out;
+    }
+    static QStringList questionOf(const ScriptedUi::Asked& dialog) {
+        return {dialog.component, dialog.properties.value("title").toString(),
+                dialog.properties.value("message").toString(), dialog.properties.value("confirmText").toString(),
+                dialog.properties.value("cancelText").toString()};
+    }
+
     static QStringList rows(PatientDetailScreenState& page) {
         QStringList out;
         PatientRecordListModel* model = page.records();
@@ -260,6 +288,178 @@ private Q_SLOTS:
         await(std::move(share));
         QVERIFY(clinic.ui().messages.isEmpty());
         QVERIFY(clinic.ui().clipboard.isEmpty());
+    }
+
+    // ---- portal links (against the backend's link list and revocation)
+
+    // A new link while older ones are active asks about them: "Revocar" leaves only the new one
+    // working; "Mantener" and a dismissed dialog keep them all. Another patient's link is never
+    // touched.
+    void olderLinksAreRevokedOnlyWhenAsked_data() {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("Revocar") << QVariant(true) << true;
+        QTest::newRow("Mantener") << QVariant(false) << false;
+        QTest::newRow("dismissed") << QVariant() << false;
+    }
+    void olderLinksAreRevokedOnlyWhenAsked() {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, revoked);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        const QString luisToken = json::text(await(clinic.repo().createPortalToken(linkRequest(luis))), "token");
+        PatientDetailScreenState page(ana);
+        await(page._sharePortal()); // the first: nothing to ask
+        QVERIFY(clinic.ui().asked.isEmpty());
+        await(clinic.repo().createPortalToken(linkRequest(ana))); // another one, made elsewhere
+        clinic.ui().answer(answer);
+        await(page._sharePortal());
+
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(questionOf(clinic.ui().asked[0]),
+                 (QStringList{"ConfirmDeleteDialog", "Enlaces anteriores",
+                              "Este paciente tiene 2 enlaces anteriores activos. ¿Revocarlos? El enlace nuevo sigue "
+                              "activo.",
+                              "Revocar", "Mantener"}));
+        QCOMPARE(clinic.ui().clipboard.size(), 2);
+        QVERIFY(opens(tokenOf(clinic.ui().clipboard[1])));
+        QCOMPARE(opens(tokenOf(clinic.ui().clipboard[0])), !revoked);
+        QVERIFY(opens(luisToken));
+        QCOMPARE(await(clinic.repo().portalLinks(json::text(ana, "id"))).size(), std::size_t(revoked ? 1 : 3));
+        const QStringList expected = revoked ? QStringList{"Enlaces anteriores revocados"} : QStringList();
+        QCOMPARE(clinic.ui().messageTexts().mid(1), expected);
+        QVERIFY(!page.sharing());
+    }
+
+    // The sheet lists the patient's active links, newest first; the one chosen is revoked once
+    // confirmed, the others keep working.
+    void aLinkChosenInTheSheetIsRevoked_data() {
+        QTest::addColumn<QVariant>("confirm");
+        QTest::addColumn<bool>("revoked");
+        QTest::newRow("Revocar") << QVariant(true) << true;
+        QTest::newRow("Cancelar") << QVariant(false) << false;
+        QTest::newRow("dismissed") << QVariant() << false;
+    }
+    void aLinkChosenInTheSheetIsRevoked() {
+        QFETCH(QVariant, confirm);
+        QFETCH(bool, revoked);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const QString older = json::text(await(clinic.repo().createPortalToken(linkRequest(ana))), "token");
+        const QString newer = json::text(await(clinic.repo().createPortalToken(linkRequest(ana))), "token");
+        PatientDetailScreenState page(ana);
+        clinic.ui().answer(QStringLiteral("1")); // the second entry: the older link
+        clinic.ui().answer(confirm);
+        await(page._showPortalLinks());
+
+        QCOMPARE(clinic.ui().asked.size(), 2);
+        const ScriptedUi::Asked& sheet = clinic.ui().asked[0];
+        QCOMPARE(sheet.component, QStringLiteral("ActionSheet"));
+        QCOMPARE(sheet.properties.value("title").toString(), QStringLiteral("Enlaces del portal"));
+        const QStringList listed = entries(sheet);
+        QCOMPARE(listed.size(), 2);
+        for (const QString& entry : listed)
+            QVERIFY2(entry.startsWith("Creado el 5/3/2025") && entry.endsWith("| Vence el 3/6/2025 · con historial"),
+                     qPrintable(entry));
+        const QStringList question = questionOf(clinic.ui().asked[1]);
+        QCOMPARE(question.mid(0, 2), (QStringList{"ConfirmDeleteDialog", "Revocar enlace"}));
+        QCOMPARE(question.mid(3), (QStringList{"Revocar", "Cancelar"}));
+        QCOMPARE(opens(older), !revoked);
+        QVERIFY(opens(newer));
+        QCOMPARE(clinic.ui().messageTexts(), revoked ? QStringList{"Enlace revocado"} : QStringList());
+    }
+
+    void noActiveLinksIsSaid() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(page._showPortalLinks());
+        QVERIFY(clinic.ui().asked.isEmpty());
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"No hay enlaces activos"});
+    }
+
+    // The requests exactly as sent: the list by the patient's id, a DELETE for each older link
+    // (ids as one path segment), never one for the new link.
+    void theOlderLinksRequestsAsSent() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(201, R"({"url":"enlace-n","token":"n","id":"new-1","historial":true,"anterioresActivos":2})");
+        scripted.enqueueJson(200, R"({"items":[{"id":"new-1"},{"id":"old/2"},{"id":"old-3"}]})");
+        scripted.enqueueJson(200, "{}");
+        Clinic clinic(m_backend, scripted.baseUrl());
+        Json patient = Json::object();
+        patient["id"] = "p 1";
+        patient["nombre"] = "Ana";
+        PatientDetailScreenState page(patient);
+        clinic.ui().answer(true);
+        await(page._sharePortal());
+
+        QStringList sent;
+        for (const auto& r : scripted.requests())
+            sent << QString::fromUtf8(r.method + " " + r.target);
+        QCOMPARE(sent, (QStringList{"POST /v1/portal/tokens", "GET /v1/portal/tokens?patientId=p%201",
+                                    "DELETE /v1/portal/tokens/old%2F2", "DELETE /v1/portal/tokens/old-3"}));
+        QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Enlaces anteriores revocados"));
+    }
+
+    // A failed list or revocation shows its text; the first failure stops the revocations.
+    void aFailedRevocationIsShown_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("list refused") << "list" << 2;
+        QTest::newRow("revocation refused") << "delete" << 3;
+    }
+    void aFailedRevocationIsShown() {
+        QFETCH(QString, what);
+        QFETCH(int, requests);
+        TestHttpServer scripted;
+        scripted.enqueueJson(201, R"({"url":"enlace-n","id":"n","anterioresActivos":2})");
+        if (what == QLatin1String("delete"))
+            scripted.enqueueJson(200, R"({"items":[{"id":"o1"},{"id":"o2"}]})");
+        scripted.enqueueJson(404, R"({"error":"Enlace no encontrado"})");
+        scripted.enqueueJson(404, R"({"error":"Enlace no encontrado"})");
+        Clinic clinic(m_backend, scripted.baseUrl());
+        Json patient = Json::object();
+        patient["id"] = "p-1";
+        PatientDetailScreenState page(patient);
+        clinic.ui().answer(true);
+        await(page._sharePortal());
+        QCOMPARE(scripted.requests().size(), requests);
+        QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Enlace no encontrado"));
+        QVERIFY(!page.sharing());
+    }
+
+    // The sheet's texts from the list as received; a failed list or revocation shows its text.
+    void theLinksSheetAsSent() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"items":[{"id":"a/1","creado":"2025-03-05T15:00:00Z",)"
+                                  R"("expira":"2025-06-03T15:00:00Z","historial":false,)"
+                                  R"("creadoPorNombre":"Rosa Recepción"}]})");
+        scripted.enqueueJson(404, R"({"error":"Enlace no encontrado"})");
+        Clinic clinic(m_backend, scripted.baseUrl());
+        Json patient = Json::object();
+        patient["id"] = "p-1";
+        PatientDetailScreenState page(patient);
+        clinic.ui().answer(QStringLiteral("0"));
+        clinic.ui().answer(true);
+        await(page._showPortalLinks());
+        QCOMPARE(entries(clinic.ui().asked[0]),
+                 QStringList{"Creado el 5/3/2025 por Rosa Recepción | Vence el 3/6/2025 · sin historial"});
+        QCOMPARE(clinic.ui().asked[1].properties.value("message").toString(),
+                 QStringLiteral("¿Revocar el enlace creado el 5/3/2025? El paciente ya no podrá abrir su portal con él."));
+        QStringList sent;
+        for (const auto& r : scripted.requests())
+            sent << QString::fromUtf8(r.method + " " + r.target);
+        QCOMPARE(sent, (QStringList{"GET /v1/portal/tokens?patientId=p-1", "DELETE /v1/portal/tokens/a%2F1"}));
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Enlace no encontrado"});
+
+        // The list itself refused: its text, no sheet.
+        scripted.clear();
+        scripted.enqueueJson(403, R"({"error":"No autorizado"})");
+        clinic.ui().asked.clear();
+        await(page._showPortalLinks());
+        QVERIFY(clinic.ui().asked.isEmpty());
+        QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("No autorizado"));
     }
 };
 

@@ -2,11 +2,13 @@
 
 #include "TestHttpServer.h"
 
+#include "auth/AuthService.h"
 #include "features/booking/PublicBookingScreenState.h"
 #include "features/portal/PatientPortalScreenState.h"
 #include "services/ClinicService.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -314,6 +316,95 @@ private Q_SLOTS:
         QCOMPARE(screen.offersRequests(), offered);
         QCOMPARE(screen.requestsDisabledText(),
                  QStringLiteral("La clínica no tiene solicitud de citas online habilitada. Contacte recepción."));
+    }
+
+    // `historial`: only false takes the "Historial" tab away (a link made without access to
+    // clinical records); the strip and the content keep their own positions.
+    void theHistoryTabFollowsTheLink_data() {
+        QTest::addColumn<QByteArray>("view");
+        QTest::addColumn<QStringList>("tabs");
+        const QStringList all{"Citas", "Historial", "Solicitar"};
+        const QStringList withoutHistory{"Citas", "Solicitar"};
+        QTest::newRow("missing") << QByteArray(R"({"patientName":"Ana"})") << all;
+        QTest::newRow("true") << QByteArray(R"({"historial":true})") << all;
+        QTest::newRow("false") << QByteArray(R"({"historial":false,"records":[]})") << withoutHistory;
+        QTest::newRow("null") << QByteArray(R"({"historial":null})") << all;
+        QTest::newRow("text false") << QByteArray(R"({"historial":"false"})") << all;
+        QTest::newRow("zero") << QByteArray(R"({"historial":0})") << all;
+    }
+    void theHistoryTabFollowsTheLink() {
+        QFETCH(QByteArray, view);
+        QFETCH(QStringList, tabs);
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, view);
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        QCOMPARE(list(screen.tabs(), {"label"}), tabs);
+        // The last tab of the strip is always the request form.
+        screen.selectTabAt(int(tabs.size()) - 1);
+        QCOMPARE(screen.tab(), int(portal::Tab::Solicitar));
+        QCOMPARE(screen.tabIndex(), int(tabs.size()) - 1);
+        // The history cannot be chosen when it is not offered.
+        screen.selectTab(int(portal::Tab::Historial));
+        QCOMPARE(screen.tab(), tabs.contains("Historial") ? int(portal::Tab::Historial) : int(portal::Tab::Solicitar));
+    }
+
+    // Whoever is on the history when a reload says the link does not show it goes to "Citas".
+    void aHistoryTabWithdrawnLeavesIt() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"patientName":"Ana","historial":true})");
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        screen.selectTab(int(portal::Tab::Historial));
+        QCOMPARE(screen.tabIndex(), 1);
+        replyWith(scripted, 200, R"({"patientName":"Ana","historial":false})");
+        QSignalSpy tabsChanged(&screen, &PatientPortalScreenState::tabsChanged);
+        await(screen._load(true));
+        QCOMPARE(tabsChanged.count(), 1);
+        QCOMPARE(screen.tab(), int(portal::Tab::Citas));
+        QCOMPARE(screen.tabIndex(), 0);
+        // The same view again changes nothing.
+        await(screen._load(true));
+        QCOMPARE(tabsChanged.count(), 1);
+    }
+
+    // A link made by reception shows the appointments and the request form, never the
+    // consultations; the owner's link to the same patient shows them.
+    void aReceptionLinkShowsNoHistory() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, {{"analisis", "Cefalea tensional"}, {"prescripcion", "Paracetamol"}});
+        const QString ownerToken = portalToken(clinic, ana);
+        const QString email = "recepcion." + clinic.email;
+        Json invite = Json::object();
+        invite["email"] = email.toStdString();
+        invite["nombre"] = "Rosa Recepción";
+        invite["role"] = "recepcion";
+        await(clinic.providers->clinic()->inviteMember(invite));
+        AuthService* auth = clinic.providers->auth();
+        await(auth->signOut());
+        await(auth->signUp(email, Clinic::kPassword));
+        await(auth->confirmSignUp(email, m_backend.codeFor(email)));
+        await(auth->signIn(email, Clinic::kPassword));
+        Json body = Json::object();
+        body["patientId"] = json::text(ana, "id").toStdString();
+        const Json reply = await(clinic.repo().createPortalToken(body));
+        QCOMPARE(json::toQ(reply.value("historial", Json()).dump()), QStringLiteral("false"));
+
+        PatientPortalScreenState byReception;
+        byReception.setToken(json::text(reply, "token"));
+        await(byReception._load(false));
+        QCOMPARE(list(byReception.tabs(), {"label"}), (QStringList{"Citas", "Solicitar"}));
+        QVERIFY(byReception.records().isEmpty());
+        PatientPortalScreenState byOwner;
+        byOwner.setToken(ownerToken);
+        await(byOwner._load(false));
+        QCOMPARE(list(byOwner.tabs(), {"label"}), (QStringList{"Citas", "Historial", "Solicitar"}));
+        QCOMPARE(byOwner.records().size(), 1);
     }
 
     // The request tab books a real appointment: the picker's range, the day's times, the

@@ -97,6 +97,25 @@ private Q_SLOTS:
         QVERIFY(!AppointmentRow::from(J(R"({"pacienteTelefono":""})")).hasPhone);
     }
 
+    // An online booking whose name or phone differ from the patient: only `noVerificado`
+    // exactly true marks it.
+    void unverifiedMark_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("unverified") << QByteArray(R"({"pacienteNombre":"Ana","noVerificado":true})") << "No verificado";
+        QTest::newRow("verified") << QByteArray(R"({"noVerificado":false})") << "";
+        QTest::newRow("absent") << QByteArray(R"({"pacienteNombre":"Ana"})") << "";
+        QTest::newRow("null") << QByteArray(R"({"noVerificado":null})") << "";
+        QTest::newRow("text") << QByteArray(R"({"noVerificado":"true"})") << "";
+    }
+    void unverifiedMark() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, mark);
+        const AppointmentRow row = AppointmentRow::from(Json::parse(record));
+        QCOMPARE(row.mark, mark);
+        QCOMPARE(row.markTone, mark.isEmpty() ? QString() : QStringLiteral("warning"));
+    }
+
     void deleteDialog() {
         QCOMPARE(AppointmentDeleteDialog::title(), QString("Eliminar cita"));
         QCOMPARE(AppointmentDeleteDialog::message(J(R"({"pacienteNombre":"Ana Pérez"})")),

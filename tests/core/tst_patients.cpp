@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <climits>
+
 namespace {
 
 Json J(const char* text) {
@@ -308,6 +310,26 @@ private Q_SLOTS:
         QCOMPARE(row.subtitle, subtitle);
     }
 
+    // A patient an online booking created waits for the staff: only `porConfirmar` exactly true.
+    void onlineBookingNote_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("to confirm") << QByteArray(R"({"nombre":"Ana","porConfirmar":true})")
+                                    << "Reserva online · por confirmar";
+        QTest::newRow("confirmed") << QByteArray(R"({"nombre":"Ana","porConfirmar":false})") << "";
+        QTest::newRow("absent") << QByteArray(R"({"nombre":"Ana"})") << "";
+        QTest::newRow("null") << QByteArray(R"({"porConfirmar":null})") << "";
+        QTest::newRow("text true") << QByteArray(R"({"porConfirmar":"true"})") << "";
+        QTest::newRow("number one") << QByteArray(R"({"porConfirmar":1})") << "";
+    }
+    void onlineBookingNote() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, note);
+        const PatientRow row = PatientRow::from(Json::parse(record));
+        QCOMPARE(row.note, note);
+        QCOMPARE(row.noteTone, note.isEmpty() ? QString() : QStringLiteral("warning"));
+    }
+
     void deleteDialog() {
         QCOMPARE(PatientDeleteDialog::title(), QString("Eliminar paciente"));
         QCOMPARE(PatientDeleteDialog::message(J(R"({"nombre":"Ana"})")),
@@ -401,6 +423,70 @@ private Q_SLOTS:
                 QCOMPARE(errorText(e), QString("Exception: No se generó enlace"));
             }
         }
+    }
+    // The new link's reply: how many older links are active, read strictly.
+    void olderActiveLinks_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("count");
+        QTest::newRow("two") << QByteArray(R"({"url":"u","id":"n","anterioresActivos":2})") << 2;
+        QTest::newRow("none") << QByteArray(R"({"anterioresActivos":0})") << 0;
+        QTest::newRow("absent (older backend)") << QByteArray(R"({"url":"u"})") << 0;
+        QTest::newRow("null") << QByteArray(R"({"anterioresActivos":null})") << 0;
+        QTest::newRow("negative") << QByteArray(R"({"anterioresActivos":-3})") << 0;
+        QTest::newRow("text") << QByteArray(R"({"anterioresActivos":"2"})") << 0;
+        QTest::newRow("whole real") << QByteArray(R"({"anterioresActivos":3.0})") << 3;
+        QTest::newRow("fraction") << QByteArray(R"({"anterioresActivos":1.5})") << 0;
+        QTest::newRow("huge") << QByteArray(R"({"anterioresActivos":99999999999})") << INT_MAX;
+    }
+    void olderActiveLinks() {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, count);
+        QCOMPARE(patientdetail::otherActivePortalLinks(J(reply.constData())), count);
+    }
+
+    void olderLinksQuestion() {
+        QCOMPARE(patientdetail::revokeOlderLinksTitle(), QString("Enlaces anteriores"));
+        QCOMPARE(patientdetail::revokeOlderLinksMessage(1),
+                 QString("Este paciente tiene 1 enlace anterior activo. ¿Revocarlo? El enlace nuevo sigue activo."));
+        QCOMPARE(patientdetail::revokeOlderLinksMessage(3),
+                 QString("Este paciente tiene 3 enlaces anteriores activos. ¿Revocarlos? El enlace nuevo sigue activo."));
+        QCOMPARE(patientdetail::revokeText(), QString("Revocar"));
+        QCOMPARE(patientdetail::keepText(), QString("Mantener"));
+        QCOMPARE(patientdetail::newPortalLinkId(J(R"({"id":"t-9"})")), QString("t-9"));
+        QCOMPARE(patientdetail::newPortalLinkId(J(R"({"url":"u"})")), QString());
+    }
+
+    // The links sheet: dates as written (no conversion to local time), the creator when named,
+    // "sin historial" only for `historial` exactly false.
+    void portalLinkRows_data() {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("with history")
+            << QByteArray(R"({"id":"a","creado":"2025-03-05T15:00:00Z","expira":"2025-06-03T15:00:00Z",
+                             "historial":true,"creadoPorNombre":"Dra. Lucía Quispe"})")
+            << "Creado el 5/3/2025 por Dra. Lucía Quispe"
+            << "Vence el 3/6/2025 · con historial";
+        QTest::newRow("reception's link")
+            << QByteArray(R"({"id":"b","creado":"2025-03-05T23:30:00-05:00","expira":"2025-06-03",
+                             "historial":false,"creadoPorNombre":"Rosa"})")
+            << "Creado el 5/3/2025 por Rosa"
+            << "Vence el 3/6/2025 · sin historial";
+        QTest::newRow("no creator, history unknown")
+            << QByteArray(R"({"id":"c","creado":"2025-01-31T08:00:00","expira":"2025-05-01T08:00:00"})")
+            << "Creado el 31/1/2025"
+            << "Vence el 1/5/2025 · con historial";
+        QTest::newRow("unreadable dates as they are")
+            << QByteArray(R"({"creado":"ayer","expira":"","historial":"no"})") << "Creado el ayer"
+            << "Vence el  · con historial";
+    }
+    void portalLinkRows() {
+        QFETCH(QByteArray, link);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        const patientdetail::PortalLinkRow row = patientdetail::PortalLinkRow::from(J(link.constData()));
+        QCOMPARE(row.title, title);
+        QCOMPARE(row.subtitle, subtitle);
     }
 };
 

@@ -218,7 +218,150 @@ private Q_SLOTS:
         QCOMPARE(PrescriptionPdfService::fileName(name, kNow.date()), file);
     }
 
+    // A long name is cut between whole characters and carries a hash of the full name; a name
+    // that fits keeps today's form exactly.
+    void longFileNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kept"); // the start of the name kept; "<whole>" for today's form
+        const QString han = QString(QStringLiteral("中")).repeated(200);
+        QTest::newRow("fits: 100 bytes of name") << QString(QStringLiteral("a")).repeated(100) << "<whole>";
+        QTest::newRow("one byte over") << QString(QStringLiteral("a")).repeated(101)
+                                       << QString(QStringLiteral("a")).repeated(91);
+        QTest::newRow("200 han characters") << han << QString(QStringLiteral("中")).repeated(30);
+        // 4-byte characters (surrogate pairs in UTF-16) are never split.
+        QTest::newRow("emoji") << QString(QStringLiteral("😀")).repeated(60) << QString(QStringLiteral("😀")).repeated(22);
+        // A letter with its combining accent stays whole: 89 bytes of "a", then "é" as e + U+0301.
+        QTest::newRow("combining accent at the cut")
+            << QString(QStringLiteral("a")).repeated(90) + QString(QStringLiteral("e\u0301")).repeated(20)
+            << QString(QStringLiteral("a")).repeated(90);
+        QTest::newRow("blanks and separators") << QString(QStringLiteral("Ana / ")).repeated(40)
+                                               << QString(QStringLiteral("Ana___")).repeated(15) + "A";
+    }
+    void longFileNames() {
+        QFETCH(QString, name);
+        QFETCH(QString, kept);
+        const QString file = PrescriptionPdfService::fileName(name, kNow.date());
+        QVERIFY2(file.toUtf8().size() <= PrescriptionPdfService::kMaxFileNameBytes, qPrintable(file));
+        QCOMPARE(QString::fromUtf8(file.toUtf8()), file); // no half character
+        if (kept == QLatin1String("<whole>")) {
+            QCOMPARE(file, "receta_" + name + "_20250305.pdf");
+            return;
+        }
+        const QRegularExpression shape("^receta_(.*)_([0-9a-f]{8})_20250305\\.pdf$",
+                                       QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = shape.match(file);
+        QVERIFY2(m.hasMatch(), qPrintable(file));
+        QCOMPARE(m.captured(1), kept);
+    }
+
+    void longNamesThatBeginAlikeDiffer() {
+        const QString start = QString(QStringLiteral("中")).repeated(150);
+        const QString a = PrescriptionPdfService::fileName(start + QStringLiteral("甲"), kNow.date());
+        const QString b = PrescriptionPdfService::fileName(start + QStringLiteral("乙"), kNow.date());
+        QVERIFY(a != b);
+        QCOMPARE(a, PrescriptionPdfService::fileName(start + QStringLiteral("甲"), kNow.date())); // stable
+        // The copy for the system's viewer can be written under it.
+        Json patient = J(kPatient);
+        patient["nombre"] = json::toStd(QString(QStringLiteral("中")).repeated(200));
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, patient, J(kDoctor), J(kRecord), kNow);
+        const QString path = PrescriptionPdfService::writePrivateCopy(pdf, m_dir.filePath(QStringLiteral("largos")));
+        QVERIFY(QFile::exists(path));
+    }
+
     // ---- documents read back
+
+    // A text with characters WinAnsi cannot hold is drawn in the embedded Unicode font; every
+    // other text stays in Helvetica, which needs no embedding.
+    void namesInOtherScripts_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("embedded");
+        QTest::newRow("Chinese") << "王小明" << true;
+        QTest::newRow("Spanish letters") << "Ñandú Güemes" << false;
+        QTest::newRow("Cyrillic") << "Иван Петров" << true;
+        QTest::newRow("mixed") << "José 王" << true;
+        QTest::newRow("Greek") << "Σωκράτης Παπαδόπουλος" << true;
+    }
+    void namesInOtherScripts() {
+        QFETCH(QString, name);
+        QFETCH(bool, embedded);
+        Json patient = J(kPatient);
+        patient["nombre"] = json::toStd(name);
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, patient, J(kDoctor), J(kRecord), kNow);
+        const ReadBack doc = write(pdf);
+        const QString text = doc.text();
+        QVERIFY2(text.contains("Paciente: " + name), qPrintable(text));
+        // The rest of the document is unchanged.
+        QVERIFY2(text.contains("SpO2 97%") && text.contains("Amoxicilina 500 mg"), qPrintable(text));
+        const QMap<QString, QString> fonts = doc.fonts();
+        QStringList unicode;
+        for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
+            if (it.key().contains("DejaVuSans")) {
+                unicode << it.key();
+                QCOMPARE(it.value(), QStringLiteral("yes"));
+            }
+        QCOMPARE(unicode.size(), embedded ? 1 : 0);
+        QVERIFY(fonts.contains("Helvetica"));
+    }
+
+    // Bold headings and long text: the bold face, and lines cut between whole characters.
+    void unicodeBoldAndWrapping() {
+        const QString longText = QString(QStringLiteral("中")).repeated(400) + QStringLiteral("終");
+        Json record = J(kRecord);
+        record["prescripcion"] = json::toStd(longText);
+        const PrescriptionPdf pdf =
+            PrescriptionPdfService::build(QStringLiteral("Клиника Солнце"), J(kPatient), J(kDoctor), record, kNow);
+        const ReadBack doc = write(pdf);
+        const QString text = doc.text();
+        QVERIFY2(text.contains("Клиника Солнце"), qPrintable(text));
+        QVERIFY2(QString(text).remove('\n').contains(longText), qPrintable(text));
+        QStringList faces = doc.fonts().keys();
+        faces.removeIf([](const QString& f) { return !f.contains("DejaVuSans"); });
+        QCOMPARE(faces.size(), 2); // regular and bold
+    }
+
+    // Without the font's files the document is made as before: "?" in Helvetica.
+    void withoutTheUnicodeFont() {
+        Json patient = J(kPatient);
+        patient["nombre"] = "王小明";
+        PrescriptionFontFiles missing;
+        missing.regular = m_dir.filePath(QStringLiteral("no-such-font.ttf"));
+        missing.bold = missing.regular;
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(
+            PrescriptionContent::from(std::nullopt, patient, J(kDoctor), J(kRecord), kNow), missing);
+        const ReadBack doc = write(pdf);
+        QVERIFY2(doc.text().contains("Paciente: ???"), qPrintable(doc.text()));
+        QCOMPARE(doc.fonts().keys(), QStringList({"Helvetica", "Helvetica-Bold"}));
+    }
+
+    // A file that is not a whole font is no better than none (libharu's reader would crash on
+    // it): the document is made in Helvetica.
+    void aDamagedFontFileIsLeftAlone_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QFile real(PrescriptionFontFiles::system().regular);
+        QVERIFY(real.open(QIODevice::ReadOnly));
+        const QByteArray font = real.readAll();
+        QTest::newRow("not a font") << QByteArray("not a font at all, just text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << font.left(font.size() / 2);
+        QTest::newRow("only the directory") << font.left(12 + 16 * 20);
+    }
+    void aDamagedFontFileIsLeftAlone() {
+        QFETCH(QByteArray, bytes);
+        QFile damaged(m_dir.filePath(QStringLiteral("damaged.ttf")));
+        QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(bytes);
+        damaged.close();
+        Json patient = J(kPatient);
+        patient["nombre"] = "王小明";
+        PrescriptionFontFiles files;
+        files.regular = damaged.fileName();
+        files.bold = damaged.fileName();
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(
+            PrescriptionContent::from(std::nullopt, patient, J(kDoctor), J(kRecord), kNow), files);
+        const ReadBack doc = write(pdf);
+        QVERIFY2(doc.text().contains("Paciente: ???"), qPrintable(doc.text()));
+        QCOMPARE(doc.fonts().keys(), QStringList({"Helvetica", "Helvetica-Bold"}));
+    }
 
     void ordinaryRecord() {
         const PrescriptionPdf pdf =

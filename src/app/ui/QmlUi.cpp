@@ -6,6 +6,8 @@
 #include "ui/PickerStates.h"
 #include "ui/UiLog.h"
 
+#include "auth/AuthService.h"
+#include "di/AppProviders.h"
 #include "services/PrescriptionPdfService.h"
 
 #include <QApplication>
@@ -46,6 +48,20 @@ public Q_SLOTS:
 
 void QmlUi::setHost(QQuickItem* host) {
     m_host = host;
+    if (!m_session)
+        followSession(AppProviders::instance().auth());
+}
+
+void QmlUi::followSession(AuthService* auth) {
+    QObject::disconnect(m_session);
+    if (!auth)
+        return;
+    auto clearWhenSignedOut = [auth] {
+        if (!auth->isRestoring() && !auth->isAuthenticated() && !removeDocumentCopies())
+            qCWarning(lcUi) << "documents opened during the session could not all be deleted";
+    };
+    m_session = connect(auth, &AuthService::changed, this, clearWhenSignedOut);
+    clearWhenSignedOut();
 }
 
 QObject* QmlUi::create(const QString& component, QObject* state, QVariantMap properties, bool isPage) {
@@ -215,15 +231,14 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringLis
     co_return PickedFile{QFileInfo(file).fileName(), std::move(bytes)};
 }
 
-namespace {
-
-// Where documents opened in the system's viewer are written: a folder only the user can read
-// (they hold health data), under the application's own data.
-QString documentsFolder() {
+QString QmlUi::documentsFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/documentos");
 }
 
-} // namespace
+bool QmlUi::removeDocumentCopies() {
+    QDir folder(documentsFolder());
+    return !folder.exists() || folder.removeRecursively();
+}
 
 QCoro::Task<bool> QmlUi::openDocument(QByteArray bytes, QString fileName) {
     PrescriptionPdf document;

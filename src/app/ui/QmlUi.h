@@ -2,8 +2,11 @@
 
 #include "ui/Ui.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QQuickItem>
+
+class AuthService;
 
 // The Ui of the running application: dialogs and bottom sheets are popups in the window's overlay,
 // pages lie over the whole window, the message bar sits at the bottom; all of them live in the
@@ -13,6 +16,7 @@ class QmlUi : public QObject, public Ui {
 public:
     using QObject::QObject;
 
+    // Also starts following the session (followSession) of the application's AuthService.
     void setHost(QQuickItem* host);
     QQuickItem* host() const { return m_host; }
 
@@ -36,9 +40,19 @@ public:
     // Closes every dialog, sheet and page that is open, as if dismissed.
     void closeAll();
 
+    // Where "Abrir" writes the copies the system's viewer opens: an owner-only folder under the
+    // application's data (they hold health data).
+    static QString documentsFolder();
+    // Deletes every copy there (the folder itself goes too); false when something stayed.
+    static bool removeDocumentCopies();
+    // Deletes the copies whenever the session ends, and at once when `auth` has already finished
+    // restoring without a session (a start-up signed out), so no document outlives its session.
+    void followSession(AuthService* auth);
+
 private:
     QCoro::Task<QVariant> present(QString component, QObject* state, QVariantMap properties, bool isPage);
 
     QPointer<QQuickItem> m_host;
+    QMetaObject::Connection m_session;
     QList<QPointer<QObject>> m_open;
 };

@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "domain/Formats.h"
+#include "domain/StatusTone.h"
 
 #include <QUrl>
 
@@ -82,6 +83,11 @@ AppointmentRow AppointmentRow::from(const Json& appointment) {
     row.statusCode = status.code;
     row.estadoLabel = status.label;
     row.hasPhone = !json::text(appointment, "pacienteTelefono").isEmpty();
+    if (const Json* unverified = json::member(appointment, "noVerificado");
+        unverified && unverified->is_boolean() && unverified->get<bool>()) {
+        row.mark = QStringLiteral("No verificado");
+        row.markTone = statustone::warning;
+    }
     return row;
 }
 

@@ -51,6 +51,10 @@ struct AppointmentRow {
     QString statusCode; // one of the seven codes (the chip's colour by the theme)
     QString estadoLabel;
     bool hasPhone = false; // the chat button and the sheet entry are offered
+    // "No verificado" for an online booking whose name or phone differ from the patient record
+    // (`noVerificado` exactly true); empty otherwise.
+    QString mark;
+    QString markTone; // the mark's StatusTone code ("warning"); empty without a mark
 
     static AppointmentRow from(const Json& appointment);
 };

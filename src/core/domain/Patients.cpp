@@ -1,11 +1,14 @@
 #include "domain/Patients.h"
 
 #include "domain/Formats.h"
+#include "domain/StatusTone.h"
 #include "net/Errors.h"
 
 #include <QVariantMap>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -30,6 +33,11 @@ template <typename Keep> QString keepOnly(const QString& text, Keep keep) {
 // A text shown in place of an absent value; a present value is shown as it is, even if empty.
 QString orWhenAbsent(const Json& record, std::string_view key, const QString& fallback) {
     return json::isAbsent(record, key) ? fallback : json::text(record, key);
+}
+
+bool isTrue(const Json& record, std::string_view key) {
+    const Json* value = json::member(record, key);
+    return value && value->is_boolean() && value->get<bool>();
 }
 
 } // namespace
@@ -185,6 +193,10 @@ PatientRow PatientRow::from(const Json& patient) {
     const QString phone = json::text(patient, "telefono");
     if (!phone.isEmpty())
         row.subtitle += QStringLiteral(" · ") + phone;
+    if (isTrue(patient, "porConfirmar")) {
+        row.note = QStringLiteral("Reserva online · por confirmar");
+        row.noteTone = statustone::warning;
+    }
     return row;
 }
 
@@ -247,6 +259,79 @@ QString portalLinkFromReply(const Json& reply) {
 
 QString portalLinkCopiedMessage(const QString& link) {
     return QStringLiteral("Enlace copiado (válido 90 días):\n") + link;
+}
+
+QString newPortalLinkId(const Json& reply) {
+    return json::text(reply, "id");
+}
+
+int otherActivePortalLinks(const Json& reply) {
+    const Json* count = json::member(reply, "anterioresActivos");
+    if (!count || !count->is_number())
+        return 0;
+    if (count->is_number_unsigned())
+        return int(std::min<quint64>(count->get<quint64>(), quint64(INT_MAX)));
+    if (count->is_number_integer())
+        return int(std::clamp<qint64>(count->get<qint64>(), 0, INT_MAX));
+    const double value = count->get<double>();
+    return value >= 1 && value <= double(INT_MAX) && value == std::floor(value) ? int(value) : 0;
+}
+
+QString revokeOlderLinksTitle() {
+    return QStringLiteral("Enlaces anteriores");
+}
+
+QString revokeOlderLinksMessage(int count) {
+    const QString older = count == 1 ? QStringLiteral("1 enlace anterior activo. ¿Revocarlo?")
+                                     : QStringLiteral("%1 enlaces anteriores activos. ¿Revocarlos?").arg(count);
+    return QStringLiteral("Este paciente tiene ") + older + QStringLiteral(" El enlace nuevo sigue activo.");
+}
+
+QString revokeText() {
+    return QStringLiteral("Revocar");
+}
+
+QString keepText() {
+    return QStringLiteral("Mantener");
+}
+
+QString olderLinksRevokedMessage() {
+    return QStringLiteral("Enlaces anteriores revocados");
+}
+
+PortalLinkRow PortalLinkRow::from(const Json& link) {
+    PortalLinkRow row;
+    row.id = json::text(link, "id");
+    row.title = QStringLiteral("Creado el ") + DateFormat::dayMonthYearAsWritten(json::text(link, "creado"));
+    if (const QString by = json::text(link, "creadoPorNombre"); !by.isEmpty())
+        row.title += QStringLiteral(" por ") + by;
+    const Json* historial = json::member(link, "historial");
+    const bool withoutHistory = historial && historial->is_boolean() && !historial->get<bool>();
+    row.subtitle = QStringLiteral("Vence el ") + DateFormat::dayMonthYearAsWritten(json::text(link, "expira")) +
+                   (withoutHistory ? QStringLiteral(" · sin historial") : QStringLiteral(" · con historial"));
+    return row;
+}
+
+QString portalLinksText() {
+    return QStringLiteral("Enlaces del portal");
+}
+
+QString noPortalLinksText() {
+    return QStringLiteral("No hay enlaces activos");
+}
+
+QString revokeLinkTitle() {
+    return QStringLiteral("Revocar enlace");
+}
+
+QString revokeLinkMessage(const Json& link) {
+    return QStringLiteral("¿Revocar el enlace creado el ") +
+           DateFormat::dayMonthYearAsWritten(json::text(link, "creado")) +
+           QStringLiteral("? El paciente ya no podrá abrir su portal con él.");
+}
+
+QString portalLinkRevokedMessage() {
+    return QStringLiteral("Enlace revocado");
 }
 
 } // namespace patientdetail

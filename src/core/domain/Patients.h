@@ -100,6 +100,10 @@ struct PatientRow {
     QString id;
     QString title;    // `nombre`, "—" when absent
     QString subtitle; // short label + ": " + number, then " · " + phone when there is one
+    // "Reserva online · por confirmar" for a patient an online booking created (`porConfirmar`
+    // exactly true), for the staff to confirm or merge; empty otherwise.
+    QString note;
+    QString noteTone; // the note's StatusTone code ("warning"); empty without a note
     static PatientRow from(const Json& patient);
 };
 
@@ -135,5 +139,31 @@ QString portalLinkFromReply(const Json& reply);
 // "Enlace copiado (válido 90 días):\n" + link, shown for portalLinkMessageMs.
 QString portalLinkCopiedMessage(const QString& link);
 constexpr int portalLinkMessageMs = 5000;
+
+// The reply of a new link: its id ("" when missing) and how many of the patient's other links
+// are still active (`anterioresActivos`; 0 when missing or not a positive whole number).
+QString newPortalLinkId(const Json& reply);
+int otherActivePortalLinks(const Json& reply);
+// The question after a new link while older ones are active: title "Enlaces anteriores",
+// the message with the count, "Revocar" and "Mantener".
+QString revokeOlderLinksTitle();
+QString revokeOlderLinksMessage(int count);
+QString revokeText();   // "Revocar"
+QString keepText();     // "Mantener"
+QString olderLinksRevokedMessage(); // "Enlaces anteriores revocados"
+
+// One active portal link, as the links sheet lists it.
+struct PortalLinkRow {
+    QString id;
+    QString title;    // "Creado el d/M/yyyy por <creadoPorNombre>" (without " por …" when no name)
+    QString subtitle; // "Vence el d/M/yyyy · con historial" or "· sin historial" (`historial` false)
+    static PortalLinkRow from(const Json& link);
+};
+QString portalLinksText();      // "Enlaces del portal": the action and the sheet's title
+QString noPortalLinksText();    // "No hay enlaces activos"
+QString revokeLinkTitle();      // "Revocar enlace"
+// "¿Revocar el enlace creado el d/M/yyyy? El paciente ya no podrá abrir su portal con él."
+QString revokeLinkMessage(const Json& link);
+QString portalLinkRevokedMessage(); // "Enlace revocado"
 
 } // namespace patientdetail

@@ -84,6 +84,13 @@ Header Header::from(const Json& view) {
     return h;
 }
 
+QList<Tab> offeredTabs(const Json& view) {
+    const Json* historial = json::member(view, "historial");
+    if (historial && historial->is_boolean() && !historial->get<bool>())
+        return {Tab::Citas, Tab::Solicitar};
+    return {Tab::Citas, Tab::Historial, Tab::Solicitar};
+}
+
 bool offersRequests(const Json& view) {
     const Json* enabled = json::member(view, "onlineBookingEnabled");
     return !(enabled && enabled->is_boolean() && !enabled->get<bool>());

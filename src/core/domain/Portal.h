@@ -2,6 +2,7 @@
 
 #include "json/Json.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,9 @@ constexpr int messageMs = 4000;
 // The three tabs, in their order; the page opens on the first.
 enum class Tab { Citas, Historial, Solicitar };
 QString tabLabel(Tab tab); // "Citas", "Historial", "Solicitar"
+// The tabs offered, in order: all three, except "Historial" when the view's `historial` is
+// exactly false (a link made by someone without access to clinical records).
+QList<Tab> offeredTabs(const Json& view);
 
 // The view's `clinicName`, or "Portal del paciente" without a view or a name (blank counts as none).
 QString pageTitle(const std::optional<Json>& view);

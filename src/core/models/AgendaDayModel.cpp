@@ -20,7 +20,7 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
     case PacienteNombreRole:
         return row.pacienteNombre;
     case Qt::AccessibleTextRole: {
-        QStringList parts{row.hora, row.pacienteNombre, row.motivo, row.estadoLabel};
+        QStringList parts{row.hora, row.pacienteNombre, row.motivo, row.estadoLabel, row.mark};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
@@ -40,6 +40,10 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
         return row.hasPhone;
     case RecordRole:
         return json::toVariant(m_records[std::size_t(index.row())]);
+    case MarkRole:
+        return row.mark;
+    case MarkToneRole:
+        return row.markTone;
     default:
         return {};
     }
@@ -55,7 +59,9 @@ QHash<int, QByteArray> AgendaDayModel::roleNames() const {
             {StatusCodeRole, "statusCode"},
             {EstadoLabelRole, "estadoLabel"},
             {HasPhoneRole, "hasPhone"},
-            {RecordRole, "record"}};
+            {RecordRole, "record"},
+            {MarkRole, "mark"},
+            {MarkToneRole, "markTone"}};
 }
 
 void AgendaDayModel::setAppointments(JsonList dayItems) {

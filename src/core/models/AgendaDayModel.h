@@ -24,6 +24,8 @@ public:
         EstadoLabelRole,
         HasPhoneRole, // the chat button is offered
         RecordRole,   // the record as a map
+        MarkRole,     // "No verificado" or ""
+        MarkToneRole, // the mark's tone code
     };
     Q_ENUM(Role)
 

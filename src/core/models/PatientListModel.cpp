@@ -33,7 +33,8 @@ QVariant PatientListModel::data(const QModelIndex& index, int role) const {
     case TitleRole:
         return row.title;
     case Qt::AccessibleTextRole:
-        return row.title + QStringLiteral(", ") + row.subtitle;
+        return row.title + QStringLiteral(", ") + row.subtitle +
+               (row.note.isEmpty() ? QString() : QStringLiteral(", ") + row.note);
     case RecordIdRole:
         return row.id;
     case SubtitleRole:
@@ -46,6 +47,10 @@ QVariant PatientListModel::data(const QModelIndex& index, int role) const {
         return json::text(record, "telefono");
     case RecordRole:
         return json::toVariant(record);
+    case NoteRole:
+        return row.note;
+    case NoteToneRole:
+        return row.noteTone;
     default:
         return {};
     }
@@ -59,7 +64,9 @@ QHash<int, QByteArray> PatientListModel::roleNames() const {
             {DocumentLabelRole, "documentLabel"},
             {DocumentNumberRole, "documentNumber"},
             {TelefonoRole, "telefono"},
-            {RecordRole, "record"}};
+            {RecordRole, "record"},
+            {NoteRole, "note"},
+            {NoteToneRole, "noteTone"}};
 }
 
 const Json* PatientListModel::patientAt(int row) const {

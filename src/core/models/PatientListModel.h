@@ -24,6 +24,8 @@ public:
         DocumentNumberRole,
         TelefonoRole,
         RecordRole, // the record as a map
+        NoteRole,     // "Reserva online · por confirmar" or ""
+        NoteToneRole, // the note's tone code
     };
     Q_ENUM(Role)
 

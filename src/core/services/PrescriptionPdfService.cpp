@@ -3,9 +3,11 @@
 #include "domain/Formats.h"
 #include "net/Errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 #include <hpdf.h>
 
@@ -67,11 +69,12 @@ bool appendSimple(QByteArray& out, char32_t cp) {
     return false;
 }
 
-void appendWinAnsi(QByteArray& out, char32_t cp) {
+// False when the character could only be written as "?".
+bool appendWinAnsi(QByteArray& out, char32_t cp) {
     if (isZeroWidth(cp) || appendSimple(out, cp))
-        return;
+        return true;
     if (QChar::category(cp) == QChar::Mark_NonSpacing) // a lone accent: its letter is already out
-        return;
+        return true;
     // The compatibility form: subscript and superscript digits, ligatures, odd spaces, accented
     // letters of other alphabets without their accent.
     const QString decomposed = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_KD);
@@ -85,10 +88,39 @@ void appendWinAnsi(QByteArray& out, char32_t cp) {
             break;
         }
     }
-    if (missing || plain.isEmpty())
+    if (missing || plain.isEmpty()) {
         out.append('?');
-    else
-        out.append(plain);
+        return false;
+    }
+    out.append(plain);
+    return true;
+}
+
+QByteArray winAnsi(const QString& text, bool* lossless = nullptr) {
+    QByteArray out;
+    out.reserve(text.size());
+    bool kept = true;
+    // Composed first, so a letter typed with a separate accent keeps it.
+    for (char32_t cp : text.normalized(QString::NormalizationForm_C).toUcs4())
+        kept = appendWinAnsi(out, cp) && kept;
+    if (lossless)
+        *lossless = kept;
+    return out;
+}
+
+// The text as UTF-8 for the embedded font: composed, control characters as blanks, zero-width
+// characters left out (as in WinAnsi).
+QByteArray unicodeText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (char32_t cp : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+        if (isZeroWidth(cp))
+            continue;
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0))
+            cp = U' ';
+        out.append(QString::fromUcs4(&cp, 1));
+    }
+    return out.toUtf8();
 }
 
 // ---- page geometry (points)
@@ -127,9 +159,17 @@ float baselineOffset(float size) {
     return size * (0.1375f + 0.718f);
 }
 
+// A text in the bytes of the font that draws it: WinAnsi for Helvetica, UTF-8 for the
+// embedded Unicode font.
+struct Encoded {
+    QByteArray bytes;
+    bool unicode = false;
+    bool isEmpty() const { return bytes.isEmpty(); }
+};
+
 struct TextOp {
     float x, y;
-    QByteArray text;
+    Encoded text;
     Style style;
 };
 struct RuleOp {
@@ -141,40 +181,178 @@ struct Page {
     std::vector<RuleOp> rules;
 };
 
-// Advance widths of the two fonts, in thousandths of the size, per byte.
-struct Metrics {
-    std::array<float, 256> regular{};
-    std::array<float, 256> bold{};
+// libharu reports errors through this handler; it only records the first, so nothing jumps
+// across C frames and the caller turns it into an exception.
+struct HaruError {
+    HPDF_STATUS status = HPDF_OK;
+    HPDF_STATUS detail = 0;
+};
 
-    float width(const QByteArray& text, const Style& s) const {
-        const auto& table = s.bold ? bold : regular;
+// libharu's TrueType reader trusts the file and crashes on one that is not a font or is cut
+// short, so a file is given to it only when its table directory is whole: a TrueType signature,
+// the tables a font needs, each inside the file.
+bool looksLikeTrueType(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray head = file.read(12);
+    if (head.size() != 12)
+        return false;
+    auto u16 = [](const QByteArray& b, qsizetype at) {
+        return quint32(quint8(b[at])) << 8 | quint32(quint8(b[at + 1]));
+    };
+    auto u32 = [&](const QByteArray& b, qsizetype at) { return u16(b, at) << 16 | u16(b, at + 2); };
+    const quint32 version = u32(head, 0);
+    if (version != 0x00010000 && version != 0x74727565) // 1.0 or "true"
+        return false;
+    const quint32 tables = u16(head, 4);
+    if (tables == 0 || tables > 64)
+        return false;
+    const QByteArray directory = file.read(qint64(tables) * 16);
+    if (directory.size() != qsizetype(tables) * 16)
+        return false;
+    QStringList needed{"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp"};
+    for (quint32 i = 0; i < tables; ++i) {
+        const qsizetype at = qsizetype(i) * 16;
+        const quint64 offset = u32(directory, at + 8);
+        const quint64 length = u32(directory, at + 12);
+        if (offset + length > quint64(size))
+            return false;
+        needed.removeAll(QString::fromLatin1(directory.mid(at, 4)));
+    }
+    return needed.isEmpty();
+}
+
+// The fonts of one document and their advance widths. Helvetica draws every text WinAnsi can
+// hold; a text with a character it cannot hold is drawn whole in the Unicode font, embedded
+// (as a subset) the first time such a text comes. Without that font's files, such text is
+// written in WinAnsi with "?" as before.
+class Fonts {
+public:
+    Fonts(HPDF_Doc pdf, HaruError& error, PrescriptionFontFiles files)
+        : m_pdf(pdf), m_error(error), m_files(std::move(files)) {
+        m_regular = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
+        m_bold = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
+        for (int b = 1; b < 256; ++b) {
+            const auto byte = static_cast<HPDF_BYTE>(b);
+            m_regularWidths[std::size_t(b)] = float(HPDF_Font_TextWidth(m_regular, &byte, 1).width);
+            m_boldWidths[std::size_t(b)] = float(HPDF_Font_TextWidth(m_bold, &byte, 1).width);
+        }
+    }
+
+    // One paragraph in the given font's encoding.
+    static Encoded encode(const QString& text, bool unicode) {
+        return unicode ? Encoded{unicodeText(text), true} : Encoded{winAnsi(text), false};
+    }
+    // Whether `text` goes to the Unicode font: it holds a character WinAnsi would print as "?",
+    // and the font could be loaded.
+    bool needsUnicode(const QString& text) {
+        bool lossless = true;
+        winAnsi(text, &lossless);
+        return !lossless && unicodeLoaded();
+    }
+
+    HPDF_Font font(bool unicode, bool bold) const {
+        if (unicode)
+            return bold ? m_unicodeBold : m_unicodeRegular;
+        return bold ? m_bold : m_regular;
+    }
+
+    float width(const QByteArray& text, bool unicode, const Style& s) const {
+        if (text.isEmpty())
+            return 0;
+        if (unicode) {
+            const HPDF_TextWidth w = HPDF_Font_TextWidth(font(true, s.bold),
+                                                         reinterpret_cast<const HPDF_BYTE*>(text.constData()),
+                                                         HPDF_UINT(text.size()));
+            return float(w.width) * s.size / 1000;
+        }
+        const auto& table = s.bold ? m_boldWidths : m_regularWidths;
         float w = 0;
         for (char c : text)
             w += table[static_cast<unsigned char>(c)];
         return w * s.size / 1000;
     }
-    float width(char c, const Style& s) const {
-        return (s.bold ? bold : regular)[static_cast<unsigned char>(c)] * s.size / 1000;
+    float width(const Encoded& text, const Style& s) const { return width(text.bytes, text.unicode, s); }
+
+private:
+    bool unicodeLoaded() {
+        if (!m_unicodeTried) {
+            m_unicodeTried = true;
+            load();
+        }
+        return m_unicodeRegular != nullptr;
     }
+
+    void load() {
+        const QByteArray regularPath = QFile::encodeName(m_files.regular);
+        const QByteArray boldPath = QFile::encodeName(m_files.bold);
+        if (!looksLikeTrueType(m_files.regular))
+            return;
+        HPDF_UseUTFEncodings(m_pdf);
+        const char* regular = HPDF_LoadTTFontFromFile(m_pdf, regularPath.constData(), HPDF_TRUE);
+        const char* bold = nullptr;
+        if (regular && looksLikeTrueType(m_files.bold))
+            bold = HPDF_LoadTTFontFromFile(m_pdf, boldPath.constData(), HPDF_TRUE);
+        if (regular)
+            m_unicodeRegular = HPDF_GetFont(m_pdf, regular, "UTF-8");
+        if (m_unicodeRegular && bold)
+            m_unicodeBold = HPDF_GetFont(m_pdf, bold, "UTF-8");
+        if (m_error.status != HPDF_OK) {
+            // A font file libharu cannot read: the document goes on without it.
+            HPDF_ResetError(m_pdf);
+            m_error = HaruError{};
+            m_unicodeRegular = nullptr;
+            m_unicodeBold = nullptr;
+            return;
+        }
+        if (!m_unicodeBold) // no bold face: the regular one stands in
+            m_unicodeBold = m_unicodeRegular;
+    }
+
+    HPDF_Doc m_pdf;
+    HaruError& m_error;
+    PrescriptionFontFiles m_files;
+    HPDF_Font m_regular = nullptr;
+    HPDF_Font m_bold = nullptr;
+    HPDF_Font m_unicodeRegular = nullptr;
+    HPDF_Font m_unicodeBold = nullptr;
+    bool m_unicodeTried = false;
+    // Advance widths of the two Helvetica faces, in thousandths of the size, per byte.
+    std::array<float, 256> m_regularWidths{};
+    std::array<float, 256> m_boldWidths{};
 };
 
+// The length in bytes of the character starting at `at`: one in WinAnsi, one to four in UTF-8.
+qsizetype unitLength(const QByteArray& text, qsizetype at, bool unicode) {
+    qsizetype n = 1;
+    if (unicode) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    }
+    return std::min(n, text.size() - at);
+}
+
 // Lines no wider than maxWidth; the text's own line breaks are kept, and blanks that lead a line
-// (an indented dose) stay. A word wider than the line is cut.
-std::vector<QByteArray> wrap(const QString& text, const Style& style, float maxWidth, const Metrics& m) {
+// (an indented dose) stay. A word wider than the line is cut between characters. The whole text
+// takes one font, so its lines look alike.
+std::vector<Encoded> wrap(const QString& text, const Style& style, float maxWidth, Fonts& fonts) {
     QString t = text;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QLatin1Char('\t'), QLatin1String("    "));
-    std::vector<QByteArray> out;
-    const float space = m.width(' ', style);
+    const bool unicode = fonts.needsUnicode(t);
+    std::vector<Encoded> out;
+    const float space = fonts.width(QByteArray(" "), unicode, style);
     for (const QString& paragraph : t.split(QLatin1Char('\n'))) {
-        const QByteArray bytes = PrescriptionPdfService::toWinAnsi(paragraph);
+        const QByteArray bytes = Fonts::encode(paragraph, unicode).bytes;
         QByteArray line;
         float lineWidth = 0;
         bool first = true;
         for (const QByteArray& word : bytes.split(' ')) {
-            const float wordWidth = m.width(word, style);
+            const float wordWidth = fonts.width(word, unicode, style);
             if (!first && lineWidth + space + wordWidth > maxWidth && !line.isEmpty()) {
-                out.push_back(line);
+                out.push_back({line, unicode});
                 line = word;
                 lineWidth = wordWidth;
             } else {
@@ -186,18 +364,24 @@ std::vector<QByteArray> wrap(const QString& text, const Style& style, float maxW
                 lineWidth += wordWidth;
             }
             first = false;
-            while (lineWidth > maxWidth && line.size() > 1) {
+            while (lineWidth > maxWidth && unitLength(line, 0, unicode) < line.size()) {
                 qsizetype cut = 0;
                 float w = 0;
-                while (cut < line.size() && w + m.width(line[cut], style) <= maxWidth)
-                    w += m.width(line[cut++], style);
-                cut = std::max<qsizetype>(cut, 1);
-                out.push_back(line.left(cut));
+                while (cut < line.size()) {
+                    const qsizetype n = unitLength(line, cut, unicode);
+                    const float unit = fonts.width(line.mid(cut, n), unicode, style);
+                    if (w + unit > maxWidth)
+                        break;
+                    w += unit;
+                    cut += n;
+                }
+                cut = std::max(cut, unitLength(line, 0, unicode));
+                out.push_back({line.left(cut), unicode});
                 line = line.mid(cut);
-                lineWidth = m.width(line, style);
+                lineWidth = fonts.width(line, unicode, style);
             }
         }
-        out.push_back(line);
+        out.push_back({line, unicode});
     }
     return out;
 }
@@ -205,14 +389,14 @@ std::vector<QByteArray> wrap(const QString& text, const Style& style, float maxW
 // One piece of the flowing content.
 struct Element {
     enum Kind { Line, Gap, Rule, PatientRow } kind = Line;
-    QByteArray text;
+    Encoded text;
     Style style;
     float height = 0;
     bool keepWithNext = false; // a heading stays with the first line under it
     float thickness = 0;       // Rule
-    std::vector<std::pair<QByteArray, Style>> left; // PatientRow: name and document lines
+    std::vector<std::pair<Encoded, Style>> left; // PatientRow: name and document lines
 
-    static Element line(QByteArray text, const Style& style, bool heading) {
+    static Element line(Encoded text, const Style& style, bool heading) {
         Element e;
         e.text = std::move(text);
         e.style = style;
@@ -237,8 +421,8 @@ struct Element {
 
 class Layout {
 public:
-    Layout(const PrescriptionContent& c, const Metrics& m) : m_c(c), m_m(m) {
-        m_date = PrescriptionPdfService::toWinAnsi(DateFormat::dayMonthYear(c.madeAt.date()));
+    Layout(const PrescriptionContent& c, Fonts& fonts) : m_c(c), m_m(fonts) {
+        m_date = Fonts::encode(DateFormat::dayMonthYear(c.madeAt.date()), false);
     }
 
     std::vector<Page> run() {
@@ -252,8 +436,8 @@ public:
 
 private:
     const PrescriptionContent& m_c;
-    const Metrics& m_m;
-    QByteArray m_date;
+    Fonts& m_m;
+    Encoded m_date;
     std::vector<Page> m_pages;
     float m_y = kTop;
 
@@ -264,22 +448,22 @@ private:
 
     void addLines(std::vector<Element>& out, const QString& text, const Style& style, float width = kWidth,
                   bool heading = false) {
-        for (QByteArray& l : wrap(text, style, width, m_m))
+        for (Encoded& l : wrap(text, style, width, m_m))
             out.push_back(Element::line(std::move(l), style, heading));
     }
     static Element gap(float h) { return Element::gap(h); }
     static Element rule(float thickness) { return Element::rule(thickness); }
 
-    Element patientRow(bool withDocument) const {
+    Element patientRow(bool withDocument) {
         Element row;
         row.kind = Element::PatientRow;
         const float width = kWidth - m_m.width(m_date, kDateStyle) - 16;
         const Style name{12};
-        for (QByteArray& l : wrap(QStringLiteral("Paciente: ") + m_c.patientName, name, width, m_m))
+        for (Encoded& l : wrap(QStringLiteral("Paciente: ") + m_c.patientName, name, width, m_m))
             row.left.emplace_back(std::move(l), name);
         if (withDocument) {
             const Style doc{11};
-            for (QByteArray& l : wrap(m_c.documentLine, doc, width, m_m))
+            for (Encoded& l : wrap(m_c.documentLine, doc, width, m_m))
                 row.left.emplace_back(std::move(l), doc);
         }
         float leftHeight = 0;
@@ -390,13 +574,13 @@ private:
         const Style specialityStyle{10};
         const Style cmpStyle{9};
         const Style footerStyle{8, false, kFooterGrey};
-        std::vector<std::pair<QByteArray, Style>> signature;
-        for (QByteArray& l : wrap(m_c.signatureName, nameStyle, kSignatureMaxWidth, m_m))
+        std::vector<std::pair<Encoded, Style>> signature;
+        for (Encoded& l : wrap(m_c.signatureName, nameStyle, kSignatureMaxWidth, m_m))
             signature.emplace_back(std::move(l), nameStyle);
         if (!m_c.speciality.isEmpty())
-            for (QByteArray& l : wrap(m_c.speciality, specialityStyle, kSignatureMaxWidth, m_m))
+            for (Encoded& l : wrap(m_c.speciality, specialityStyle, kSignatureMaxWidth, m_m))
                 signature.emplace_back(std::move(l), specialityStyle);
-        for (QByteArray& l : wrap(m_c.cmpLine, cmpStyle, kSignatureMaxWidth, m_m))
+        for (Encoded& l : wrap(m_c.cmpLine, cmpStyle, kSignatureMaxWidth, m_m))
             signature.emplace_back(std::move(l), cmpStyle);
 
         float signatureHeight = 0;
@@ -422,19 +606,12 @@ private:
         }
         y -= 8;
         page.texts.push_back({kLeft, y - baselineOffset(8),
-                              PrescriptionPdfService::toWinAnsi(QStringLiteral("Documento generado por Sanvira · Perú")),
+                              Fonts::encode(QStringLiteral("Documento generado por Sanvira · Perú"), false),
                               footerStyle});
     }
 };
 
 // ---- libharu
-
-// libharu reports errors through this handler; it only records the first, so nothing jumps
-// across C frames and the caller turns it into an exception.
-struct HaruError {
-    HPDF_STATUS status = HPDF_OK;
-    HPDF_STATUS detail = 0;
-};
 
 void onHaruError(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
     auto* e = static_cast<HaruError*>(user);
@@ -496,12 +673,7 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
 }
 
 QByteArray PrescriptionPdfService::toWinAnsi(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    // Composed first, so a letter typed with a separate accent keeps it.
-    for (char32_t cp : text.normalized(QString::NormalizationForm_C).toUcs4())
-        appendWinAnsi(out, cp);
-    return out;
+    return winAnsi(text);
 }
 
 QString PrescriptionPdfService::vitalsLine(const Json& vitals) {
@@ -531,7 +703,26 @@ QString PrescriptionPdfService::fileName(const QString& patientName, const QDate
         if (c == u' ' || c < 0x20 || c == 0x7F || QStringView(u"/\\:*?\"<>|").contains(ch))
             ch = QLatin1Char('_');
     }
-    return QStringLiteral("receta_") + name + QLatin1Char('_') + DateFormat::compactDate(date) + QStringLiteral(".pdf");
+    const QString prefix = QStringLiteral("receta_");
+    const QString suffix = QLatin1Char('_') + DateFormat::compactDate(date) + QStringLiteral(".pdf");
+    const qsizetype fixed = prefix.toUtf8().size() + suffix.toUtf8().size();
+    if (fixed + name.toUtf8().size() <= kMaxFileNameBytes)
+        return prefix + name + suffix;
+    // Too long for a file system (a name in a script of three UTF-8 bytes a character passes 255
+    // bytes at some 80 characters): the longest start of whole characters that fits, and a hash.
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(patientName.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    const qsizetype budget = kMaxFileNameBytes - fixed - 1 - hash.size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype cut = 0;
+    qsizetype used = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > 0; next = characters.toNextBoundary()) {
+        used += name.mid(cut, next - cut).toUtf8().size();
+        if (used > budget)
+            break;
+        cut = next;
+    }
+    return prefix + name.left(cut) + QLatin1Char('_') + hash + suffix;
 }
 
 PrescriptionPdf PrescriptionPdfService::build(const std::optional<QString>& clinicName, const Json& patient,
@@ -539,7 +730,14 @@ PrescriptionPdf PrescriptionPdfService::build(const std::optional<QString>& clin
     return build(PrescriptionContent::from(clinicName, patient, doctor, record, now));
 }
 
-PrescriptionPdf PrescriptionPdfService::build(const PrescriptionContent& content) {
+PrescriptionFontFiles PrescriptionFontFiles::system() {
+    PrescriptionFontFiles files;
+    files.regular = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    files.bold = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    return files;
+}
+
+PrescriptionPdf PrescriptionPdfService::build(const PrescriptionContent& content, const PrescriptionFontFiles& fonts) {
     HaruError error;
     std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)> holder(HPDF_New(onHaruError, &error),
                                                                                    &HPDF_Free);
@@ -549,19 +747,11 @@ PrescriptionPdf PrescriptionPdfService::build(const PrescriptionContent& content
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
     HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "Sanvira");
     HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, toWinAnsi(QStringLiteral("Receta médica")).constData());
-    HPDF_Font regular = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
-    HPDF_Font bold = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
-    check(error);
-
-    Metrics metrics;
-    for (int b = 1; b < 256; ++b) {
-        const auto byte = static_cast<HPDF_BYTE>(b);
-        metrics.regular[std::size_t(b)] = float(HPDF_Font_TextWidth(regular, &byte, 1).width);
-        metrics.bold[std::size_t(b)] = float(HPDF_Font_TextWidth(bold, &byte, 1).width);
-    }
+    Fonts metrics(pdf, error, fonts);
     check(error);
 
     const std::vector<Page> pages = Layout(content, metrics).run();
+    check(error);
     const int count = int(pages.size());
     for (int n = 0; n < count; ++n) {
         const Page& p = pages[std::size_t(n)];
@@ -578,15 +768,15 @@ PrescriptionPdf PrescriptionPdfService::build(const PrescriptionContent& content
         std::vector<TextOp> texts = p.texts;
         if (count > 1) {
             const Style style{8, false, kFooterGrey};
-            const QByteArray number = toWinAnsi(QStringLiteral("Página %1 de %2").arg(n + 1).arg(count));
+            const Encoded number = Fonts::encode(QStringLiteral("Página %1 de %2").arg(n + 1).arg(count), false);
             texts.push_back({kRight - metrics.width(number, style), kBottom + lineHeight(8) - baselineOffset(8), number,
                              style});
         }
         HPDF_Page_BeginText(page);
         for (const TextOp& t : texts) {
-            HPDF_Page_SetFontAndSize(page, t.style.bold ? bold : regular, t.style.size);
+            HPDF_Page_SetFontAndSize(page, metrics.font(t.text.unicode, t.style.bold), t.style.size);
             HPDF_Page_SetRGBFill(page, t.style.color.r, t.style.color.g, t.style.color.b);
-            HPDF_Page_TextOut(page, t.x, t.y, t.text.constData());
+            HPDF_Page_TextOut(page, t.x, t.y, t.text.bytes.constData());
         }
         HPDF_Page_EndText(page);
         check(error);

@@ -29,6 +29,16 @@ struct PrescriptionContent {
                                     const Json& record, const QDateTime& now);
 };
 
+// The TrueType files of the Unicode font that draws what Helvetica's WinAnsi cannot hold
+// (Chinese, Cyrillic, Greek names…), embedded as a subset when a text needs it.
+struct PrescriptionFontFiles {
+    QString regular;
+    QString bold; // the regular face stands in when this one is missing
+    // DejaVu Sans from fonts-dejavu-core. Where the files are missing, such characters print
+    // as "?".
+    static PrescriptionFontFiles system();
+};
+
 struct PrescriptionPdf {
     QByteArray bytes;
     QString fileName;
@@ -36,7 +46,8 @@ struct PrescriptionPdf {
 };
 
 // The medical prescription ("RECETA MÉDICA") of one clinical record as an A4 PDF in the base-14
-// Helvetica fonts. Content that does not fit one page continues on further pages, each headed by
+// Helvetica fonts; a text with characters WinAnsi lacks (not even in a plain form) is drawn whole
+// in the embedded Unicode font instead. Content that does not fit one page continues on further pages, each headed by
 // the patient's name and the date; the signature block closes the last page. Keeps no state.
 class PrescriptionPdfService {
 public:
@@ -44,12 +55,17 @@ public:
     // be made; never aborts the process.
     static PrescriptionPdf build(const std::optional<QString>& clinicName, const Json& patient, const Json& doctor,
                                  const Json& record, const QDateTime& now);
-    static PrescriptionPdf build(const PrescriptionContent& content);
+    static PrescriptionPdf build(const PrescriptionContent& content,
+                                 const PrescriptionFontFiles& fonts = PrescriptionFontFiles::system());
 
     // "receta_" + the name with blanks as "_" + "_" + yyyyMMdd + ".pdf"; characters a file name
     // cannot hold on Windows or elsewhere ("/", "\\", ":", "*", "?", quotes, "<", ">", "|",
-    // control characters) become "_" too.
+    // control characters) become "_" too. A name that would make it longer than
+    // kMaxFileNameBytes in UTF-8 is cut between characters and followed by "_" and 8 hex digits
+    // of the full name's SHA-256, so two long names that begin alike still differ.
     static QString fileName(const QString& patientName, const QDate& date);
+    // Well under the 255 bytes a file name may take on common file systems.
+    static constexpr int kMaxFileNameBytes = 120;
     // "Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA … · FC … lpm · T … °C · SpO₂ …%": the present
     // keys in this order, values as stored; the respiratory rate is not printed.
     static QString vitalsLine(const Json& vitals);

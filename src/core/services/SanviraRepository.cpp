@@ -23,6 +23,13 @@ QCoro::Task<> SanviraRepository::deletePatient(QString id) {
 QCoro::Task<Json> SanviraRepository::createPortalToken(Json body) {
     co_return co_await m_api->post(QStringLiteral("/v1/portal/tokens"), std::move(body));
 }
+QCoro::Task<JsonList> SanviraRepository::portalLinks(QString patientId) {
+    QueryMap query{{QStringLiteral("patientId"), patientId}};
+    co_return co_await m_api->getList(QStringLiteral("/v1/portal/tokens"), std::move(query));
+}
+QCoro::Task<> SanviraRepository::revokePortalLink(QString id) {
+    co_await m_api->del(item("/v1/portal/tokens", id));
+}
 
 QCoro::Task<JsonList> SanviraRepository::appointments(QString from, QString to) {
     QueryMap query{{QStringLiteral("from"), from}, {QStringLiteral("to"), to}};

@@ -15,8 +15,13 @@ public:
     QCoro::Task<Json> createPatient(Json body);
     QCoro::Task<Json> updatePatient(QString id, Json body);
     QCoro::Task<> deletePatient(QString id);
-    // A new link to the patient portal: the reply carries it as "url".
+    // A new link to the patient portal: the reply carries it as "url", its "id", "historial" and
+    // "anterioresActivos" (the patient's other links still active).
     QCoro::Task<Json> createPortalToken(Json body);
+    // The patient's active portal links, newest first: {id, creado, expira, historial, creadoPorNombre}.
+    QCoro::Task<JsonList> portalLinks(QString patientId);
+    // Revokes one link; the patient's page stops opening with it.
+    QCoro::Task<> revokePortalLink(QString id);
 
     QCoro::Task<JsonList> appointments(QString from, QString to);
     QCoro::Task<JsonList> pendingReminders();

@@ -229,6 +229,8 @@ Item {
                     required property string motivo
                     required property string estado
                     required property bool hasPhone
+                    required property string mark
+                    required property string markTone
                     x: screen.margin
                     width: list.width - 2 * screen.margin
                     timeText: hora
@@ -236,6 +238,8 @@ Item {
                     reasonText: motivo
                     statusCode: estado
                     showReminder: hasPhone
+                    unverifiedText: mark
+                    unverifiedTone: markTone
                     reminderText: agenda.reminderText
                     onClicked: agenda.showActions(index)
                     onReminder: agenda.sendWhatsApp(index)

@@ -14,6 +14,9 @@ ListRow {
     property string statusCode
     property bool showReminder: false
     property string reminderText
+    // "No verificado" and its tone code for an online booking to check; empty without one.
+    property string unverifiedText
+    property string unverifiedTone
     signal reminder()
 
     readonly property string statusLabel: AppointmentStatusStyle.label(statusCode)
@@ -21,6 +24,7 @@ ListRow {
     raised: true
     implicitHeight: Math.max(76, implicitContentHeight + 28)
     Accessible.name: timeText + ", " + patientText + (reasonText.length > 0 ? ", " + reasonText : "") + ", " + statusLabel
+                     + (unverifiedText.length > 0 ? ", " + unverifiedText : "")
 
     contentItem: RowLayout {
         spacing: 14
@@ -65,6 +69,13 @@ ListRow {
             AppointmentStatusChip {
                 Layout.topMargin: 2
                 code: row.statusCode
+            }
+            AppChip {
+                objectName: "unverifiedMark"
+                visible: row.unverifiedText.length > 0
+                text: row.unverifiedText
+                textColor: Theme.statusColor(row.unverifiedTone)
+                fill: Theme.statusFill(row.unverifiedTone)
             }
         }
         IconButton {

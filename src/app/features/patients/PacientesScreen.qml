@@ -60,11 +60,13 @@ Item {
                 required property int index
                 required property string title
                 required property string subtitle
+                required property string note
+                required property string noteTone
                 objectName: "patientRow_" + index
                 x: screen.margin
                 width: list.width - 2 * screen.margin
                 implicitHeight: 68
-                Accessible.name: title + ", " + subtitle
+                Accessible.name: title + ", " + subtitle + (note.length > 0 ? ", " + note : "")
                 onClicked: pacientes.showActions(index)
 
                 contentItem: RowLayout {
@@ -99,6 +101,13 @@ Item {
                             color: Theme.textSecondary
                             elide: Text.ElideRight
                         }
+                    }
+                    AppChip {
+                        objectName: "pendingConfirmation"
+                        visible: row.note.length > 0
+                        text: row.note
+                        textColor: Theme.statusColor(row.noteTone)
+                        fill: Theme.statusFill(row.noteTone)
                     }
                     AppIcon {
                         Layout.rightMargin: 14

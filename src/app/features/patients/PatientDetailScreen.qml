@@ -4,8 +4,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// One patient's page over the workspace: title bar with back, edit and portal link; the identity
-// card; the clinical history; the button that adds a record.
+// One patient's page over the workspace: title bar with back, edit, portal link and the patient's
+// portal links; the identity card; the clinical history; the button that adds a record.
 AppPage {
     id: page
 
@@ -68,6 +68,14 @@ AppPage {
                     color: Theme.primary
                     visible: page.detail ? page.detail.sharing : false
                 }
+            }
+            IconButton {
+                objectName: "patientLinks"
+                iconName: "link_off"
+                iconColor: Theme.primary
+                enabled: page.detail ? !page.detail.sharing : false
+                tooltip: page.detail ? page.detail.linksText : ""
+                onClicked: page.detail.showPortalLinks()
             }
         }
         AppDivider {

@@ -4,6 +4,7 @@
 #include "domain/Patients.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
+#include "features/shared/ActionSheet.h"
 #include "features/shared/PatientFormState.h"
 #include "services/SanviraRepository.h"
 #include "ui/Components.h"
@@ -12,11 +13,44 @@
 #include <QPointer>
 
 namespace {
+struct NewPortalLink {
+    QString url;
+    QString id;
+    int olderActive = 0;
+};
+
 // A new portal link for the patient; a reply without one fails.
-QCoro::Task<QString> requestPortalLink(Json patient) {
+QCoro::Task<NewPortalLink> requestPortalLink(Json patient) {
     const Json reply = co_await AppProviders::instance().repository()->createPortalToken(
         patientdetail::portalTokenRequest(patient));
-    co_return patientdetail::portalLinkFromReply(reply);
+    NewPortalLink link;
+    link.url = patientdetail::portalLinkFromReply(reply);
+    link.id = patientdetail::newPortalLinkId(reply);
+    link.olderActive = patientdetail::otherActivePortalLinks(reply);
+    co_return link;
+}
+
+// Revokes every active link of the patient but `keep`; the first failure stops it.
+QCoro::Task<> revokeAllBut(QString patientId, QString keep) {
+    SanviraRepository* repository = AppProviders::instance().repository();
+    const JsonList links = co_await repository->portalLinks(patientId);
+    for (const Json& link : links) {
+        const QString id = json::text(link, "id");
+        if (!id.isEmpty() && id != keep)
+            co_await repository->revokePortalLink(id);
+    }
+}
+
+// The shared confirmation dialog with this question's own buttons; true only for `confirmText`.
+QCoro::Task<bool> confirm(QString title, QString message, QString confirmText, QString cancelText) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), title);
+    properties.insert(QStringLiteral("message"), message);
+    properties.insert(QStringLiteral("cancelText"), cancelText);
+    properties.insert(QStringLiteral("confirmText"), confirmText);
+    const QVariant answer =
+        co_await AppProviders::instance().ui()->dialog(component::confirmDeleteDialog, nullptr, properties);
+    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
 }
 } // namespace
 
@@ -24,6 +58,7 @@ PatientDetailScreenState::PatientDetailScreenState(Json patient, QObject* parent
     : ScreenState(parent), m_patient(std::move(patient)) {
 }
 
+QString PatientDetailScreenState::linksText() const { return patientdetail::portalLinksText(); }
 QString PatientDetailScreenState::title() const { return patientdetail::title(m_patient); }
 QString PatientDetailScreenState::identityTitle() const { return patientdetail::identityTitle(m_patient); }
 QString PatientDetailScreenState::identitySubtitle() const { return patientdetail::identitySubtitle(m_patient); }
@@ -65,7 +100,7 @@ QCoro::Task<> PatientDetailScreenState::_editPatient() {
 QCoro::Task<> PatientDetailScreenState::_sharePortal() {
     const StillShown shown = stillShown();
     setSharing(true);
-    const Outcome<QString> link = co_await attempt(requestPortalLink(m_patient));
+    const Outcome<NewPortalLink> link = co_await attempt(requestPortalLink(m_patient));
     if (!shown)
         co_return;
     setSharing(false);
@@ -73,9 +108,67 @@ QCoro::Task<> PatientDetailScreenState::_sharePortal() {
         showMessage(link.error);
         co_return;
     }
-    ui()->copyToClipboard(*link.value);
-    ui()->showMessage(patientdetail::portalLinkCopiedMessage(*link.value),
-                      patientdetail::portalLinkMessageMs);
+    ui()->copyToClipboard(link.value->url);
+    ui()->showMessage(patientdetail::portalLinkCopiedMessage(link.value->url), patientdetail::portalLinkMessageMs);
+    // Without the new link's id the older ones cannot be told apart from it: none is offered.
+    if (link.value->olderActive > 0 && !link.value->id.isEmpty())
+        co_await _revokeOlderLinks(link.value->id, link.value->olderActive);
+}
+
+QCoro::Task<> PatientDetailScreenState::_revokeOlderLinks(QString newLinkId, int count) {
+    const StillShown shown = stillShown();
+    const bool revoke = co_await confirm(patientdetail::revokeOlderLinksTitle(),
+                                         patientdetail::revokeOlderLinksMessage(count), patientdetail::revokeText(),
+                                         patientdetail::keepText());
+    if (!shown || !revoke)
+        co_return;
+    setSharing(true);
+    const Outcome<void> revoked = co_await attempt(revokeAllBut(json::text(m_patient, "id"), newLinkId));
+    if (!shown)
+        co_return;
+    setSharing(false);
+    if (!revoked)
+        showMessage(revoked.error);
+    else
+        showMessage(patientdetail::olderLinksRevokedMessage());
+}
+
+QCoro::Task<> PatientDetailScreenState::_showPortalLinks() {
+    const StillShown shown = stillShown();
+    setSharing(true);
+    const Outcome<JsonList> links = co_await attempt(repository()->portalLinks(json::text(m_patient, "id")));
+    if (!shown)
+        co_return;
+    setSharing(false);
+    if (!links) {
+        showMessage(links.error);
+        co_return;
+    }
+    if (links.value->empty()) {
+        showMessage(patientdetail::noPortalLinksText());
+        co_return;
+    }
+    QList<ActionSheetEntry> entries;
+    for (std::size_t i = 0; i < links.value->size(); ++i) {
+        const patientdetail::PortalLinkRow row = patientdetail::PortalLinkRow::from((*links.value)[i]);
+        entries.append(ActionSheetEntry(QString::number(i), row.title, QStringLiteral("link_off"), false, row.subtitle));
+    }
+    const QString chosen = co_await ActionSheet::open(patientdetail::portalLinksText(), entries);
+    bool isIndex = false;
+    const qulonglong index = chosen.toULongLong(&isIndex);
+    if (!shown || !isIndex || index >= links.value->size())
+        co_return;
+    const Json link = (*links.value)[index];
+    const bool revoke = co_await confirm(patientdetail::revokeLinkTitle(), patientdetail::revokeLinkMessage(link),
+                                         patientdetail::revokeText(), QStringLiteral("Cancelar"));
+    if (!shown || !revoke)
+        co_return;
+    setSharing(true);
+    const Outcome<void> revoked = co_await attempt(repository()->revokePortalLink(json::text(link, "id")));
+    if (!shown)
+        co_return;
+    setSharing(false);
+    showMessage(revoked ? patientdetail::portalLinkRevokedMessage() : revoked.error);
 }
 
 QCoro::Task<> PatientDetailScreenState::_addOrEditRecord() {

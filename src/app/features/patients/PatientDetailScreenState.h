@@ -7,7 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 // One patient's page over the workspace: identity document and phone, the clinical history, and
-// the actions edit, portal link, new record and open record. Closing the page finishes the state.
+// the actions edit, portal link (with the offer to revoke the older ones), the portal links
+// (listed, one revoked at a time), new record and open record. Closing the page finishes the
+// state.
 class PatientDetailScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +22,7 @@ class PatientDetailScreenState : public ScreenState {
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
     Q_PROPERTY(QString editText READ editText CONSTANT)
     Q_PROPERTY(QString shareText READ shareText CONSTANT)
+    Q_PROPERTY(QString linksText READ linksText CONSTANT)
     Q_PROPERTY(QString addRecordText READ addRecordText CONSTANT)
     Q_PROPERTY(QString backText READ backText CONSTANT)
     Q_PROPERTY(bool sharing READ sharing NOTIFY sharingChanged)
@@ -35,14 +38,17 @@ public:
     QString emptyText() const { return QStringLiteral("Sin consultas registradas."); }
     QString editText() const { return QStringLiteral("Editar"); }
     QString shareText() const { return QStringLiteral("Compartir portal"); }
+    QString linksText() const;
     QString addRecordText() const { return QStringLiteral("Nueva consulta"); }
     QString backText() const { return QStringLiteral("Volver"); }
+    // A portal-link request (new link, list, revocation) is under way: both link actions wait.
     bool sharing() const { return m_sharing; }
 
     const Json& patient() const { return m_patient; }
 
     Q_INVOKABLE void editPatient() { _editPatient(); }
     Q_INVOKABLE void sharePortal() { _sharePortal(); }
+    Q_INVOKABLE void showPortalLinks() { _showPortalLinks(); }
     Q_INVOKABLE void addRecord() { _addOrEditRecord(); }
     Q_INVOKABLE void openRecord(int row);
     Q_INVOKABLE void close() { finish(); }
@@ -50,7 +56,10 @@ public:
     // The patient's clinical records.
     QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _editPatient();
+    // A new link, copied and shown; when older links are still active, the offer to revoke them.
     QCoro::Task<> _sharePortal();
+    // The sheet of the active links; the one chosen is revoked after a confirmation.
+    QCoro::Task<> _showPortalLinks();
     QCoro::Task<> _addOrEditRecord();
     QCoro::Task<> _openRecord(Json record);
 
@@ -62,6 +71,7 @@ Q_SIGNALS:
 
 private:
     void setSharing(bool sharing);
+    QCoro::Task<> _revokeOlderLinks(QString newLinkId, int count);
 
     Json m_patient;
     bool m_sharing = false;

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Sanvira
 
 // The patient portal, opened from the personal link: a title bar without a way back, the tabs
-// "Citas", "Historial" and "Solicitar", the clinic's teal band and the chosen tab's content; the
-// error view instead when the view cannot be shown.
+// "Citas", "Historial" (only when the link shows the history) and "Solicitar", the clinic's teal
+// band and the chosen tab's content; the error view instead when the view cannot be shown.
 Rectangle {
     id: screen
 
@@ -72,8 +72,8 @@ Rectangle {
         visible: portal.showsTabs
         height: visible ? 56 : 0
         contentHeight: 56
-        currentIndex: portal.tab
-        onCurrentIndexChanged: portal.tab = currentIndex
+        currentIndex: portal.tabIndex
+        onCurrentIndexChanged: portal.tabIndex = currentIndex
         Accessible.name: "Secciones del portal"
         background: Rectangle {
             color: Theme.surface
@@ -85,7 +85,7 @@ Rectangle {
         }
 
         Repeater {
-            model: [{ "icon": "calendar" }, { "icon": "medical_information" }, { "icon": "add" }]
+            model: portal.tabs
 
             delegate: TabButton {
                 id: tab
@@ -94,7 +94,7 @@ Rectangle {
                 readonly property bool current: TabBar.tabBar !== null && TabBar.index === TabBar.tabBar.currentIndex
 
                 objectName: "portalTab_" + index
-                text: portal.tabLabels[index]
+                text: modelData.label
                 height: 56
                 Accessible.name: text
 

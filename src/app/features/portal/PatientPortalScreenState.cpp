@@ -68,10 +68,38 @@ QString PatientPortalScreenState::body() const {
 }
 
 void PatientPortalScreenState::selectTab(int tab) {
-    if (tab < 0 || tab > int(portal::Tab::Solicitar) || tab == int(m_tab))
+    if (tab < 0 || tab > int(portal::Tab::Solicitar) || tab == int(m_tab) ||
+        !m_offeredTabs.contains(portal::Tab(tab)))
         return;
     m_tab = portal::Tab(tab);
     Q_EMIT tabChanged();
+}
+
+void PatientPortalScreenState::selectTabAt(int index) {
+    if (index >= 0 && index < m_offeredTabs.size())
+        selectTab(int(m_offeredTabs[index]));
+}
+
+QVariantList PatientPortalScreenState::tabs() const {
+    QVariantList out;
+    for (portal::Tab t : m_offeredTabs) {
+        QString icon;
+        switch (t) {
+        case portal::Tab::Citas:
+            icon = QStringLiteral("calendar");
+            break;
+        case portal::Tab::Historial:
+            icon = QStringLiteral("medical_information");
+            break;
+        case portal::Tab::Solicitar:
+            icon = QStringLiteral("add");
+            break;
+        }
+        out.push_back(QVariantMap{{QStringLiteral("tab"), int(t)},
+                                  {QStringLiteral("label"), portal::tabLabel(t)},
+                                  {QStringLiteral("icon"), icon}});
+    }
+    return out;
 }
 
 QStringList PatientPortalScreenState::tabLabels() const {
@@ -106,6 +134,14 @@ void PatientPortalScreenState::applyPage() {
         for (const Json& record : portal::records(view))
             m_records.push_back(recordItem(record));
         m_offersRequests = portal::offersRequests(view);
+        // A link without the history drops its tab; whoever was on it goes back to "Citas".
+        if (QList<portal::Tab> offered = portal::offeredTabs(view); offered != m_offeredTabs) {
+            m_offeredTabs = std::move(offered);
+            Q_EMIT tabsChanged();
+            if (!m_offeredTabs.contains(m_tab))
+                m_tab = portal::Tab::Citas;
+            Q_EMIT tabChanged(); // the chosen tab, or its place in the strip, moved
+        }
         Q_EMIT viewChanged();
     }
     Q_EMIT pageChanged();

@@ -26,6 +26,8 @@ class PatientPortalScreenState : public ScreenState {
     Q_PROPERTY(bool showsTabs READ showsTabs NOTIFY pageChanged)
     Q_PROPERTY(int tab READ tab WRITE selectTab NOTIFY tabChanged)
     Q_PROPERTY(QStringList tabLabels READ tabLabels CONSTANT)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
+    Q_PROPERTY(int tabIndex READ tabIndex WRITE selectTabAt NOTIFY tabChanged)
     Q_PROPERTY(QString patientName READ patientName NOTIFY viewChanged)
     Q_PROPERTY(QString clinicName READ clinicName NOTIFY viewChanged)
     Q_PROPERTY(QString doctorLine READ doctorLine NOTIFY viewChanged)
@@ -56,9 +58,16 @@ public:
     QString errorText() const { return m_page.error().value_or(QString()); }
     bool offersRetry() const { return m_page.offersRetry(); }
     bool showsTabs() const { return m_page.showsTabs(); }
+    // The chosen tab's portal::Tab value (the content shown); a tab not offered is refused.
     int tab() const { return int(m_tab); }
     void selectTab(int tab);
+    // Every tab's label, by portal::Tab value.
     QStringList tabLabels() const;
+    // The tabs offered by the view ("Historial" only for a link that shows the history), as
+    // [{tab, label, icon}] in strip order; the chosen one's position in that list.
+    QVariantList tabs() const;
+    int tabIndex() const { return int(m_offeredTabs.indexOf(m_tab)); }
+    void selectTabAt(int index);
 
     QString patientName() const { return m_header.patientName; }
     QString clinicName() const { return m_header.clinicName; }
@@ -100,6 +109,7 @@ Q_SIGNALS:
     void pageChanged();
     void viewChanged();
     void tabChanged();
+    void tabsChanged();
     void bookingFormChanged();
 
 private:
@@ -110,6 +120,7 @@ private:
     PortalApi m_api;
     QTimer m_refresh;
     portal::Tab m_tab = portal::Tab::Citas;
+    QList<portal::Tab> m_offeredTabs = portal::offeredTabs(Json::object());
     std::optional<Json> m_shownView;
     portal::Header m_header;
     QVariantList m_appointments;
