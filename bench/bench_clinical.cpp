@@ -1,6 +1,6 @@
 // Clinical records on the physician's keystroke path and behind the PDF button: reading the whole
-// ICD-10 catalogue, one search that matches nothing (a full scan, the worst case), and building
-// one prescription.
+// ICD-10 catalogue, searches that match nothing, typical searches, a code typed by hand, and
+// building one prescription.
 #include "services/Cie10Service.h"
 #include "services/PrescriptionPdfService.h"
 
@@ -46,10 +46,21 @@ private Q_SLOTS:
         QCOMPARE(count, qsizetype(14408));
     }
 
+    // A word that begins no word of the catalogue: answered from the sorted word list alone.
     void searchMatchingNothing() {
         qsizetype found = -1;
         QBENCHMARK {
             found = loaded.find(QStringLiteral("xqz")).size();
+        }
+        QCOMPARE(found, qsizetype(0));
+    }
+
+    // Words that each begin catalogue words but never meet in one entry: every entry holding the
+    // rarer word is looked at.
+    void searchWordsNeverTogether() {
+        qsizetype found = -1;
+        QBENCHMARK {
+            found = loaded.find(QStringLiteral("faringitis fractura")).size();
         }
         QCOMPARE(found, qsizetype(0));
     }
@@ -59,7 +70,24 @@ private Q_SLOTS:
         QBENCHMARK {
             found = loaded.find(QStringLiteral("faringitis")).size();
         }
-        QCOMPARE(found, qsizetype(6));
+        QVERIFY(found > 0);
+    }
+
+    // Begun words with an everyday phrase among them.
+    void searchWordsAndPhrase() {
+        QString first;
+        QBENCHMARK {
+            first = loaded.find(QStringLiteral("diab tip 2")).value(0).code();
+        }
+        QCOMPARE(first, QStringLiteral("E11.9"));
+    }
+
+    void exactCode() {
+        std::optional<Cie10Entry> entry;
+        QBENCHMARK {
+            entry = loaded.exact(QStringLiteral("j06.9"));
+        }
+        QVERIFY(entry);
     }
 
     void buildPrescription() {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Release build of the clinical-records benchmark: catalogue load (target < 30 ms), a search that
-# matches nothing (< 1 ms), one prescription PDF (< 20 ms). Wall time first, then the CPU time of
-# the thread (perf's task-clock), which a busy machine does not inflate; the second needs
-# perf_event_open and is skipped where it is not allowed.
+# matches nothing (< 0.2 ms, also when its words never meet in one entry), one prescription PDF (< 20 ms).
+# Wall time first, then the CPU time of the thread (perf's task-clock), which a busy machine does
+# not inflate; the second needs perf_event_open and is skipped where it is not allowed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cmake --preset release -S "$root" -DSANVIRA_BUILD_APP=OFF >/dev/null

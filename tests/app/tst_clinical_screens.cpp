@@ -421,6 +421,97 @@ private Q_SLOTS:
         QVERIFY(!text.contains("40000001"));
     }
 
+    // The code typed by hand: a stale description goes at once and a catalogue code brings its
+    // own; an unknown code blocks the save under the field with everything kept; mended, the record
+    // is written with the catalogue's code and description.
+    void aTypedCodeMustBeInTheCatalogue() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(page._load(false));
+        QStringList seen;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            form->setValue("subjetivo", "Cefalea");
+            form->setValue("analisis", "Control de HTA");
+            form->setValue("cie10", "i10");
+            seen << form->cie10() << form->cie10Descripcion();
+            form->setValue("cie10", "Ie11.9");
+            seen << form->cie10() << form->cie10Descripcion();
+            form->setTab(int(ClinicalRecordTab::Soap));
+            seen << QString::number(form->submit()) << form->cie10Error() << QString::number(form->tab())
+                 << QString::number(form->isFinished()) << form->value("subjetivo") << form->cie10();
+            form->setValue("cie10", "e11.9");
+            seen << form->cie10();
+            seen << QString::number(form->submit()) << form->cie10Error();
+            co_return QVariant();
+        });
+        await(page._addOrEditRecord());
+
+        QCOMPARE(seen, (QStringList{"I10", "Hipertensión esencial (primaria)", "Ie11.9", "", "0",
+                                    "Código CIE-10 no encontrado", QString::number(int(ClinicalRecordTab::Cie10)),
+                                    "0", "Cefalea", "Ie11.9", "E11.9", "1", ""}));
+        QCOMPARE(page.records()->count(), 1);
+        const Json stored = page.records()->records().front();
+        QCOMPARE(json::text(stored, "cie10"), QStringLiteral("E11.9"));
+        QCOMPARE(json::text(stored, "cie10Descripcion"),
+                 QStringLiteral("Diabetes mellitus no insulinodependiente, sin mención de complicación"));
+    }
+
+    // Vitals a physician mistyped are refused under their fields, naming the unit, with the
+    // "Signos" tab shown and no BMI line; mended, they travel as typed (trimmed).
+    void implausibleVitalsBlockTheSave() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        PatientDetailScreenState page(ana);
+        await(page._load(false));
+        QStringList seen;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            form->setValue("subjetivo", "Control");
+            form->setValue("analisis", "Sano");
+            form->setValue("pesoKg", "70");
+            form->setValue("tallaCm", "1.70");
+            seen << form->bodyMassIndexLine();
+            form->setValue("presionArterial", "15095");
+            form->setValue("temperatura", "378");
+            form->setTab(int(ClinicalRecordTab::Receta));
+            seen << QString::number(form->submit()) << QString::number(form->tab());
+            const QVariantMap errors = form->vitalErrors();
+            seen << QString::number(errors.size()) << errors.value("tallaCm").toString()
+                 << errors.value("presionArterial").toString() << errors.value("temperatura").toString();
+            form->setValue("tallaCm", "170");
+            seen << form->bodyMassIndexLine();
+            form->setValue("presionArterial", " 150/95 ");
+            form->setValue("temperatura", "37,8");
+            seen << QString::number(form->submit());
+            co_return QVariant();
+        });
+        await(page._addOrEditRecord());
+
+        QCOMPARE(seen, (QStringList{"", "0", QString::number(int(ClinicalRecordTab::Signos)), "3",
+                                    "Talla en centímetros, p. ej. 170",
+                                    "Presión arterial como sistólica/diastólica, p. ej. 120/80",
+                                    "Temperatura en °C, p. ej. 36,8", "IMC: 24.2 kg/m²", "1"}));
+        QCOMPARE(page.records()->count(), 1);
+        QCOMPARE(page.records()->records().front()["vitals"].dump(),
+                 std::string(R"({"pesoKg":"70","tallaCm":"170","imc":24.2,"presionArterial":"150/95","temperatura":"37,8"})"));
+    }
+
+    // A vital stored as null (or blank) is left out of the record page, like a missing one.
+    void aNullVitalIsLeftOutOfThePage() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Control",
+            "vitals": {"pesoKg": null, "tallaCm": "", "fc": "72", "spo2": null}})"));
+        ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
+        QString vitals;
+        for (const QVariant& s : page.sections())
+            if (s.toMap().value("title") == QStringLiteral("Signos vitales"))
+                vitals = s.toMap().value("body").toString();
+        QCOMPARE(vitals, QStringLiteral("FC: 72 lpm"));
+    }
+
     // The ICD-10 picker opens on the typed code with its results, follows the typing, and a pick
     // replaces both the code and an earlier description.
     void thePickerReplacesCodeAndDescription() {
@@ -447,7 +538,7 @@ private Q_SLOTS:
 
         QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("Cie10PickerSheet"));
         QCOMPARE(first.value(0), QStringLiteral("J06"));
-        QVERIFY(first.size() > 1 && first.size() <= 7);
+        QVERIFY(first.size() > 1 && first.size() <= Cie10Service::kMaxResults + 1);
         for (const QString& code : first.mid(1))
             QVERIFY2(code.startsWith("J06"), qPrintable(code));
         QVERIFY(typed.contains("I10"));

@@ -71,11 +71,12 @@ private Q_SLOTS:
         QCOMPARE(model->data(model->index(ana), PatientListModel::SubtitleRole).toString(),
                  QStringLiteral("DNI: 40000001 · 987654321"));
 
+        // Words begun, capitals and accents aside: "ANA" begins Ana, not Mariana.
         screen.model()->setFilter(QStringLiteral("ANA"));
-        QCOMPARE(titles(screen).size(), 2);
+        QCOMPARE(titles(screen), QStringList{"Ana Quispe"});
         screen.model()->setFilter(QStringLiteral("jose"));
-        QCOMPARE(titles(screen).size(), 0);
-        screen.model()->setFilter(QStringLiteral("josé"));
+        QCOMPARE(titles(screen), QStringList{"José Huamán"});
+        screen.model()->setFilter(QStringLiteral("huaman josé"));
         QCOMPARE(titles(screen), QStringList{"José Huamán"});
         // A reload replaces the list; the search applies again.
         clinic.patient("Josefina Soto", "40000004");

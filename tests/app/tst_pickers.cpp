@@ -1,5 +1,7 @@
 #include "AppHarness.h"
 
+#include "features/clinicalrecords/Cie10PickerState.h"
+#include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "ui/PickerStates.h"
 #include "ui/QmlUi.h"
 
@@ -12,7 +14,8 @@ Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 
 // The date and time pickers as a person uses them, in a real window offscreen: mouse wheel,
 // clicks, arrow keys, Tab and typing; what assistive technology reads from the wheels; weeks from
-// Monday and the agenda's month title.
+// Monday and the agenda's month title. The ICD-10 sheet and the record form's checks from the
+// keyboard.
 class TestPickers : public QObject {
     Q_OBJECT
 
@@ -68,6 +71,20 @@ class TestPickers : public QObject {
         m_app->settle(30);
     }
     static int valueOf(QQuickItem* wheel) { return wheel->property("value").toInt(); }
+    QString resultCode(int row) const {
+        QQuickItem* item = named(QStringLiteral("cie10Result_%1").arg(row));
+        return item ? item->property("modelData").toMap().value(QStringLiteral("code")).toString() : QString();
+    }
+    QString textOf(const QString& name) const {
+        QQuickItem* item = named(name);
+        return item ? item->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    void replaceText(QQuickItem* field, const QString& text) {
+        click(field);
+        keys(Qt::Key_A, 1, Qt::ControlModifier);
+        keys(Qt::Key_Backspace);
+        type(text);
+    }
 
     std::shared_ptr<Pending<std::optional<QTime>>> openTime(QTime initial) {
         auto out = std::make_shared<Pending<std::optional<QTime>>>();
@@ -333,6 +350,98 @@ private Q_SLOTS:
         clock.setTyped(QStringLiteral("10:58"));
         QCOMPARE(clock.minutes().last().toInt(), 58);
         QCOMPARE(clock.typed(), QStringLiteral("10:58"));
+    }
+
+    // The ICD-10 sheet from the keyboard: everyday words find the common code first, Up and Down
+    // move the highlight while the box keeps the keys, Enter chooses the highlighted result.
+    void cie10SheetFromTheKeyboard() {
+        QObject owner;
+        auto out = std::make_shared<Pending<std::optional<Cie10Entry>>>();
+        collect(Cie10PickerSheet::open(QString(), &owner), out);
+        m_app->settle(300);
+        QQuickItem* box = named(QStringLiteral("cie10Search"));
+        QQuickItem* list = named(QStringLiteral("cie10Results"));
+        QVERIFY(box && list);
+        QVERIFY(box->hasActiveFocus());
+        type(QStringLiteral("presion alta"));
+        QCOMPARE(resultCode(0), QStringLiteral("I10"));
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        QVERIFY(!named(QStringLiteral("cie10NoResults")));
+
+        keys(Qt::Key_Down, 2);
+        QCOMPARE(list->property("currentIndex").toInt(), 2);
+        keys(Qt::Key_Up, 5); // stops at the first
+        QCOMPARE(list->property("currentIndex").toInt(), 0);
+        keys(Qt::Key_Down);
+        QVERIFY(box->hasActiveFocus());
+        const QString second = resultCode(1);
+        QVERIFY(!second.isEmpty());
+        keys(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(out->value->has_value());
+        QCOMPARE(out->value->value().code(), second);
+    }
+
+    // Nothing matches: the sheet says so with the query; Enter chooses nothing.
+    void cie10SheetSaysWhenNothingMatches() {
+        QObject owner;
+        auto out = std::make_shared<Pending<std::optional<Cie10Entry>>>();
+        collect(Cie10PickerSheet::open(QStringLiteral("I10"), &owner), out);
+        m_app->settle(300);
+        QCOMPARE(resultCode(0), QStringLiteral("I10"));
+        keys(Qt::Key_End);
+        type(QStringLiteral(" xqzw"));
+        QCOMPARE(textOf(QStringLiteral("cie10NoResults")), QStringLiteral("Sin resultados para «I10 xqzw»"));
+        QCOMPARE(named(QStringLiteral("cie10Results"))->property("count").toInt(), 0);
+        keys(Qt::Key_Return);
+        QVERIFY(!out->done);
+        keys(Qt::Key_Backspace, 5);
+        QCOMPARE(textOf(QStringLiteral("cie10NoResults")), QStringLiteral("<hidden>"));
+        QCOMPARE(resultCode(0), QStringLiteral("I10"));
+        keys(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(!out->value->has_value());
+    }
+
+    // The record form's checks show under their fields and keep what was typed: a height in metres
+    // on "Signos", then an unknown code on "CIE-10"; a code typed exactly brings its description.
+    void recordFormShowsItsChecksUnderTheFields() {
+        QObject owner;
+        ClinicalRecordForm start(std::nullopt, QStringLiteral("p1"));
+        start.subjetivo = QStringLiteral("Tos");
+        start.analisis = QStringLiteral("Resfrío");
+        start.pesoKg = QStringLiteral("70");
+        start.tallaCm = QStringLiteral("1.70");
+        start.chooseCie10(Cie10Entry(QStringLiteral("I10"), QStringLiteral("Hipertensión esencial (primaria)")));
+        start.setCie10(QStringLiteral("Ie11.9"));
+        auto out = std::make_shared<Pending<std::optional<ClinicalRecordForm>>>();
+        collect(ClinicalRecordFormDialog::open(start, {}, &owner), out);
+        m_app->settle(300);
+
+        click(named(QStringLiteral("recordFormSubmit")));
+        QVERIFY(!out->done);
+        QCOMPARE(textOf(QStringLiteral("vitalError_tallaCm")), QStringLiteral("Talla en centímetros, p. ej. 170"));
+        QCOMPARE(textOf(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("1.70"));
+        QCOMPARE(textOf(QStringLiteral("vitalError_pesoKg")), QStringLiteral("<hidden>"));
+        QVERIFY(!named(QStringLiteral("bodyMassIndexLine")));
+
+        replaceText(named(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("170"));
+        QVERIFY(named(QStringLiteral("bodyMassIndexLine")));
+        click(named(QStringLiteral("recordFormSubmit")));
+        QVERIFY(!out->done);
+        QCOMPARE(textOf(QStringLiteral("cie10Error")), QStringLiteral("Código CIE-10 no encontrado"));
+        QCOMPARE(textOf(QStringLiteral("cie10CodeField")), QStringLiteral("Ie11.9"));
+        QCOMPARE(textOf(QStringLiteral("cie10Description")), QStringLiteral("<hidden>"));
+
+        replaceText(named(QStringLiteral("cie10CodeField")), QStringLiteral("j06.9"));
+        QCOMPARE(textOf(QStringLiteral("cie10CodeField")), QStringLiteral("J06.9"));
+        QCOMPARE(textOf(QStringLiteral("cie10Description")),
+                 QStringLiteral("Infección aguda de las vías respiratorias superiores, no especificada"));
+        click(named(QStringLiteral("recordFormSubmit")));
+        QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
+        QVERIFY(out->value->has_value());
+        QCOMPARE(out->value->value().cie10, QStringLiteral("J06.9"));
+        QCOMPARE(out->value->value().tallaCm, QStringLiteral("170"));
     }
 };
 

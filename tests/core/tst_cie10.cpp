@@ -1,5 +1,5 @@
 // The ICD-10 catalogue: the bundled asset, reading an asset's text, the retry after a failed read,
-// and the search rules.
+// the search rules and the exact code.
 
 #include "Await.h"
 #include "net/Errors.h"
@@ -93,27 +93,82 @@ private Q_SLOTS:
         QCOMPARE(rest, sorted);
     }
 
+    // What a physician types at the bundled catalogue: accents and capitals aside, words in any
+    // order and begun, everyday words, the common codes first.
     void bundledSearch_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("first");
-        QTest::newRow("code") << "j06" << QStringList({"J06.9", "J06", "J06.0", "J06.8"});
-        QTest::newRow("capitals") << "J06" << QStringList({"J06.9", "J06", "J06.0", "J06.8"});
-        QTest::newRow("accented word") << "neumonía" << QStringList({"J18.9"});
-        QTest::newRow("common first") << "diabetes" << QStringList({"E11.9", "E11.2"});
-        QTest::newRow("nothing") << "zzzz-no-existe" << QStringList();
+        QTest::addColumn<QString>("everyCode"); // every result's code begins so ("" for no rule)
+        QTest::newRow("code") << "j06" << QStringList({"J06.9", "J06", "J06.0", "J06.8"}) << "J06";
+        QTest::newRow("capitals") << "J06" << QStringList({"J06.9", "J06", "J06.0", "J06.8"}) << "J06";
+        QTest::newRow("whole code") << "e11.9" << QStringList({"E11.9"}) << "E11.9";
+        QTest::newRow("accented word") << "neumonía" << QStringList({"J18.9"}) << "";
+        QTest::newRow("accent left out") << "neumonia" << QStringList({"J18.9"}) << "";
+        QTest::newRow("hypertension without accent, common code first") << "hipertension" << QStringList({"I10"})
+                                                                        << "";
+        QTest::newRow("hypertension in capitals") << "HIPERTENSIÓN" << QStringList({"I10"}) << "";
+        QTest::newRow("hipertension arterial") << "hipertension arterial" << QStringList({"I10"}) << "";
+        QTest::newRow("presion alta") << "presion alta" << QStringList({"I10"}) << "";
+        QTest::newRow("presión alta") << "Presión alta" << QStringList({"I10"}) << "";
+        QTest::newRow("hta") << "HTA" << QStringList({"I10"}) << "";
+        QTest::newRow("common first") << "diabetes" << QStringList({"E11.9", "E11.2"}) << "";
+        QTest::newRow("diabetes tipo 2") << "diabetes tipo 2" << QStringList({"E11.9", "E11.2"}) << "E11";
+        QTest::newRow("words begun") << "diab tip 2" << QStringList({"E11.9", "E11.2"}) << "E11";
+        QTest::newRow("dm2") << "dm2" << QStringList({"E11.9"}) << "E11";
+        QTest::newRow("any order") << "mellitus diabetes insulinodependiente no" << QStringList({"E11.9", "E11.2"})
+                                   << "";
+        QTest::newRow("azúcar") << "azúcar" << QStringList({"E11.9"}) << "";
+        QTest::newRow("gripe") << "gripe" << QStringList({"J11.1"}) << "";
+        QTest::newRow("resfrío") << "resfrío" << QStringList({"J00"}) << "";
+        QTest::newRow("itu") << "itu" << QStringList({"N39.0"}) << "";
+        QTest::newRow("colesterol") << "colesterol" << QStringList({"E78.0", "E78.2", "E78.5"}) << "";
+        QTest::newRow("acidez") << "acidez" << QStringList({"K29.7"}) << "";
+        QTest::newRow("dolor de cabeza") << "dolor de cabeza" << QStringList({"R51"}) << "";
+        QTest::newRow("dolor de espalda") << "dolor de espalda" << QStringList({"M54.5"}) << "";
+        QTest::newRow("diarrea") << "diarrea" << QStringList({"A09.9"}) << "";
+        QTest::newRow("ñ typed as n") << "control nino" << QStringList({"Z00.1"}) << "";
+        QTest::newRow("small words left out") << "dolor de pecho" << QStringList({"R07.4"}) << "";
+        QTest::newRow("nothing") << "zzzz-no-existe" << QStringList() << "";
+        QTest::newRow("words never together") << "faringitis fractura" << QStringList() << "";
     }
     void bundledSearch() {
         QFETCH(QString, query);
         QFETCH(QStringList, first);
+        QFETCH(QString, everyCode);
         const QStringList found = codes(await(Cie10Service::instance().search(query)));
         QCOMPARE(found.mid(0, first.size()), first);
-        QVERIFY(found.size() <= 6);
+        QVERIFY(found.size() <= Cie10Service::kMaxResults);
+        if (first.isEmpty())
+            QVERIFY(found.isEmpty());
+        for (const QString& code : found)
+            QVERIFY2(code.startsWith(everyCode), qPrintable(code));
     }
 
-    void unaccentedQueryMissesAccentedWord() {
-        const QStringList found = codes(await(Cie10Service::instance().search(QStringLiteral("neumonia"))));
-        QVERIFY(!found.isEmpty()); // "pneumoniae" contains it
-        QVERIFY(!found.contains(QStringLiteral("J18.9")));
+    // The list stops at thirty, the common codes leading.
+    void bundledSearchStopsAtThirty() {
+        const QList<Cie10Entry> found = await(Cie10Service::instance().search(QStringLiteral("aguda")));
+        QCOMPARE(found.size(), 30);
+        QCOMPARE(found.first().code(), QStringLiteral("J00"));
+        QCOMPARE(await(Cie10Service::instance().search(QString())).size(), 30);
+    }
+
+    void exact_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("found"); // "" for nothing
+        QTest::newRow("as listed") << "J06.9" << "J06.9|Infección aguda de las vías respiratorias superiores";
+        QTest::newRow("lower case, blanks") << "  j06.9 " << "J06.9|Infección aguda de las vías respiratorias superiores";
+        QTest::newRow("a code's beginning") << "J06" << "";
+        QTest::newRow("typo") << "Ie11.9" << "";
+        QTest::newRow("code and words") << "J06.9 Infección" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("no entry without a code") << "sin código" << "";
+    }
+    void exact() {
+        QFETCH(QString, code);
+        QFETCH(QString, found);
+        Cie10Service service(fixture());
+        const std::optional<Cie10Entry> entry = service.exact(code);
+        QCOMPARE(entry ? entry->code() + QLatin1Char('|') + entry->description() : QString(), found);
     }
 
     // ---- reading an asset's text
@@ -185,25 +240,32 @@ private Q_SLOTS:
     void search_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("expected");
-        const QStringList firstSix{"J00", "J02.9", "J03.9", "J06.9", "J18.9", "J20.9"};
-        QTest::newRow("empty") << "" << firstSix;
-        QTest::newRow("blanks only") << "  \t " << firstSix;
-        QTest::newRow("more than six matches: first six in order") << "j" << firstSix;
-        QTest::newRow("code part") << "06" << QStringList({"J06.9"});
+        const QStringList all{"J00", "J02.9", "J03.9", "J06.9", "J18.9", "J20.9", "J21.9", "J30.4", "A09.9", "K29.7", "İ01"};
+        QTest::newRow("empty: the first entries") << "" << all;
+        QTest::newRow("blanks only") << "  \t " << all;
+        QTest::newRow("signs only") << " - , " << all;
+        QTest::newRow("code begun") << "j0" << QStringList({"J00", "J02.9", "J03.9", "J06.9"});
+        QTest::newRow("inside a code") << "06" << QStringList();
         QTest::newRow("trimmed, capitals") << "  GASTR " << QStringList({"A09.9", "K29.7"});
-        QTest::newRow("code or description, no ranking") << "aguda"
-                                                         << QStringList({"J00", "J02.9", "J03.9", "J06.9", "J20.9",
-                                                                         "J21.9"});
-        QTest::newRow("accents not folded") << "neumonia" << QStringList();
+        QTest::newRow("catalogue order") << "aguda"
+                                         << QStringList({"J00", "J02.9", "J03.9", "J06.9", "J20.9", "J21.9"});
+        QTest::newRow("every word, any order") << "no aguda" << QStringList({"J02.9", "J03.9", "J20.9", "J21.9"});
+        QTest::newRow("word begun, not inside") << "faringitis" << QStringList({"J02.9"});
+        QTest::newRow("accents folded") << "neumonia" << QStringList({"J18.9"});
         QTest::newRow("accent typed") << "NEUMONÍA" << QStringList({"J18.9"});
+        QTest::newRow("accent typed where the text has none") << "bronquítis" << QStringList({"J20.9"});
         QTest::newRow("no entry without a code") << "sin código" << QStringList();
         QTest::newRow("full lower-casing of the catalogue") << "época" << QStringList({"İ01"});
         QTest::newRow("lower-cased code") << "i̇01" << QStringList({"İ01"});
-        QTest::newRow("inner blanks kept") << "aguda,  no" << QStringList();
         QTest::newRow("not across code and description") << "j00rino" << QStringList();
-        QTest::newRow("broken surrogate") << QString(QChar(0xD800)) << QStringList();
-        QTest::newRow("NUL") << QString(QChar(0)) << QStringList();
+        QTest::newRow("a word that begins nothing") << "aguda zz" << QStringList();
+        QTest::newRow("broken surrogate") << QString(QChar(0xD800)) + "aguda"
+                                          << QStringList({"J00", "J02.9", "J03.9", "J06.9", "J20.9", "J21.9"});
+        QTest::newRow("NUL between words") << QString("no") + QChar(0) + "aguda"
+                                           << QStringList({"J02.9", "J03.9", "J20.9", "J21.9"});
         QTest::newRow("sign outside Latin-1") << "† dag" << QStringList({"J21.9"});
+        QTest::newRow("everyday word and its own text") << "resfriado" << QStringList({"J00"});
+        QTest::newRow("everyday phrase begun") << "dolor de garg" << QStringList({"J02.9", "J03.9"});
     }
     void search() {
         QFETCH(QString, query);

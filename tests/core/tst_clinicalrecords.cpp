@@ -58,9 +58,15 @@ private Q_SLOTS:
         QTest::newRow("decimal point") << "70.5" << "170" << "IMC: 24.4 kg/m²" << QVariant(24.4);
         QTest::newRow("blanks around") << " 80 " << "\t180 " << "IMC: 24.7 kg/m²" << QVariant(24.7);
         QTest::newRow("tie rounds away from zero") << "24.25" << "100" << "IMC: 24.3 kg/m²" << QVariant(24.3);
-        QTest::newRow("negative tie") << "-24.25" << "100" << "IMC: -24.3 kg/m²" << QVariant(-24.3);
-        QTest::newRow("whole index keeps one decimal") << "1e2" << "200" << "IMC: 25.0 kg/m²" << QVariant(25.0);
-        QTest::newRow("weight zero") << "0" << "170" << "IMC: 0.0 kg/m²" << QVariant(0.0);
+        QTest::newRow("whole index keeps one decimal") << "100" << "200" << "IMC: 25.0 kg/m²" << QVariant(25.0);
+        QTest::newRow("lightest and tallest") << "0,5" << "250" << "IMC: 0.1 kg/m²" << QVariant(0.1);
+        // Only plausible values give an index: a height in metres is not read as centimetres.
+        QTest::newRow("height in metres") << "70" << "1.70" << "" << QVariant();
+        QTest::newRow("letters before the weight") << "abc8000" << "170" << "" << QVariant();
+        QTest::newRow("weight above 400") << "8000" << "170" << "" << QVariant();
+        QTest::newRow("negative weight") << "-24.25" << "100" << "" << QVariant();
+        QTest::newRow("exponent") << "1e2" << "200" << "" << QVariant();
+        QTest::newRow("weight zero") << "0" << "170" << "" << QVariant();
         QTest::newRow("height zero") << "70" << "0" << "" << QVariant();
         QTest::newRow("height negative") << "70" << "-170" << "" << QVariant();
         QTest::newRow("height blank") << "70" << "  " << "" << QVariant();
@@ -82,6 +88,71 @@ private Q_SLOTS:
         QCOMPARE(rounded.has_value(), imc.isValid());
         if (rounded)
             QCOMPARE(*rounded, imc.toDouble());
+    }
+
+    // ---- the checks of each vital
+
+    void vitalProblem_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const QString weight = "pesoKg", height = "tallaCm", pa = "presionArterial", temp = "temperatura";
+        QTest::newRow("empty weight") << weight << "" << false;
+        QTest::newRow("blank height") << height << "  " << false;
+        QTest::newRow("weight, comma") << weight << " 70,5 " << false;
+        QTest::newRow("weight, lowest") << weight << "0.5" << false;
+        QTest::newRow("weight, highest") << weight << "400" << false;
+        QTest::newRow("weight below") << weight << "0,4" << true;
+        QTest::newRow("weight above") << weight << "400.1" << true;
+        QTest::newRow("weight with letters") << weight << "abc8000" << true;
+        QTest::newRow("weight with unit") << weight << "70kg" << true;
+        QTest::newRow("weight, two separators") << weight << "70,5.1" << true;
+        QTest::newRow("weight, sign") << weight << "+70" << true;
+        QTest::newRow("height in cm") << height << "170" << false;
+        QTest::newRow("height in metres") << height << "1.70" << true;
+        QTest::newRow("height, lowest") << height << "30" << false;
+        QTest::newRow("height above") << height << "251" << true;
+        QTest::newRow("temperature") << temp << "36,8" << false;
+        QTest::newRow("temperature without its point") << temp << "378" << true;
+        QTest::newRow("temperature, highest") << temp << "45" << false;
+        QTest::newRow("temperature below") << temp << "29.9" << true;
+        QTest::newRow("heart rate") << "fc" << "72" << false;
+        QTest::newRow("heart rate above") << "fc" << "251" << true;
+        QTest::newRow("heart rate below") << "fc" << "19" << true;
+        QTest::newRow("breathing rate") << "fr" << "16" << false;
+        QTest::newRow("breathing rate above") << "fr" << "81" << true;
+        QTest::newRow("breathing rate below") << "fr" << "4" << true;
+        QTest::newRow("saturation") << "spo2" << "100" << false;
+        QTest::newRow("saturation above") << "spo2" << "101" << true;
+        QTest::newRow("saturation below") << "spo2" << "49" << true;
+        QTest::newRow("saturation with sign") << "spo2" << "98%" << true;
+        QTest::newRow("PA") << pa << "120/80" << false;
+        QTest::newRow("PA, blanks") << pa << " 120 / 80 " << false;
+        QTest::newRow("PA, limits") << pa << "260/160" << false;
+        QTest::newRow("PA, lowest") << pa << "50/30" << false;
+        QTest::newRow("PA without slash") << pa << "15095" << true;
+        QTest::newRow("PA, diastolic above systolic") << pa << "80/120" << true;
+        QTest::newRow("PA, equal") << pa << "90/90" << true;
+        QTest::newRow("PA, systolic above") << pa << "261/90" << true;
+        QTest::newRow("PA, diastolic below") << pa << "120/29" << true;
+        QTest::newRow("PA, decimals") << pa << "120,5/80" << true;
+        QTest::newRow("PA, three numbers") << pa << "120/80/60" << true;
+        QTest::newRow("unknown key") << "otro" << "abc" << false;
+    }
+    void vitalProblem() {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        const QMap<QString, QString> messages{
+            {"pesoKg", "Peso en kilogramos, p. ej. 70,5"},
+            {"tallaCm", "Talla en centímetros, p. ej. 170"},
+            {"presionArterial", "Presión arterial como sistólica/diastólica, p. ej. 120/80"},
+            {"temperatura", "Temperatura en °C, p. ej. 36,8"},
+            {"fc", "Frecuencia cardiaca en latidos por minuto, p. ej. 72"},
+            {"fr", "Frecuencia respiratoria en respiraciones por minuto, p. ej. 16"},
+            {"spo2", "Saturación de oxígeno en %, p. ej. 98"},
+        };
+        QCOMPARE(vitals::problem(key, text).value_or(QString()), refused ? messages.value(key) : QString());
     }
 
     // ---- the form's initial values
@@ -166,21 +237,33 @@ private Q_SLOTS:
             << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"asma","subjetivo":"tos",)"
                R"("objetivo":"faringe roja","analisis":"faringitis","plan":"reposo","sintomas":"tos",)"
                R"("diagnostico":"faringitis","tratamiento":"reposo","prescripcion":"amoxicilina 500",)"
-               R"("indicaciones":"líquidos","cie10":"J02.9","cie10Descripcion":"Faringitis aguda",)"
+               R"("indicaciones":"líquidos","cie10":"J02.9","cie10Descripcion":"Faringitis aguda, no especificada",)"
                R"("vitals":{"pesoKg":"70,5","tallaCm":"170","imc":24.4,"fc":"72","spo2":"98"}})";
         QTest::newRow("empty Rp. takes P; no vitals give an empty object")
             << QStringList({"", "tos", "", "gripe", "reposo", "  ", "", "", "", " ", "", "", "", "", "", ""})
             << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
                R"("analisis":"gripe","plan":"reposo","sintomas":"tos","diagnostico":"gripe","tratamiento":"reposo",)"
                R"("prescripcion":"reposo","indicaciones":"","cie10":"","cie10Descripcion":"","vitals":{}})";
-        QTest::newRow("no index: words or zero height, texts still stored")
-            << QStringList({"", "tos", "", "gripe", "", "", "", "", "", "setenta", "0", "120/80", "", "20",
+        QTest::newRow("no index without a height; vitals as typed")
+            << QStringList({"", "tos", "", "gripe", "", "", "", "", "", "70", "", " 120/80 ", "", "20",
                             "37,5", ""})
             << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
                R"("analisis":"gripe","plan":"","sintomas":"tos","diagnostico":"gripe","tratamiento":"",)"
                R"("prescripcion":"","indicaciones":"","cie10":"","cie10Descripcion":"",)"
-               R"("vitals":{"pesoKg":"setenta","tallaCm":"0","presionArterial":"120/80","fr":"20",)"
-               R"("temperatura":"37,5"}})";
+               R"("vitals":{"pesoKg":"70","presionArterial":"120/80","fr":"20","temperatura":"37,5"}})";
+        QTest::newRow("a typed code in the catalogue's spelling; a description without code dropped")
+            << QStringList({"", "tos", "", "gripe", "", "", "", " j06.9 ", "Otra cosa", "", "", "", "", "", "", ""})
+            << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
+               R"("analisis":"gripe","plan":"","sintomas":"tos","diagnostico":"gripe","tratamiento":"",)"
+               R"("prescripcion":"","indicaciones":"",)"
+               R"("cie10":"J06.9","cie10Descripcion":"Infección aguda de las vías respiratorias superiores, no especificada",)"
+               R"("vitals":{}})";
+        QTest::newRow("no code, no description")
+            << QStringList({"", "tos", "", "gripe", "", "", "", " ", "Hipertensión esencial (primaria)", "", "", "",
+                            "", "", "", ""})
+            << R"({"pacienteId":"p1","templateType":"soap","antecedentes":"","subjetivo":"tos","objetivo":"",)"
+               R"("analisis":"gripe","plan":"","sintomas":"tos","diagnostico":"gripe","tratamiento":"",)"
+               R"("prescripcion":"","indicaciones":"","cie10":"","cie10Descripcion":"","vitals":{}})";
     }
     void payload() {
         QFETCH(QStringList, values);
@@ -264,6 +347,95 @@ private Q_SLOTS:
                  messages);
         QCOMPARE(form.submit().has_value(), saves);
         QCOMPARE(int(form.tabAfterBlockedSave()), tabAfter);
+    }
+
+    // A code not in the catalogue and implausible vitals block the save with their message and
+    // show the first tab holding one; nothing typed is lost.
+    void saveChecksCodeAndVitals_data() {
+        QTest::addColumn<QStringList>("typed"); // key=value pairs
+        QTest::addColumn<QStringList>("messages"); // key: message
+        QTest::addColumn<int>("tabAfter");
+        const int signos = int(ClinicalRecordTab::Signos);
+        const int cie10 = int(ClinicalRecordTab::Cie10);
+        const int receta = int(ClinicalRecordTab::Receta);
+        QTest::newRow("height in metres")
+            << QStringList({"pesoKg=70", "tallaCm=1.70"}) << QStringList({"tallaCm: Talla en centímetros, p. ej. 170"})
+            << signos;
+        QTest::newRow("every fault the physician met")
+            << QStringList({"pesoKg=abc8000", "presionArterial=15095", "temperatura=378"})
+            << QStringList({"pesoKg: Peso en kilogramos, p. ej. 70,5",
+                            "presionArterial: Presión arterial como sistólica/diastólica, p. ej. 120/80",
+                            "temperatura: Temperatura en °C, p. ej. 36,8"})
+            << signos;
+        QTest::newRow("unknown code") << QStringList({"cie10=Ie11.9"})
+                                      << QStringList({"cie10: Código CIE-10 no encontrado"}) << cie10;
+        QTest::newRow("vitals before the code")
+            << QStringList({"cie10=XX", "fc=300"})
+            << QStringList({"cie10: Código CIE-10 no encontrado",
+                            "fc: Frecuencia cardiaca en latidos por minuto, p. ej. 72"})
+            << signos;
+        QTest::newRow("plausible values and a code in lower case")
+            << QStringList({"pesoKg=70,5", "tallaCm=170", "presionArterial=120/80", "fc=72", "fr=16",
+                            "temperatura=36.8", "spo2=98", "cie10=e11.9"})
+            << QStringList() << receta;
+    }
+    void saveChecksCodeAndVitals() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, messages);
+        QFETCH(int, tabAfter);
+        ClinicalRecordForm form(std::nullopt, QStringLiteral("p1"));
+        form.subjetivo = "tos";
+        form.analisis = "gripe";
+        form.tab = ClinicalRecordTab::Receta;
+        QMap<QString, QString*> targets{{"pesoKg", &form.pesoKg}, {"tallaCm", &form.tallaCm},
+                                        {"presionArterial", &form.presionArterial}, {"fc", &form.fc},
+                                        {"fr", &form.fr}, {"temperatura", &form.temperatura},
+                                        {"spo2", &form.spo2}};
+        for (const QString& pair : typed) {
+            const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
+            if (key == "cie10")
+                form.setCie10(value);
+            else
+                *targets.value(key) = value;
+        }
+        const ClinicalRecordForm before = form;
+        const ClinicalRecordFormErrors errors = form.validate();
+        QStringList shown;
+        if (errors.cie10)
+            shown << "cie10: " + *errors.cie10;
+        for (auto it = errors.vitals.cbegin(); it != errors.vitals.cend(); ++it)
+            shown << it.key() + ": " + it.value();
+        shown.sort();
+        QCOMPARE(shown, messages);
+        QCOMPARE(errors.ok(), messages.isEmpty());
+        QCOMPARE(form.submit().has_value(), messages.isEmpty());
+        QCOMPARE(int(form.tabAfterBlockedSave()), tabAfter);
+        QCOMPARE(fields(form), fields(before));
+    }
+
+    // The code field typed by hand: a stale description goes at once; a code of the catalogue
+    // (capitals and blanks aside) brings its own.
+    void typedCode_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("typo") << "Ie11.9" << "Ie11.9" << "";
+        QTest::newRow("a code being typed") << "E11." << "E11." << "";
+        QTest::newRow("cleared") << "" << "" << "";
+        QTest::newRow("exact, lower case") << "e11.9" << "E11.9"
+                                           << "Diabetes mellitus no insulinodependiente, sin mención de complicación";
+        QTest::newRow("exact, blanks") << " I10 " << "I10" << "Hipertensión esencial (primaria)";
+        QTest::newRow("a word, not a code") << "hipertension" << "hipertension" << "";
+    }
+    void typedCode() {
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        QFETCH(QString, description);
+        ClinicalRecordForm form;
+        form.chooseCie10(Cie10Entry("I10", "Hipertensión esencial (primaria)"));
+        form.setCie10(typed);
+        QCOMPARE(form.cie10, code);
+        QCOMPARE(form.cie10Descripcion, description);
     }
 
     void patientDropDown() {
@@ -367,6 +539,28 @@ private Q_SLOTS:
         QFETCH(QByteArray, record);
         QFETCH(QStringList, sections);
         QCOMPARE(sectionTexts(clinicaldetail::sections(J(record))), sections);
+    }
+
+    // A vital that is missing, null or blank is left out of the record page's line alike.
+    void vitalsLineLeavesOutMissingAndNull_data() {
+        QTest::addColumn<QByteArray>("vitals");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("missing") << QByteArray(R"({"fc": 72})") << "FC: 72 lpm";
+        QTest::newRow("null") << QByteArray(R"({"pesoKg": null, "fc": 72})") << "FC: 72 lpm";
+        QTest::newRow("empty text") << QByteArray(R"({"pesoKg": "", "fc": 72})") << "FC: 72 lpm";
+        QTest::newRow("blank text") << QByteArray(R"({"pesoKg": "  ", "fc": 72})") << "FC: 72 lpm";
+        QTest::newRow("every key null") << QByteArray(R"({"pesoKg": null, "tallaCm": null, "imc": null,
+            "presionArterial": null, "fc": null, "fr": null, "temperatura": null, "spo2": null})") << "";
+        QTest::newRow("zero is a value") << QByteArray(R"({"imc": 0, "spo2": null})") << "IMC: 0";
+    }
+    void vitalsLineLeavesOutMissingAndNull() {
+        QFETCH(QByteArray, vitals);
+        QFETCH(QString, line);
+        QCOMPARE(clinicaldetail::vitalsText(J(vitals)), line);
+        Json record = Json::object();
+        record["vitals"] = J(vitals);
+        const QStringList shown = sectionTexts(clinicaldetail::sections(record));
+        QCOMPARE(shown, line.isEmpty() ? QStringList() : QStringList{"Signos vitales|" + line});
     }
 
     void detailDate_data() {

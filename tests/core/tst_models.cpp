@@ -89,8 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("dni") << "dni" << QStringList{"1", "2", "5"};
         QTest::newRow("pasa") << "pasa" << QStringList{"3"};
-        QTest::newRow("ANA") << "ANA" << QStringList{"1", "2"};
-        QTest::newRow("jose") << "jose" << QStringList{};
+        QTest::newRow("ANA") << "ANA" << QStringList{"1"};
+        QTest::newRow("jose") << "jose" << QStringList{"4"};
+        QTest::newRow("words in any order") << "quispe JOSE" << QStringList{"4"};
         QTest::newRow("trailing blank") << "ana " << QStringList{"1"};
     }
     void patientFilterCases() {
@@ -151,11 +152,11 @@ private Q_SLOTS:
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        model.setFilter("an");  // keeps 1 and 2
+        model.setFilter("an");  // keeps 1
         model.setFilter("ana"); // same rows: nothing to tell
         model.setFilter("");
         QCOMPARE(reset.count(), 0);
-        QCOMPARE(removed.count(), 1); // rows 2..4 leave as one run
+        QCOMPARE(removed.count(), 1); // rows 1..4 leave as one run
         QCOMPARE(inserted.count(), 1);
     }
 

@@ -253,14 +253,23 @@ private Q_SLOTS:
     void search_data() {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("ids");
-        QTest::newRow("empty lists all") << "" << QStringList{"1", "2", "3", "4", "5", "6"};
-        QTest::newRow("dni by short label") << "dni" << QStringList{"1", "2", "5", "6"};
+        QTest::newRow("empty lists all") << "" << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+        QTest::newRow("blanks list all") << "  " << QStringList{"1", "2", "3", "4", "5", "6", "7"};
+        QTest::newRow("dni by short label") << "dni" << QStringList{"1", "2", "5", "6", "7"};
         QTest::newRow("pasa finds passports") << "pasa" << QStringList{"3"};
-        QTest::newRow("ANA finds Ana and Mariana") << "ANA" << QStringList{"1", "2"};
-        QTest::newRow("jose does not find José") << "jose" << QStringList{};
+        QTest::newRow("ANA begins Ana, not inside Mariana") << "ANA" << QStringList{"1"};
+        QTest::newRow("mari begins Mariana and María") << "mari" << QStringList{"2", "7"};
+        QTest::newRow("jose finds José") << "jose" << QStringList{"4"};
         QTest::newRow("josé finds José") << "JOSÉ" << QStringList{"4"};
+        QTest::newRow("Maria finds María (and begins Mariana)") << "Maria" << QStringList{"2", "7"};
+        QTest::newRow("words in any order") << "lopez maria" << QStringList{"7"};
+        QTest::newRow("words begun") << "ló ma" << QStringList{"7"};
+        QTest::newRow("ñ typed as n") << "nunez" << QStringList{"7"};
+        QTest::newRow("every word must match") << "maria torres" << QStringList{};
         QTest::newRow("trailing blank") << "ana " << QStringList{"1"};
-        QTest::newRow("number") << "4512" << QStringList{"1", "6"};
+        QTest::newRow("number begun") << "4512" << QStringList{"1", "6"};
+        QTest::newRow("number inside not matched") << "1200" << QStringList{};
+        QTest::newRow("number and name") << "torres 45120001" << QStringList{"1"};
         QTest::newRow("phone not searched") << "987" << QStringList{};
         QTest::newRow("nobody") << "zz" << QStringList{};
     }
@@ -274,6 +283,7 @@ private Q_SLOTS:
             J(R"({"id":4,"nombre":"José Quispe","documentType":"CE","documentNumber":"001122334"})"),
             J(R"({"id":5,"documentType":"XYZ"})"),
             J(R"({"id":6,"nombre":"Luz","documentType":"DNI","documentNumber":45129999})"),
+            J(R"({"id":7,"nombre":"María López Núñez","documentType":"DNI","documentNumber":"70000007"})"),
         };
         QStringList found;
         for (int i : filterPatients(patients, search))

@@ -1,6 +1,7 @@
 #include "domain/ClinicalRecords.h"
 
 #include "domain/Formats.h"
+#include "net/Errors.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -9,20 +10,6 @@
 #include <cmath>
 
 namespace {
-
-// A plain decimal number: optional sign, digits with at most one point, optional exponent. ASCII
-// digits only, and no "inf" or "nan", which toDouble alone would accept.
-std::optional<double> decimal(QString text) {
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?$)"));
-    text = text.replace(QLatin1Char(','), QLatin1Char('.')).trimmed();
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // The text form of a member, and whether the member is there at all (missing and null alike).
 std::optional<QString> present(const Json& record, std::string_view key) {
@@ -50,16 +37,85 @@ const QString kDash = QStringLiteral("—");
 
 namespace vitals {
 
+namespace {
+
+struct Range {
+    const char* key;
+    double min, max;
+    const char* message;
+};
+// The plausible range of each single-number vital, and the message naming its unit.
+constexpr Range kRanges[] = {
+    {"pesoKg", 0.5, 400, "Peso en kilogramos, p. ej. 70,5"},
+    {"tallaCm", 30, 250, "Talla en centímetros, p. ej. 170"},
+    {"fc", 20, 250, "Frecuencia cardiaca en latidos por minuto, p. ej. 72"},
+    {"fr", 5, 80, "Frecuencia respiratoria en respiraciones por minuto, p. ej. 16"},
+    {"temperatura", 30, 45, "Temperatura en °C, p. ej. 36,8"},
+    {"spo2", 50, 100, "Saturación de oxígeno en %, p. ej. 98"},
+};
+
+bool plausibleBloodPressure(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^([0-9]{1,3})\s*/\s*([0-9]{1,3})$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const int systolic = m.captured(1).toInt();
+    const int diastolic = m.captured(2).toInt();
+    return systolic >= 50 && systolic <= 260 && diastolic >= 30 && diastolic <= 160 && systolic > diastolic;
+}
+
+} // namespace
+
+const QStringList& keys() {
+    static const QStringList all{QStringLiteral("pesoKg"), QStringLiteral("tallaCm"),
+                                 QStringLiteral("presionArterial"), QStringLiteral("fc"),
+                                 QStringLiteral("fr"), QStringLiteral("temperatura"), QStringLiteral("spo2")};
+    return all;
+}
+
+std::optional<double> reading(const QString& text) {
+    static const QRegularExpression re(QStringLiteral(R"(^[0-9]+(?:[.,][0-9]+)?$)"));
+    QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> problem(const QString& key, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (key == QLatin1String("presionArterial")) {
+        if (plausibleBloodPressure(t))
+            return std::nullopt;
+        return QStringLiteral("Presión arterial como sistólica/diastólica, p. ej. 120/80");
+    }
+    for (const Range& r : kRanges) {
+        if (key != QLatin1String(r.key))
+            continue;
+        const auto value = reading(t);
+        if (value && *value >= r.min && *value <= r.max)
+            return std::nullopt;
+        return QString::fromUtf8(r.message);
+    }
+    return std::nullopt;
+}
+
 std::optional<double> bodyMassIndex(const QString& weightText, const QString& heightText) {
-    const auto weight = decimal(weightText);
-    const auto height = decimal(heightText);
-    if (!weight || !height || *height <= 0)
+    const QString weightKey = QStringLiteral("pesoKg"), heightKey = QStringLiteral("tallaCm");
+    if (problem(weightKey, weightText) || problem(heightKey, heightText))
+        return std::nullopt;
+    const auto weight = reading(weightText);
+    const auto height = reading(heightText);
+    if (!weight || !height)
         return std::nullopt;
     const double metres = *height / 100;
-    const double index = *weight / (metres * metres);
-    if (!std::isfinite(index))
-        return std::nullopt;
-    return index;
+    return *weight / (metres * metres);
 }
 
 QString bodyMassIndexText(const QString& weightText, const QString& heightText) {
@@ -67,10 +123,7 @@ QString bodyMassIndexText(const QString& weightText, const QString& heightText) 
     if (!index)
         return {};
     // Qt's fixed-point conversion rounds the exact binary value, ties away from zero.
-    QString text = QString::number(*index, 'f', 1);
-    if (text == QLatin1String("-0.0"))
-        text = QStringLiteral("0.0");
-    return text;
+    return QString::number(*index, 'f', 1);
 }
 
 std::optional<double> roundedBodyMassIndex(const QString& weightText, const QString& heightText) {
@@ -129,6 +182,40 @@ QString ClinicalRecordForm::submitLabel() const {
     return m_edit ? QStringLiteral("Actualizar") : QStringLiteral("Guardar");
 }
 
+void ClinicalRecordForm::setCie10(const QString& typed) {
+    std::optional<Cie10Entry> known;
+    try {
+        known = Cie10Service::instance().exact(typed);
+    } catch (const ClientException&) {
+        // An unreadable catalogue knows no code: the save says so.
+    }
+    if (known) {
+        chooseCie10(*known);
+        return;
+    }
+    cie10 = typed;
+    cie10Descripcion.clear();
+}
+
+void ClinicalRecordForm::chooseCie10(const Cie10Entry& entry) {
+    cie10 = entry.code();
+    cie10Descripcion = entry.description();
+}
+
+namespace {
+
+// The catalogue's entry for the form's code; nothing for an empty code, an unknown one, or a
+// catalogue that cannot be read.
+std::optional<Cie10Entry> catalogueEntry(const QString& code) {
+    try {
+        return Cie10Service::instance().exact(code);
+    } catch (const ClientException&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 ClinicalRecordFormErrors ClinicalRecordForm::validate() const {
     ClinicalRecordFormErrors errors;
     if (m_patientChoice && (!pacienteId || pacienteId->isEmpty()))
@@ -137,6 +224,12 @@ ClinicalRecordFormErrors ClinicalRecordForm::validate() const {
         errors.subjetivo = QStringLiteral("Requerido");
     if (isBlank(analisis))
         errors.analisis = QStringLiteral("Requerido");
+    if (!isBlank(cie10) && !catalogueEntry(cie10))
+        errors.cie10 = QStringLiteral("Código CIE-10 no encontrado");
+    const QString* texts[] = {&pesoKg, &tallaCm, &presionArterial, &fc, &fr, &temperatura, &spo2};
+    for (qsizetype i = 0; i < vitals::keys().size(); ++i)
+        if (auto message = vitals::problem(vitals::keys()[i], *texts[i]))
+            errors.vitals.insert(vitals::keys()[i], *message);
     return errors;
 }
 
@@ -148,7 +241,13 @@ std::optional<Json> ClinicalRecordForm::submit() const {
 
 ClinicalRecordTab ClinicalRecordForm::tabAfterBlockedSave() const {
     const ClinicalRecordFormErrors errors = validate();
-    return errors.subjetivo || errors.analisis ? ClinicalRecordTab::Soap : tab;
+    if (errors.subjetivo || errors.analisis)
+        return ClinicalRecordTab::Soap;
+    if (!errors.vitals.isEmpty())
+        return ClinicalRecordTab::Signos;
+    if (errors.cie10)
+        return ClinicalRecordTab::Cie10;
+    return tab;
 }
 
 Json ClinicalRecordForm::vitalsPayload() const {
@@ -188,8 +287,9 @@ Json ClinicalRecordForm::payload() const {
     out["tratamiento"] = p;
     out["prescripcion"] = rp.empty() ? p : rp;
     out["indicaciones"] = json::toStd(indicaciones.trimmed());
-    out["cie10"] = json::toStd(cie10.trimmed());
-    out["cie10Descripcion"] = json::toStd(cie10Descripcion.trimmed());
+    const std::optional<Cie10Entry> code = catalogueEntry(cie10);
+    out["cie10"] = json::toStd(code ? code->code() : cie10.trimmed());
+    out["cie10Descripcion"] = json::toStd(code ? code->description() : QString());
     out["vitals"] = vitalsPayload();
     return out;
 }
@@ -303,9 +403,11 @@ QString vitalsText(const Json& v) {
                                                    {"temperatura", "Temp: ", " °C"},
                                                    {"spo2", "SpO₂: ", "%"}}};
     QStringList pieces;
-    for (const Piece& p : kPieces)
-        if (json::member(v, p.key))
-            pieces << QString::fromUtf8(p.before) + json::text(v, p.key) + QString::fromUtf8(p.after);
+    for (const Piece& p : kPieces) {
+        const QString value = json::text(v, p.key); // missing and null alike give ""
+        if (!isBlank(value))
+            pieces << QString::fromUtf8(p.before) + value + QString::fromUtf8(p.after);
+    }
     return pieces.join(QStringLiteral(" · "));
 }
 

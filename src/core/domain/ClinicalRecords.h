@@ -1,8 +1,10 @@
 #pragma once
 
 #include "json/Json.h"
+#include "services/Cie10Service.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -14,9 +16,29 @@
 
 namespace vitals {
 
-// Weight in kg over height in cm, squared in metres. Nothing when either text is not a decimal
-// number (a comma reads as a point, blanks around are ignored), the height is zero or negative, or
-// the result is not finite.
+// The seven measured vitals by key, in the form's order: "pesoKg", "tallaCm", "presionArterial",
+// "fc", "fr", "temperatura", "spo2".
+const QStringList& keys();
+
+// A measurement as typed: digits with at most one decimal separator, a comma or a point ("70,5",
+// "36.8"); blanks around are ignored. Nothing for anything else (signs, units, exponents).
+std::optional<double> reading(const QString& text);
+
+// The check a save makes of one vital: nothing when the text is empty (or blank) or a plausible
+// value, else the message under its field, which names the unit expected.
+//   pesoKg           kg 0.5–400   "Peso en kilogramos, p. ej. 70,5"
+//   tallaCm          cm 30–250    "Talla en centímetros, p. ej. 170" ("1.70" is refused)
+//   temperatura      °C 30–45     "Temperatura en °C, p. ej. 36,8"
+//   fc               lpm 20–250   "Frecuencia cardiaca en latidos por minuto, p. ej. 72"
+//   fr               rpm 5–80     "Frecuencia respiratoria en respiraciones por minuto, p. ej. 16"
+//   spo2             % 50–100     "Saturación de oxígeno en %, p. ej. 98"
+//   presionArterial  "120/80": whole numbers, systolic 50–260 above diastolic 30–160,
+//                    "Presión arterial como sistólica/diastólica, p. ej. 120/80"
+// An unknown key has no rule.
+std::optional<QString> problem(const QString& key, const QString& text);
+
+// Weight in kg over height in cm, squared in metres. Nothing unless both texts are plausible
+// values (problem() answers nothing and neither is empty).
 std::optional<double> bodyMassIndex(const QString& weightText, const QString& heightText);
 // The index with exactly one decimal and a point: "24.4" (a tie rounds away from zero). Empty
 // without an index.
@@ -35,7 +57,10 @@ struct ClinicalRecordFormErrors {
     std::optional<QString> paciente;  // "Seleccione paciente"
     std::optional<QString> subjetivo; // "Requerido"
     std::optional<QString> analisis;  // "Requerido"
-    bool ok() const { return !paciente && !subjetivo && !analisis; }
+    std::optional<QString> cie10;     // "Código CIE-10 no encontrado"
+    // vitals::problem() of each vital that has one, by key.
+    QMap<QString, QString> vitals;
+    bool ok() const { return !paciente && !subjetivo && !analisis && !cie10 && vitals.isEmpty(); }
 };
 
 // The values of the record form: sixteen texts, the patient and the tab shown. The texts keep what
@@ -63,16 +88,24 @@ public:
     // The BMI line of the "Signos" tab, following the typed weight and height.
     QString bodyMassIndexLine() const { return vitals::bodyMassIndexLine(pesoKg, tallaCm); }
 
-    // The checks of a save, whichever tab shows: the patient when the drop-down shows, S and A.
+    // The code field typed by hand: a code of the catalogue (capitals aside) takes the catalogue's
+    // spelling and description; anything else leaves the text as typed and clears the description.
+    void setCie10(const QString& typed);
+    // A pick of the ICD-10 picker: both replaced.
+    void chooseCie10(const Cie10Entry& entry);
+
+    // The checks of a save, whichever tab shows: the patient when the drop-down shows, S and A,
+    // a non-empty code that is not in the catalogue, and each vital (vitals::problem).
     ClinicalRecordFormErrors validate() const;
     // The record when every check passes and there is a patient; nothing keeps the form open.
     std::optional<Json> submit() const;
-    // The tab to show after a save that did not close: "SOAP" when S or A is missing (their
-    // messages are there), else the tab that was showing.
+    // The tab to show after a save that did not close: the first tab holding a message ("SOAP"
+    // for S or A, "Signos" for a vital, "CIE-10" for the code), else the tab that was showing.
     ClinicalRecordTab tabAfterBlockedSave() const;
 
     // The fifteen keys in their order; every text trimmed; S, A and P also under `sintomas`,
-    // `diagnostico` and `tratamiento`; `prescripcion` falls back to P when empty.
+    // `diagnostico` and `tratamiento`; `prescripcion` falls back to P when empty. A code of the
+    // catalogue is written with the catalogue's spelling and description; no code, no description.
     Json payload() const;
     // Only the filled vitals, trimmed, with `imc` as a number when it can be computed.
     Json vitalsPayload() const;
@@ -125,8 +158,9 @@ QString updatedMessage();     // "Consulta actualizada"
 
 // "d MMMM y, HH:mm" of `fecha` as written; "—" without one; unreadable text as it is.
 QString dateText(const Json& record);
-// "Peso: 70,5 kg · Talla: 170 cm · IMC: 24.4 · …": the present keys in order, values as stored.
-// Empty for anything but an object holding at least one of them.
+// "Peso: 70,5 kg · Talla: 170 cm · IMC: 24.4 · …": the keys with a value in order, values as
+// stored; a key missing, null or blank is left out alike. Empty for anything but an object holding
+// at least one of them.
 QString vitalsText(const Json& vitals);
 // The sections shown, in order; a section whose body is empty or blank is left out.
 QList<Section> sections(const Json& record);

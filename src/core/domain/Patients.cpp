@@ -1,6 +1,7 @@
 #include "domain/Patients.h"
 
 #include "domain/Formats.h"
+#include "domain/SearchText.h"
 #include "domain/StatusTone.h"
 #include "net/Errors.h"
 
@@ -201,20 +202,20 @@ PatientRow PatientRow::from(const Json& patient) {
 }
 
 PatientSearchKey PatientSearchKey::from(const Json& patient) {
-    return {json::text(patient, "nombre").toLower(), json::text(patient, "documentNumber").toLower(),
-            patientDocumentShortLabel(json::text(patient, "documentType")).toLower()};
+    const QString text = json::text(patient, "nombre") + QLatin1Char(' ') + json::text(patient, "documentNumber") +
+                         QLatin1Char(' ') + patientDocumentShortLabel(json::text(patient, "documentType"));
+    return {searchtext::words(text)};
 }
 
-bool PatientSearchKey::matches(const QString& lowered) const {
-    return lowered.isEmpty() || nombre.contains(lowered) || documentNumber.contains(lowered) ||
-           shortLabel.contains(lowered);
+bool PatientSearchKey::matches(const QStringList& queryWords) const {
+    return searchtext::matches(words, queryWords);
 }
 
 QList<int> filterPatients(const JsonList& patients, const QString& search) {
     QList<int> out;
-    const QString lowered = search.toLower();
+    const QStringList queryWords = searchtext::words(search);
     for (int i = 0; i < int(patients.size()); ++i)
-        if (PatientSearchKey::from(patients[std::size_t(i)]).matches(lowered))
+        if (PatientSearchKey::from(patients[std::size_t(i)]).matches(queryWords))
             out.push_back(i);
     return out;
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -107,16 +108,15 @@ struct PatientRow {
     static PatientRow from(const Json& patient);
 };
 
-// The patients search: lower-case (Unicode case mapping, accents kept) substring match on the
-// name, the document number and the type's short label; the phone is not searched.
+// The patients search (searchtext): capitals and accents aside, every typed word begins a word of
+// the name, the document number or the type's short label, in any order ("lopez maria" finds
+// "María López", "4512" a number that begins so); the phone is not searched.
 struct PatientSearchKey {
-    QString nombre;
-    QString documentNumber;
-    QString shortLabel;
+    QStringList words; // folded
 
     static PatientSearchKey from(const Json& patient);
-    // `lowered` is the search text as typed (blanks kept), lower-cased; empty matches everything.
-    bool matches(const QString& lowered) const;
+    // `queryWords` are searchtext::words() of the search text; none match everything.
+    bool matches(const QStringList& queryWords) const;
 };
 // Positions in `patients` that match the search text, in list order.
 QList<int> filterPatients(const JsonList& patients, const QString& search);

@@ -1,5 +1,7 @@
 #include "models/PatientListModel.h"
 
+#include "domain/SearchText.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -100,10 +102,10 @@ void PatientListModel::setPatients(JsonList patients) {
     }
     const int before = count();
     if (!sameIds) {
-        m_visible = computeVisible(m_lowered, nullptr);
+        m_visible = computeVisible(m_queryWords, nullptr);
         endResetModel();
     } else {
-        applyVisible(computeVisible(m_lowered, nullptr));
+        applyVisible(computeVisible(m_queryWords, nullptr));
         if (count() > 0)
             Q_EMIT dataChanged(index(0), index(count() - 1));
     }
@@ -114,12 +116,15 @@ void PatientListModel::setPatients(JsonList patients) {
 void PatientListModel::setFilter(const QString& filter) {
     if (filter == m_filter)
         return;
-    const QString lowered = filter.toLower();
-    // A longer search that begins with the previous one can only keep rows already shown.
-    const bool narrowing = !m_lowered.isEmpty() && lowered.startsWith(m_lowered);
-    std::vector<int> next = computeVisible(lowered, narrowing ? &m_visible : nullptr);
+    const QString folded = searchtext::fold(filter);
+    const QStringList queryWords = searchtext::words(filter);
+    // A longer search that begins with the previous one can only keep rows already shown: its
+    // words are the same or longer.
+    const bool narrowing = !m_queryWords.isEmpty() && folded.startsWith(m_folded);
+    std::vector<int> next = computeVisible(queryWords, narrowing ? &m_visible : nullptr);
     m_filter = filter;
-    m_lowered = lowered;
+    m_folded = folded;
+    m_queryWords = queryWords;
     const int before = count();
     applyVisible(std::move(next));
     Q_EMIT filterChanged();
@@ -127,19 +132,19 @@ void PatientListModel::setFilter(const QString& filter) {
         Q_EMIT countChanged();
 }
 
-std::vector<int> PatientListModel::computeVisible(const QString& lowered,
+std::vector<int> PatientListModel::computeVisible(const QStringList& queryWords,
                                                   const std::vector<int>* candidates) const {
     std::vector<int> out;
     if (candidates) {
         out.reserve(candidates->size());
         for (int pos : *candidates)
-            if (m_keys[std::size_t(pos)].matches(lowered))
+            if (m_keys[std::size_t(pos)].matches(queryWords))
                 out.push_back(pos);
         return out;
     }
     out.reserve(m_keys.size());
     for (int pos = 0; pos < int(m_keys.size()); ++pos)
-        if (m_keys[std::size_t(pos)].matches(lowered))
+        if (m_keys[std::size_t(pos)].matches(queryWords))
             out.push_back(pos);
     return out;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The patients list with its search. The records stay in one vector with their row texts and
-// lower-cased search keys computed once per load; a keystroke only rebuilds the list of visible
+// folded search words computed once per load; a keystroke only rebuilds the list of visible
 // positions and tells the view what left and what came back.
 class PatientListModel : public QAbstractListModel {
     Q_OBJECT
@@ -51,7 +51,7 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    std::vector<int> computeVisible(const QString& lowered, const std::vector<int>* candidates) const;
+    std::vector<int> computeVisible(const QStringList& queryWords, const std::vector<int>* candidates) const;
     // Moves the view from m_visible to `next` with removals and insertions, or a reset when
     // that would take many separate steps.
     void applyVisible(std::vector<int> next);
@@ -61,5 +61,6 @@ private:
     std::vector<PatientSearchKey> m_keys;
     std::vector<int> m_visible; // positions in m_records, ascending
     QString m_filter;
-    QString m_lowered;
+    QString m_folded;          // the filter folded (searchtext::fold)
+    QStringList m_queryWords; // its words
 };

@@ -1,5 +1,6 @@
 #include "services/Cie10Service.h"
 
+#include "domain/SearchText.h"
 #include "json/Json.h"
 #include "net/Errors.h"
 
@@ -7,9 +8,10 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -286,24 +288,161 @@ QList<Cie10Entry> parseDocument(const QByteArray& text) {
     return out;
 }
 
-// The lower case of `s` in UTF-8. Latin-1 text (all of the Spanish catalogue but a rare sign) by
-// hand, which is what Qt's mapping gives there; anything else through Qt's full mapping.
-void appendLowerUtf8(QByteArray& out, const QString& s) {
-    const qsizetype start = out.size();
-    for (const QChar ch : s) {
-        const char16_t c = ch.unicode();
-        if (c < 0x80) {
-            out.append(char(c >= u'A' && c <= u'Z' ? c + 0x20 : c));
-        } else if (c < 0x100) {
-            const char16_t l = c >= 0xC0 && c <= 0xDE && c != 0xD7 ? char16_t(c + 0x20) : c;
-            out.append(char(0xC0 | (l >> 6)));
-            out.append(char(0x80 | (l & 0x3F)));
-        } else {
-            out.truncate(start);
-            out.append(s.toLower().toUtf8());
-            return;
+constexpr quint32 kNoWord = 0xFFFFFFFFu;
+
+// Everyday words a physician types, and the catalogue's wording they stand for: a phrase (folded,
+// words in order, small words such as "de" left out when matching) and its meanings, each a group
+// of words that must all match ("|" between meanings). What was typed is always searched as well.
+struct Synonym {
+    const char* phrase;
+    const char* meanings;
+};
+constexpr Synonym kSynonyms[] = {
+    {"presion alta", "hipertension"},
+    {"presion arterial alta", "hipertension"},
+    {"hipertension arterial", "hipertension"},
+    {"hta", "hipertension"},
+    {"presion baja", "hipotension"},
+    {"azucar", "diabetes|hiperglicemia"},
+    {"glucosa alta", "diabetes|hiperglicemia"},
+    {"dm", "diabetes"},
+    {"dm2", "e11"},
+    {"dm 2", "e11"},
+    {"tipo 2", "e11"},
+    {"dm1", "e10"},
+    {"dm 1", "e10"},
+    {"tipo 1", "e10"},
+    {"gripe", "influenza"},
+    {"resfrio", "rinofaringitis"},
+    {"resfriado", "rinofaringitis"},
+    {"catarro", "rinofaringitis"},
+    {"ira", "infeccion aguda respiratorias"},
+    {"itu", "infeccion vias urinarias"},
+    {"ivu", "infeccion vias urinarias"},
+    {"colesterol", "hipercolesterolemia|hiperlipidemia"},
+    {"trigliceridos", "hipergliceridemia|hiperlipidemia"},
+    {"dislipidemia", "hiperlipidemia|hipercolesterolemia|hipergliceridemia"},
+    {"acidez", "gastritis|reflujo|dispepsia"},
+    {"agruras", "gastritis|reflujo|dispepsia"},
+    {"dolor de cabeza", "cefalea|migrana"},
+    {"dolor de espalda", "lumbago|dorsalgia"},
+    {"dolor de garganta", "faringitis|amigdalitis"},
+    {"dolor de estomago", "dolor abdominal|gastritis|dispepsia"},
+    {"dolor de barriga", "dolor abdominal"},
+    {"dolor de oido", "otalgia|otitis"},
+    {"dolor de muela", "caries|pulpitis"},
+    {"diarrea", "gastroenteritis"},
+    {"eda", "gastroenteritis|diarrea"},
+    {"estrenimiento", "constipacion"},
+    {"vomitos", "vomito"},
+    {"nauseas", "nausea"},
+    {"mareos", "mareo"},
+    {"falta de aire", "disnea"},
+    {"ahogo", "disnea"},
+    {"asma bronquial", "asma"},
+    {"anemia ferropenica", "anemia hierro"},
+    {"epoc", "enfermedad pulmonar obstructiva"},
+    {"sobrepeso", "obesidad"},
+    {"tiroides", "hipotiroidismo|tirotoxicosis"},
+    {"calentura", "fiebre"},
+    {"hongos", "tina|micosis|candidiasis"},
+    {"piojos", "pediculosis"},
+    {"sarna", "escabiosis"},
+    {"lombrices", "parasitosis|ascariasis|enterobiasis"},
+    {"oxiuros", "enterobiasis"},
+    {"depresion", "depresivo"},
+    {"nervios", "ansiedad"},
+    {"varices", "varicosas"},
+    {"almorranas", "hemorroides"},
+    {"ojo rojo", "conjuntivitis"},
+    {"golpe", "contusion|traumatismo"},
+    {"cancer", "tumor maligno"},
+    {"chequeo", "examen medico general"},
+    {"control prenatal", "supervision embarazo"},
+};
+
+// Small words left out of a query (unless it has nothing else): the catalogue's wording seldom
+// repeats them the way they are typed ("dolor de pecho" for "Dolor en el pecho").
+bool isSmallWord(QStringView w) {
+    static const QStringList kSmall{QStringLiteral("de"), QStringLiteral("del"), QStringLiteral("la"),
+                                    QStringLiteral("las"), QStringLiteral("el"), QStringLiteral("los"),
+                                    QStringLiteral("en"), QStringLiteral("y"), QStringLiteral("e"),
+                                    QStringLiteral("con"), QStringLiteral("por"), QStringLiteral("al"),
+                                    QStringLiteral("a"), QStringLiteral("o"), QStringLiteral("u"),
+                                    QStringLiteral("un"), QStringLiteral("una"), QStringLiteral("para")};
+    return kSmall.contains(w);
+}
+
+QStringList significantWords(const QString& text) {
+    const QStringList all = searchtext::words(text);
+    QStringList out;
+    for (const QString& w : all)
+        if (!isSmallWord(w))
+            out.push_back(w);
+    return out.isEmpty() ? all : out;
+}
+
+struct ParsedSynonym {
+    QStringList phrase;
+    QList<QStringList> meanings;
+};
+
+const std::vector<ParsedSynonym>& parsedSynonyms() {
+    static const std::vector<ParsedSynonym> table = [] {
+        std::vector<ParsedSynonym> out;
+        for (const Synonym& s : kSynonyms) {
+            ParsedSynonym p{significantWords(QString::fromLatin1(s.phrase)), {}};
+            for (const QString& meaning : QString::fromLatin1(s.meanings).split(QLatin1Char('|')))
+                p.meanings.push_back(significantWords(meaning));
+            out.push_back(std::move(p));
         }
+        // The longest phrase is tried first.
+        std::stable_sort(out.begin(), out.end(),
+                         [](const ParsedSynonym& a, const ParsedSynonym& b) { return a.phrase.size() > b.phrase.size(); });
+        return out;
+    }();
+    return table;
+}
+
+// A typed word stands for a word of a phrase when it is that word, or begins it with three letters
+// or more ("dolor de cab" is already "dolor de cabeza").
+bool standsFor(const QString& typed, const QString& word) {
+    return typed == word || (typed.size() >= 3 && word.startsWith(typed));
+}
+
+// What a query asks: every term must match; a term matches when one of its meanings does; a
+// meaning matches when each of its words begins some word of the entry.
+using Meaning = QStringList;
+using Term = QList<Meaning>;
+
+QList<Term> terms(const QString& query) {
+    const QStringList words = significantWords(query);
+    QList<Term> out;
+    qsizetype i = 0;
+    while (i < words.size()) {
+        const ParsedSynonym* found = nullptr;
+        for (const ParsedSynonym& s : parsedSynonyms()) {
+            if (s.phrase.isEmpty() || s.phrase.size() > words.size() - i)
+                continue;
+            bool all = true;
+            for (qsizetype k = 0; k < s.phrase.size() && all; ++k)
+                all = standsFor(words[i + k], s.phrase[k]);
+            if (all) {
+                found = &s;
+                break;
+            }
+        }
+        if (!found) {
+            out.push_back(Term{Meaning{words[i]}});
+            ++i;
+            continue;
+        }
+        Term term{words.mid(i, found->phrase.size())};
+        term.append(found->meanings);
+        out.push_back(std::move(term));
+        i += found->phrase.size();
     }
+    return out;
 }
 
 } // namespace
@@ -340,20 +479,97 @@ void Cie10Service::ensureLoaded() {
     const QByteArray text = file.readAll();
     QList<Cie10Entry> entries = parse(text);
 
-    QByteArray haystack;
-    haystack.reserve(text.size());
-    std::vector<quint32> starts;
-    starts.reserve(std::size_t(entries.size()) + 1);
+    // Every entry's code and description folded into one text; each word a view of it, numbered in
+    // order of first sight, then the numbers mapped to the sorted order.
+    QString folded;
+    folded.reserve(text.size());
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // (start, length) of each entry's text
+    spans.reserve(std::size_t(entries.size()));
     for (const Cie10Entry& e : entries) {
-        starts.push_back(quint32(haystack.size()));
-        appendLowerUtf8(haystack, e.code());
-        haystack.append('\0');
-        appendLowerUtf8(haystack, e.description());
-        haystack.append('\0');
+        const qsizetype start = folded.size();
+        searchtext::appendFolded(folded, e.code());
+        folded.append(QLatin1Char(' '));
+        searchtext::appendFolded(folded, e.description());
+        spans.emplace_back(start, folded.size() - start);
     }
-    starts.push_back(quint32(haystack.size()));
-    m_haystack = std::move(haystack);
-    m_starts = std::move(starts);
+    // Distinct words by an open-addressing table with a cheap hash (FNV-1a): a general hash
+    // table is most of the load here.
+    std::vector<QStringView> words;
+    std::vector<quint32> table(1 << 15, kNoWord);
+    auto hashOf = [](QStringView w) {
+        quint64 h = 1469598103934665603ull;
+        for (const QChar c : w)
+            h = (h ^ c.unicode()) * 1099511628211ull;
+        return h;
+    };
+    auto idOf = [&](QStringView w) -> quint32 {
+        if (words.size() * 2 >= table.size()) {
+            std::vector<quint32> bigger(table.size() * 2, kNoWord);
+            for (quint32 id = 0; id < quint32(words.size()); ++id) {
+                std::size_t at = hashOf(words[id]) & (bigger.size() - 1);
+                while (bigger[at] != kNoWord)
+                    at = (at + 1) & (bigger.size() - 1);
+                bigger[at] = id;
+            }
+            table = std::move(bigger);
+        }
+        std::size_t at = hashOf(w) & (table.size() - 1);
+        while (table[at] != kNoWord) {
+            if (words[table[at]] == w)
+                return table[at];
+            at = (at + 1) & (table.size() - 1);
+        }
+        table[at] = quint32(words.size());
+        words.push_back(w);
+        return table[at];
+    };
+    std::vector<quint32> wordIds;
+    std::vector<quint32> wordStarts;
+    wordIds.reserve(std::size_t(entries.size()) * 10);
+    wordStarts.reserve(std::size_t(entries.size()) + 1);
+    for (const auto& [start, length] : spans) {
+        wordStarts.push_back(quint32(wordIds.size()));
+        searchtext::forEachWord(QStringView(folded).sliced(start, length),
+                                [&](QStringView w) { wordIds.push_back(idOf(w)); });
+    }
+    wordStarts.push_back(quint32(wordIds.size()));
+    std::vector<quint32> order(words.size());
+    for (quint32 i = 0; i < quint32(order.size()); ++i)
+        order[i] = i;
+    // Code-unit order, as QString's own comparison, which the search's binary searches use.
+    auto units = [&](quint32 id) { return std::u16string_view(words[id].utf16(), std::size_t(words[id].size())); };
+    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return units(a) < units(b); });
+    std::vector<quint32> rank(words.size());
+    std::vector<QString> vocabulary;
+    vocabulary.reserve(words.size());
+    for (quint32 r = 0; r < quint32(order.size()); ++r) {
+        rank[order[r]] = r;
+        vocabulary.push_back(words[order[r]].toString());
+    }
+    for (quint32& id : wordIds)
+        id = rank[id];
+
+    // The entries holding each word, the words in vocabulary order: the entries holding any word
+    // of a run of the vocabulary are one stretch of this list.
+    std::vector<quint32> postingStarts(vocabulary.size() + 1, 0);
+    for (std::size_t e = 0; e + 1 < wordStarts.size(); ++e)
+        for (quint32 i = wordStarts[e]; i < wordStarts[e + 1]; ++i)
+            ++postingStarts[wordIds[i] + 1];
+    for (std::size_t w = 1; w < postingStarts.size(); ++w)
+        postingStarts[w] += postingStarts[w - 1];
+    std::vector<quint32> postings(wordIds.size());
+    {
+        std::vector<quint32> next(postingStarts.begin(), postingStarts.end() - 1);
+        for (std::size_t e = 0; e + 1 < wordStarts.size(); ++e)
+            for (quint32 i = wordStarts[e]; i < wordStarts[e + 1]; ++i)
+                postings[next[wordIds[i]]++] = quint32(e);
+    }
+
+    m_vocabulary = std::move(vocabulary);
+    m_wordIds = std::move(wordIds);
+    m_wordStarts = std::move(wordStarts);
+    m_postings = std::move(postings);
+    m_postingStarts = std::move(postingStarts);
     m_entries = std::move(entries);
 }
 
@@ -364,42 +580,117 @@ const QList<Cie10Entry>& Cie10Service::entries() {
 
 QList<Cie10Entry> Cie10Service::find(const QString& query) {
     const QList<Cie10Entry>& all = entries();
-    const QString needle = query.trimmed().toLower();
-    if (needle.isEmpty())
+    const QList<Term> asked = terms(query);
+    if (asked.isEmpty())
         return all.mid(0, kMaxResults);
-    // A needle without NUL cannot match across the end of a code or description. One with NUL or
-    // a broken surrogate (which UTF-8 cannot carry as it is) is compared entry by entry.
-    if (needle.contains(QChar(0)) || !QStringView(needle).isValidUtf16())
-        return scanEachEntry(needle);
 
-    const QByteArray utf8 = needle.toUtf8();
+    // Each meaning as runs of the sorted vocabulary: the words that a typed word begins. A meaning
+    // with a word that begins nothing cannot match; a term left without meanings ends the search.
+    struct Range {
+        quint32 from, to;
+    };
+    using MeaningRanges = std::vector<Range>;
+    std::vector<std::vector<MeaningRanges>> wanted;
+    wanted.reserve(std::size_t(asked.size()));
+    for (const Term& term : asked) {
+        std::vector<MeaningRanges> meanings;
+        for (const Meaning& meaning : term) {
+            MeaningRanges ranges;
+            for (const QString& word : meaning) {
+                const auto lo = std::lower_bound(m_vocabulary.begin(), m_vocabulary.end(), word);
+                const auto hi = std::partition_point(lo, m_vocabulary.end(),
+                                                     [&](const QString& v) { return v.startsWith(word); });
+                if (lo == hi) {
+                    ranges.clear();
+                    break;
+                }
+                ranges.push_back({quint32(lo - m_vocabulary.begin()), quint32(hi - m_vocabulary.begin())});
+            }
+            if (!ranges.empty())
+                meanings.push_back(std::move(ranges));
+        }
+        if (meanings.empty())
+            return {};
+        wanted.push_back(std::move(meanings));
+    }
+
+    // The candidates: the entries holding a word of the term with the fewest of them (for each of
+    // its meanings, the meaning's rarest run), marked in a bit set so they come in catalogue order.
+    auto postingCount = [&](Range r) { return m_postingStarts[r.to] - m_postingStarts[r.from]; };
+    auto rarest = [&](const MeaningRanges& ranges) {
+        return *std::min_element(ranges.begin(), ranges.end(),
+                                 [&](Range a, Range b) { return postingCount(a) < postingCount(b); });
+    };
+    std::size_t pick = 0;
+    quint64 fewest = ~quint64(0);
+    for (std::size_t t = 0; t < wanted.size(); ++t) {
+        quint64 count = 0;
+        for (const MeaningRanges& ranges : wanted[t])
+            count += postingCount(rarest(ranges));
+        if (count < fewest) {
+            fewest = count;
+            pick = t;
+        }
+    }
+    std::vector<quint64> marked((std::size_t(all.size()) + 63) / 64, 0);
+    for (const MeaningRanges& ranges : wanted[pick]) {
+        const Range r = rarest(ranges);
+        for (quint32 i = m_postingStarts[r.from]; i < m_postingStarts[r.to]; ++i)
+            marked[m_postings[i] / 64] |= quint64(1) << (m_postings[i] % 64);
+    }
+
     QList<Cie10Entry> out;
-    const char* base = m_haystack.constData();
-    std::size_t from = 0;
-    const std::size_t size = std::size_t(m_haystack.size());
-    while (from < size && out.size() < kMaxResults) {
-        const void* hit = memmem(base + from, size - from, utf8.constData(), std::size_t(utf8.size()));
-        if (!hit)
-            break;
-        const auto at = quint32(static_cast<const char*>(hit) - base);
-        // The entry whose text holds the match; the scan goes on at the next entry.
-        const auto next = std::upper_bound(m_starts.begin(), m_starts.end(), at);
-        out.push_back(all[qsizetype(next - m_starts.begin()) - 1]);
-        from = *next;
+    const quint32* ids = m_wordIds.data();
+    for (std::size_t block = 0; block < marked.size(); ++block) {
+        for (quint64 bits = marked[block]; bits; bits &= bits - 1) {
+            const std::size_t e = block * 64 + std::size_t(std::countr_zero(bits));
+            const quint32* first = ids + m_wordStarts[e];
+            const quint32* last = ids + m_wordStarts[e + 1];
+            auto has = [&](Range r) {
+                for (const quint32* p = first; p != last; ++p)
+                    if (*p - r.from < r.to - r.from)
+                        return true;
+                return false;
+            };
+            bool allTerms = true;
+            for (const auto& meanings : wanted) {
+                bool any = false;
+                for (const MeaningRanges& ranges : meanings) {
+                    any = std::all_of(ranges.begin(), ranges.end(), has);
+                    if (any)
+                        break;
+                }
+                if (!any) {
+                    allTerms = false;
+                    break;
+                }
+            }
+            if (allTerms) {
+                out.push_back(all[qsizetype(e)]);
+                if (out.size() == kMaxResults)
+                    return out;
+            }
+        }
     }
     return out;
 }
 
-QList<Cie10Entry> Cie10Service::scanEachEntry(const QString& needle) const {
-    QList<Cie10Entry> out;
-    for (const Cie10Entry& e : *m_entries) {
-        if (e.code().toLower().contains(needle) || e.description().toLower().contains(needle)) {
-            out.push_back(e);
-            if (out.size() == kMaxResults)
-                break;
-        }
+std::optional<Cie10Entry> Cie10Service::exact(const QString& code) {
+    const QList<Cie10Entry>& all = entries();
+    const QString key = searchtext::fold(code.trimmed());
+    if (key.isEmpty())
+        return std::nullopt;
+    // A code is a word of its own entry: only the entries holding that word can have it.
+    const auto it = std::lower_bound(m_vocabulary.begin(), m_vocabulary.end(), key);
+    if (it == m_vocabulary.end() || *it != key)
+        return std::nullopt;
+    const auto word = std::size_t(it - m_vocabulary.begin());
+    for (quint32 i = m_postingStarts[word]; i < m_postingStarts[word + 1]; ++i) {
+        const Cie10Entry& e = all[qsizetype(m_postings[i])];
+        if (searchtext::fold(e.code().trimmed()) == key)
+            return e;
     }
-    return out;
+    return std::nullopt;
 }
 
 QCoro::Task<QList<Cie10Entry>> Cie10Service::load() {

@@ -29,9 +29,14 @@ private:
 
 // The ICD-10 catalogue shipped with the application, read once and then held for the run.
 // A failed read keeps nothing, so the next call reads the asset again.
+//
+// The search: capitals and accents do not matter, and every typed word must begin some word of the
+// code or the description, in any order ("diab tip 2"). A few everyday phrases also stand for the
+// catalogue's wording ("presión alta" for "hipertensión"; see kSynonyms in the source). Matches
+// come in catalogue order, whose leading block holds the common primary-care codes.
 class Cie10Service {
 public:
-    static constexpr int kMaxResults = 6;
+    static constexpr int kMaxResults = 30;
 
     // The shared service over the bundled asset.
     static Cie10Service& instance();
@@ -43,13 +48,17 @@ public:
     // Every entry in asset order. Fails (ClientException) when the asset is missing or is not a
     // JSON array of objects.
     QCoro::Task<QList<Cie10Entry>> load();
-    // At most six entries whose code or description contains the query (below), in catalogue order.
+    // At most kMaxResults entries matching the query (below).
     QCoro::Task<QList<Cie10Entry>> search(QString query);
 
-    // The same, without a coroutine (benchmarks, tools).
+    // The same, without a coroutine (benchmarks, tools, the record form).
     const QList<Cie10Entry>& entries();
-    // The query trimmed and lower-cased (accents kept); empty answers the first six entries.
+    // The entries matching every word of the query, in catalogue order; no words (empty, blanks,
+    // signs only) answer the first entries.
     QList<Cie10Entry> find(const QString& query);
+    // The first entry whose code is `code`, trimmed, capitals and accents aside ("j06.9" is J06.9);
+    // nothing for anything else.
+    std::optional<Cie10Entry> exact(const QString& code);
 
     // The entries of an asset's text: code and description in their text form (a number reads as
     // its digits), an entry without a code dropped. Throws ClientException on anything but an
@@ -58,12 +67,16 @@ public:
 
 private:
     void ensureLoaded();
-    QList<Cie10Entry> scanEachEntry(const QString& needle) const;
 
     QString m_assetPath;
     std::optional<QList<Cie10Entry>> m_entries;
-    // Made once at load, so a keystroke is one pass of memmem: every entry's lower-cased code and
-    // description in UTF-8, each followed by a NUL, and where each entry starts (plus the end).
-    QByteArray m_haystack;
-    std::vector<quint32> m_starts;
+    // Made once at load, so a keystroke is a few binary searches and a look at the few entries
+    // that can match: the distinct folded words of every code and description, sorted (the words a
+    // typed word begins form one run of it); each entry's words as positions in that list; for each
+    // word the entries holding it.
+    std::vector<QString> m_vocabulary;
+    std::vector<quint32> m_wordIds;
+    std::vector<quint32> m_wordStarts;    // where each entry's words start in m_wordIds, plus the end
+    std::vector<quint32> m_postings;      // entry positions, word after word
+    std::vector<quint32> m_postingStarts; // where each word's entries start in m_postings, plus the end
 };

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Sanvira
 
-// The ICD-10 field of the record form: the code, typed freely, a magnifier that opens the search
-// sheet, and the description of the last pick under them. The owner keeps both texts.
+// The ICD-10 field of the record form: the code, a magnifier that opens the search sheet, the
+// description of the catalogue's code under them (none while the typed code is not one), and the
+// message of a save that refused the code. The owner keeps both texts.
 ColumnLayout {
     id: field
 
@@ -12,6 +13,7 @@ ColumnLayout {
     property string label
     property string hint
     property string searchText
+    property string errorText
     signal codeEdited(string text)
     signal searchRequested()
 
@@ -65,5 +67,10 @@ ColumnLayout {
         color: Theme.textSecondary
         Accessible.role: Accessible.StaticText
         Accessible.name: text
+    }
+    FieldError {
+        objectName: "cie10Error"
+        Layout.fillWidth: true
+        text: field.errorText
     }
 }

@@ -4,8 +4,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// "Buscar CIE-10": the search box (focused, the typed code in it) and the first six matches,
-// updated on every keystroke; a tap on one closes the sheet with it.
+// "Buscar CIE-10": the search box (focused, the typed code in it) and the matches in a scrolling
+// list, updated on every keystroke; a tap on one closes the sheet with it. The keys stay in the
+// box: Up and Down move the highlight, Enter chooses it. No match: "Sin resultados para «…»".
 BottomSheet {
     id: sheet
 
@@ -40,6 +41,10 @@ BottomSheet {
                 forceActiveFocus()
             }
             onEdited: sheet.picker.query = text
+            Keys.onUpPressed: sheet.picker.moveCurrent(-1)
+            Keys.onDownPressed: sheet.picker.moveCurrent(1)
+            Keys.onReturnPressed: sheet.picker.chooseCurrent()
+            Keys.onEnterPressed: sheet.picker.chooseCurrent()
             Ring {
                 anchors.right: parent.right
                 anchors.rightMargin: 14
@@ -49,6 +54,18 @@ BottomSheet {
                 visible: sheet.picker ? sheet.picker.busy : false
             }
         }
+        Text {
+            objectName: "cie10NoResults"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            textFormat: Text.PlainText
+            text: sheet.picker ? sheet.picker.emptyText : ""
+            wrapMode: Text.Wrap
+            font: Theme.bodyMedium
+            color: Theme.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
         ListView {
             id: results
             objectName: "cie10Results"
@@ -57,6 +74,9 @@ BottomSheet {
             clip: true
             spacing: 6
             model: sheet.picker ? sheet.picker.results : []
+            // The highlight follows the picker's, kept in view.
+            currentIndex: sheet.picker ? sheet.picker.current : -1
+            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
             Accessible.role: Accessible.List
             Accessible.name: sheet.title
             ScrollBar.vertical: ScrollBar {}
@@ -67,6 +87,7 @@ BottomSheet {
                 required property int index
                 objectName: "cie10Result_" + index
                 width: results.width
+                highlighted: ListView.isCurrentItem
                 implicitHeight: Math.max(56, implicitContentHeight + 20)
                 Accessible.name: modelData.code + ", " + modelData.description
                 onClicked: sheet.picker.choose(index)
@@ -99,6 +120,16 @@ BottomSheet {
                             font: Theme.bodyMedium
                             color: Theme.textSecondary
                         }
+                    }
+                    // The highlighted row: accent border and tint over the row's own box.
+                    Rectangle {
+                        anchors.fill: parent
+                        z: -1
+                        visible: entry.highlighted
+                        radius: 14
+                        color: Theme.tint(Theme.accent, 0.08)
+                        border.width: 2
+                        border.color: Theme.accent
                     }
                 }
             }

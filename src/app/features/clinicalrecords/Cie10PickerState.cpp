@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
+
 void Cie10PickerState::setQuery(const QString& query) {
     if (query == m_query)
         return;
@@ -20,6 +22,20 @@ QVariantList Cie10PickerState::results() const {
     for (const Cie10Entry& e : m_results)
         out.push_back(QVariantMap{{QStringLiteral("code"), e.code()}, {QStringLiteral("description"), e.description()}});
     return out;
+}
+
+QString Cie10PickerState::emptyText() const {
+    if (!m_results.isEmpty())
+        return {};
+    return QStringLiteral("Sin resultados para «%1»").arg(m_resultsQuery.trimmed());
+}
+
+void Cie10PickerState::setCurrent(int row) {
+    const int clamped = m_results.isEmpty() ? -1 : std::clamp(row, 0, int(m_results.size()) - 1);
+    if (clamped == m_current)
+        return;
+    m_current = clamped;
+    Q_EMIT currentChanged();
 }
 
 void Cie10PickerState::setBusy(bool busy) {
@@ -51,7 +67,10 @@ QCoro::Task<bool> Cie10PickerState::_runSearch(QString text) {
     if (!found)
         co_return false;
     m_results = std::move(*found);
+    m_resultsQuery = text;
     Q_EMIT resultsChanged();
+    m_current = -1;
+    setCurrent(0);
     co_return true;
 }
 

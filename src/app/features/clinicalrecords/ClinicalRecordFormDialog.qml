@@ -197,6 +197,7 @@ AppDialog {
                         searchText: dialog.form ? dialog.form.label("cie10Search") : ""
                         code: dialog.form ? dialog.form.cie10 : ""
                         description: dialog.form ? dialog.form.cie10Descripcion : ""
+                        errorText: dialog.form ? dialog.form.cie10Error : ""
                         onCodeEdited: (text) => dialog.form.setValue("cie10", text)
                         onSearchRequested: dialog.form.openPicker()
                     }

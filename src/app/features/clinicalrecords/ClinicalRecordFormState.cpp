@@ -79,8 +79,18 @@ void ClinicalRecordFormState::setValue(const QString& key, const QString& text) 
     QString* target = field(key);
     if (!target || *target == text)
         return;
-    *target = text;
+    if (key == QLatin1String("cie10"))
+        m_form.setCie10(text);
+    else
+        *target = text;
     Q_EMIT changed();
+}
+
+QVariantMap ClinicalRecordFormState::vitalErrors() const {
+    QVariantMap out;
+    for (auto it = m_errors.vitals.cbegin(); it != m_errors.vitals.cend(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
 }
 
 void ClinicalRecordFormState::setTab(int tab) {
@@ -113,9 +123,7 @@ QCoro::Task<> ClinicalRecordFormState::_openPicker() {
     const std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(m_form.cie10, this);
     if (!self || !entry)
         co_return;
-    // Both replaced, not merged.
-    m_form.cie10 = entry->code();
-    m_form.cie10Descripcion = entry->description();
+    m_form.chooseCie10(*entry);
     Q_EMIT changed();
 }
 

@@ -37,6 +37,8 @@ class ClinicalRecordFormState : public DialogState {
     Q_PROPERTY(QString pacienteError READ pacienteError NOTIFY errorsChanged)
     Q_PROPERTY(QString subjetivoError READ subjetivoError NOTIFY errorsChanged)
     Q_PROPERTY(QString analisisError READ analisisError NOTIFY errorsChanged)
+    Q_PROPERTY(QString cie10Error READ cie10Error NOTIFY errorsChanged)
+    Q_PROPERTY(QVariantMap vitalErrors READ vitalErrors NOTIFY errorsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
 
 public:
@@ -62,14 +64,19 @@ public:
     QString pacienteError() const { return m_errors.paciente.value_or(QString()); }
     QString subjetivoError() const { return m_errors.subjetivo.value_or(QString()); }
     QString analisisError() const { return m_errors.analisis.value_or(QString()); }
+    QString cie10Error() const { return m_errors.cie10.value_or(QString()); }
+    // The message under each vital a save found implausible, by key ("pesoKg", …).
+    QVariantMap vitalErrors() const;
     bool searching() const { return m_searching; }
 
-    // The text of a field by its key, as typed; setting it follows every keystroke.
+    // The text of a field by its key, as typed; setting it follows every keystroke. The code
+    // ("cie10") goes through ClinicalRecordForm::setCie10: a catalogue code brings its description,
+    // anything else clears it.
     Q_INVOKABLE QString value(const QString& key) const;
     Q_INVOKABLE void setValue(const QString& key, const QString& text);
     Q_INVOKABLE void choosePatient(int index);
-    // Runs the checks; closes answering true when they pass. A blocked save shows the "SOAP" tab
-    // when S or A is missing, wherever the user was.
+    // Runs the checks; closes answering true when they pass. A blocked save shows the first tab
+    // holding a message (ClinicalRecordForm::tabAfterBlockedSave), with everything typed kept.
     Q_INVOKABLE bool submit();
     Q_INVOKABLE void cancel() { finish(); }
     // The ICD-10 picker, opened on the code typed so far.
