@@ -54,7 +54,7 @@ ColumnLayout {
             }
         }
     }
-    Text {
+    AppText {
         objectName: "cie10Description"
         Layout.fillWidth: true
         Layout.leftMargin: 16

@@ -21,7 +21,7 @@ BottomSheet {
         anchors.rightMargin: 20
         spacing: 12
 
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: sheet.title
             font: Theme.titleLarge
@@ -77,7 +77,7 @@ BottomSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         spacing: 2
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
@@ -87,7 +87,7 @@ BottomSheet {
                             font.weight: Font.DemiBold
                             color: Theme.text
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16

@@ -17,7 +17,7 @@ AppTextField {
     Component.onCompleted: text = form ? form.value(key) : ""
     onEdited: form.setValue(key, text)
 
-    Text {
+    AppText {
         rightPadding: 10
         text: vital.form ? vital.form.unit(vital.key) : ""
         font: Theme.bodyMedium

@@ -85,14 +85,14 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: row.title
                             font: Theme.titleMedium
                             color: Theme.text
                             elide: Text.ElideRight
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: row.subtitle
                             font: Theme.bodyMedium
@@ -110,7 +110,7 @@ Item {
             }
         }
 
-        Text {
+        AppText {
             objectName: "patientsEmpty"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
