@@ -50,6 +50,54 @@ private Q_SLOTS:
         QCOMPARE(json::text(obj, "v"), expected);
     }
 
+    // Received texts lose the invisible characters that reorder or hide what is around them,
+    // whichever way they are read (text form, variant for QML, inside a list or a nested object).
+    void displayTextDropsControls_data() {
+        QTest::addColumn<QString>("source"); // a JSON string literal, escapes as sent
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right-to-left override before an amount") << R"("Ana\u202e S/. 100,00")"
+                                                                 << "Ana S/. 100,00";
+        QTest::newRow("embeddings, overrides and the pop") << R"("a\u202ab\u202bc\u202cd\u202de\u202ef")"
+                                                           << "abcdef";
+        QTest::newRow("isolates") << R"("\u2066a\u2067b\u2068c\u2069")"
+                                  << "abc";
+        QTest::newRow("marks and zero-width characters") << R"("a\u200bb\u200cc\u200dd\u200ee\u200ff\u061cg")"
+                                                         << "abcdefg";
+        QTest::newRow("word joiner and byte order mark") << R"("\ufeffAna\u2060Díaz")"
+                                                         << "AnaDíaz";
+        QTest::newRow("NUL, escape, bell and DEL") << R"("a\u0000b\u001bc\u0007d\u007fe")"
+                                                   << "abcde";
+        QTest::newRow("C1 controls") << R"("a\u0080b\u0085c\u009fd")"
+                                     << "abcd";
+        QTest::newRow("tab and line breaks stay") << R"("uno\tdos\ntres\r\ncuatro")"
+                                                  << "uno\tdos\ntres\r\ncuatro";
+        QTest::newRow("only controls") << R"("\u202e\u200f")"
+                                       << "";
+        QTest::newRow("accents, ñ, emoji and markup stay")
+            << R"("Ñandú \u00e1 \ud83d\ude00 <b>x</b> & 100\u00a0%")"
+            << "Ñandú á 😀 <b>x</b> & 100\u00a0%";
+        QTest::newRow("neighbours of the removed ranges stay")
+            << R"("\u200a\u2010\u2029\u2065\u206a\u061b\u00a0")"
+            << "\u200a\u2010\u2029\u2065\u206a\u061b\u00a0";
+    }
+    void displayTextDropsControls() {
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        const Json value = Json::parse(source.toStdString());
+        QCOMPARE(json::displayText(QString::fromStdString(value.get<std::string>())), expected);
+        const Json record =
+            Json::parse((QStringLiteral(R"({"v": )") + source + QStringLiteral("}")).toStdString());
+        QCOMPARE(json::text(record, "v"), expected);
+        QCOMPARE(json::text(record["v"]), expected);
+        // QML reads records as variants: the same text at every depth.
+        const Json nested = Json::parse((QStringLiteral(R"({"list": [)") + source +
+                                         QStringLiteral(R"(], "o": {"v": )") + source + QStringLiteral("}}"))
+                                            .toStdString());
+        const QVariantMap map = json::toVariant(nested).toMap();
+        QCOMPARE(map.value("list").toList().value(0).toString(), expected);
+        QCOMPARE(map.value("o").toMap().value("v").toString(), expected);
+    }
+
     void textOfNonObjectIsEmpty() {
         QCOMPARE(json::text(Json::array({1}), "v"), QString());
         QCOMPARE(json::text(Json(5), "v"), QString());

@@ -16,7 +16,7 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
-    Text {
+    AppText {
         id: label
         anchors.centerIn: parent
         text: chip.text

@@ -44,7 +44,7 @@ FocusScope {
         anchors.verticalCenter: parent.verticalCenter
     }
 
-    Text {
+    AppText {
         id: labelText
         x: input.x
         y: field.floating ? 7 : (field.height - height) / 2

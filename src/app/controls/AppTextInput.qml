@@ -8,7 +8,7 @@ TextInput {
 
     property string placeholderText
 
-    Text {
+    AppText {
         anchors.fill: parent
         anchors.topMargin: input.topPadding
         anchors.bottomMargin: input.bottomPadding

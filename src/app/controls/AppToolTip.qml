@@ -15,7 +15,7 @@ ToolTip {
     rightPadding: 10
     margins: 6
 
-    contentItem: Text {
+    contentItem: AppText {
         text: tip.text
         font: Theme.bodySmall
         color: Theme.toolTipText

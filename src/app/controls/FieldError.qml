@@ -2,7 +2,7 @@ import QtQuick
 import Sanvira
 
 // The message a failed check leaves under a form field.
-Text {
+AppText {
     visible: text.length > 0
     leftPadding: 16
     rightPadding: 16

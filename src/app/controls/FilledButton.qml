@@ -19,7 +19,7 @@ Button {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
-    contentItem: Text {
+    contentItem: AppText {
         text: control.text
         font: control.font
         // Kept in place while busy so the button keeps its size; the ring shows instead.

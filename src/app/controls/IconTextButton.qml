@@ -46,7 +46,7 @@ Button {
                 color: control.foreground
             }
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: control.text
             font: control.font

@@ -32,7 +32,7 @@ Item {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 6
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: header.title
                 font: Theme.headlineMedium
@@ -41,7 +41,7 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: header.subtitle

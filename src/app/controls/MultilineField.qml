@@ -23,7 +23,7 @@ FocusScope {
         border.width: area.activeFocus ? 2 : 1
         border.color: area.activeFocus ? Theme.accent : Theme.hairline
     }
-    Text {
+    AppText {
         x: 16
         y: 7
         text: field.label
@@ -41,6 +41,7 @@ FocusScope {
         topPadding: 24
         bottomPadding: 10
         background: null
+        textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap
         font: Theme.bodyLarge
         color: Theme.text

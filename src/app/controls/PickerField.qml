@@ -38,7 +38,7 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.rightMargin: 16
-            Text {
+            AppText {
                 width: parent.width
                 y: 7
                 text: field.label
@@ -47,7 +47,7 @@ AbstractButton {
                 font.pixelSize: 12
                 color: Theme.textSecondary
             }
-            Text {
+            AppText {
                 width: parent.width
                 y: 24
                 text: field.value

@@ -41,8 +41,6 @@ FocusScope {
         leftPadding: 0
         rightPadding: 0
         background: null
-        placeholderText: field.hint
-        placeholderTextColor: Theme.disabledText
         font: Theme.bodyLarge
         color: Theme.text
         selectionColor: Theme.accent
@@ -52,5 +50,21 @@ FocusScope {
         Accessible.role: Accessible.EditableText
         Accessible.name: field.hint
         onTextEdited: field.edited()
+
+        // The hint, where the style draws its placeholder, but always as plain text.
+        AppText {
+            x: input.leftPadding
+            y: input.topPadding
+            width: input.width - (input.leftPadding + input.rightPadding)
+            height: input.height - (input.topPadding + input.bottomPadding)
+            visible: input.length === 0 && input.preeditText.length === 0
+            text: field.hint
+            font: input.font
+            color: Theme.disabledText
+            verticalAlignment: input.verticalAlignment
+            elide: Text.ElideRight
+            renderType: input.renderType
+            Accessible.ignored: true
+        }
     }
 }

@@ -45,7 +45,7 @@ FocusScope {
             anchors.leftMargin: 14
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
+        AppText {
             x: valueText.x
             y: field.floating ? 7 : (box.height - height) / 2
             width: valueText.width
@@ -56,7 +56,7 @@ FocusScope {
             color: field.errorText.length > 0 ? Theme.error : combo.activeFocus ? Theme.accent : Theme.textSecondary
             Accessible.ignored: true
         }
-        Text {
+        AppText {
             id: valueText
             anchors.left: leading.visible ? leading.right : parent.left
             anchors.leftMargin: leading.visible ? 12 : 16
@@ -133,7 +133,7 @@ FocusScope {
             highlighted: combo.highlightedIndex === index
             text: typeof modelData === "object" ? modelData[field.textRole] : modelData
             Accessible.name: text
-            contentItem: Text {
+            contentItem: AppText {
                 text: option.text
                 font: Theme.bodyMedium
                 color: Theme.text

@@ -21,7 +21,7 @@ Button {
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 
-    contentItem: Text {
+    contentItem: AppText {
         text: control.text
         font: control.font
         color: control.enabled ? control.textColor : Theme.disabledText

@@ -20,7 +20,7 @@ Rectangle {
             size: 56
             radius: 14
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Página no encontrada"
@@ -29,7 +29,7 @@ Rectangle {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WrapAnywhere

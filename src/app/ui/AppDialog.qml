@@ -53,7 +53,7 @@ Dialog {
             color: Theme.surface
         }
     }
-    header: Text {
+    header: AppText {
         text: dialog.title
         visible: text.length > 0
         leftPadding: 24

@@ -12,7 +12,7 @@ ColumnLayout {
 
     spacing: 8
 
-    Text {
+    AppText {
         Layout.fillWidth: true
         text: body.picker ? body.picker.selectedText : ""
         font: Theme.titleLarge
@@ -29,7 +29,7 @@ ColumnLayout {
             enabled: body.picker ? body.picker.canGoPrevious : false
             onClicked: body.picker.previousMonth()
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: body.picker ? body.picker.monthTitle : ""
@@ -49,7 +49,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Repeater {
             model: body.picker ? body.picker.weekdays : []
-            delegate: Text {
+            delegate: AppText {
                 required property string modelData
                 width: (parent as Row).width / 7
                 text: modelData
@@ -101,7 +101,7 @@ ColumnLayout {
                 border.width: cell.today && !cell.selected ? 1 : 0
                 border.color: Theme.primary
             }
-            contentItem: Text {
+            contentItem: AppText {
                 text: cell.text
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -43,7 +43,7 @@ Popup {
         radius: 10
         color: Theme.messageBar
     }
-    contentItem: Text {
+    contentItem: AppText {
         text: bar.text
         color: Theme.textOnPrimary
         font.family: Theme.fontFamily

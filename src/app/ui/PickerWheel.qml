@@ -77,7 +77,7 @@ Item {
 
     Repeater {
         model: 2 * wheel.sideRows + 1
-        delegate: Text {
+        delegate: AppText {
             id: row
             required property int index
             readonly property int offset: index - wheel.sideRows

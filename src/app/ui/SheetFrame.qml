@@ -81,7 +81,7 @@ Item {
             onPositionChanged: (mouse) => frame.dragged(mapToItem(null, mouse.x, mouse.y).y - pressY, frame.startFraction)
         }
     }
-    Text {
+    AppText {
         id: heading
         objectName: "sheetTitle"
         anchors.top: grip.bottom

@@ -70,7 +70,7 @@ ColumnLayout {
             onTriggered: typedInput.selectAll()
         }
     }
-    Text {
+    AppText {
         Layout.alignment: Qt.AlignHCenter
         visible: body.picker ? !body.picker.typedValid : false
         text: body.picker ? body.picker.invalidText : ""
@@ -107,7 +107,7 @@ ColumnLayout {
                 onSubmitted: if (body.picker) body.picker.accept()
                 onDigitTyped: (digit) => body.startTyping(digit)
             }
-            Text {
+            AppText {
                 text: ":"
                 font: Theme.headlineMedium
                 color: Theme.text

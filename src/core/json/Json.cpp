@@ -3,6 +3,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,38 @@ QString realText(double value) {
     return QString::fromLatin1(buf, int(end - buf));
 }
 
+namespace {
+
+bool hidden(char16_t c) {
+    if (c < 0x20)
+        return c != u'\t' && c != u'\n' && c != u'\r';
+    if (c < 0x7F)
+        return false;
+    return c <= 0x9F                       // DEL and the C1 controls
+           || c == 0x061C                  // Arabic letter mark
+           || (c >= 0x200B && c <= 0x200F) // zero-width space, (non-)joiner, LRM, RLM
+           || (c >= 0x202A && c <= 0x202E) // embeddings and overrides
+           || c == 0x2060                  // word joiner
+           || (c >= 0x2066 && c <= 0x2069) // isolates
+           || c == 0xFEFF;                 // byte order mark
+}
+
+} // namespace
+
+QString displayText(QString value) {
+    // Most texts have none: look first, copy only when one is there.
+    const auto first =
+        std::find_if(value.cbegin(), value.cend(), [](QChar c) { return hidden(c.unicode()); });
+    if (first == value.cend())
+        return value;
+    QString shown;
+    shown.reserve(value.size());
+    for (const QChar c : value)
+        if (!hidden(c.unicode()))
+            shown.append(c);
+    return shown;
+}
+
 QString text(const Json& value) {
     switch (value.type()) {
     case Json::value_t::null:
@@ -28,7 +61,7 @@ QString text(const Json& value) {
         return {};
     case Json::value_t::string: {
         const auto& s = value.get_ref<const std::string&>();
-        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        return displayText(QString::fromUtf8(s.data(), qsizetype(s.size())));
     }
     case Json::value_t::boolean:
         return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
@@ -39,7 +72,8 @@ QString text(const Json& value) {
     case Json::value_t::number_float:
         return realText(value.get<double>());
     default:
-        return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+        return displayText(
+            QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace)));
     }
 }
 

@@ -13,10 +13,17 @@ using JsonList = std::vector<Json>;
 
 namespace json {
 
-// The text form of a value: missing and null alike give "", strings as they are, integers in
-// decimal, reals in the shortest form that reads back the same (no ".0" for whole values),
-// booleans "true"/"false". Arrays and objects give their compact JSON text.
+// The text form of a value: missing and null alike give "", strings through displayText,
+// integers in decimal, reals in the shortest form that reads back the same (no ".0" for whole
+// values), booleans "true"/"false". Arrays and objects give their compact JSON text.
 QString text(const Json& value);
+
+// A received text as it may be shown, printed or edited: without the invisible characters that
+// reorder or hide what is around them (bidirectional embeddings, overrides, isolates and marks,
+// zero-width characters, the byte order mark) nor control characters other than tab and line
+// breaks. Every string read through text() and toVariant() passes here, so a name cannot turn
+// the amount beside it around on a screen or in a PDF.
+QString displayText(QString value);
 
 // The text form of a member of an object; a non-object or missing key gives "".
 QString text(const Json& object, std::string_view key);

@@ -46,7 +46,7 @@ Item {
         property bool busy: false
         implicitWidth: Math.max(label.implicitWidth, 20)
         implicitHeight: 20
-        Text {
+        AppText {
             id: label
             anchors.centerIn: parent
             visible: !busyLabel.busy
@@ -92,7 +92,7 @@ Item {
                         size: 18
                         color: Theme.textOnPrimary
                     }
-                    Text {
+                    AppText {
                         text: agenda.newText
                         font: Theme.labelLarge
                         color: Theme.textOnPrimary
@@ -129,7 +129,7 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: agenda.pendingTitle
                         wrapMode: Text.Wrap
@@ -140,7 +140,7 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: agenda.pendingSubtitle
                         wrapMode: Text.Wrap
@@ -194,7 +194,7 @@ Item {
                     size: 28
                     color: Theme.accent
                 }
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     text: agenda.emptyDayText
                     font: Theme.titleLarge

@@ -37,7 +37,7 @@ ListRow {
             radius: 2
             color: Theme.accent
         }
-        Text {
+        AppText {
             Layout.alignment: Qt.AlignVCenter
             Layout.preferredWidth: 52
             text: row.timeText
@@ -51,14 +51,14 @@ ListRow {
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             spacing: 4
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: row.patientText
                 font: Theme.titleMedium
                 color: Theme.text
                 elide: Text.ElideRight
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: row.reasonText

@@ -37,7 +37,7 @@ ModernCard {
                 tooltip: strip.previousText
                 onClicked: strip.previousWeek()
             }
-            Text {
+            AppText {
                 objectName: "weekTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -106,7 +106,7 @@ ModernCard {
             Column {
                 anchors.centerIn: parent
                 spacing: 2
-                Text {
+                AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: cell.modelData.weekday
                     font.family: Theme.fontFamily
@@ -115,7 +115,7 @@ ModernCard {
                     font.letterSpacing: 0.4
                     color: cell.selected ? Theme.textOnPrimary : Theme.textSecondary
                 }
-                Text {
+                AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: cell.modelData.dayOfMonth
                     font.family: Theme.fontFamily
@@ -147,7 +147,7 @@ ModernCard {
             height: 18
             radius: 9
             color: slot.selected ? Theme.textOnPrimary : Theme.accent
-            Text {
+            AppText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: slot.count

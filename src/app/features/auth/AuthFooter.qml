@@ -23,7 +23,7 @@ AbstractButton {
         border.width: footer.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
-    contentItem: Text {
+    contentItem: AppText {
         text: footer.text
         color: Theme.tint(Theme.surface, 0.95)
         font.family: Theme.fontFamily

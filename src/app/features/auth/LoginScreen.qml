@@ -23,7 +23,7 @@ AuthPageLayout {
                 size: 64
                 radius: 14
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 text: login.title
@@ -36,7 +36,7 @@ AuthPageLayout {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 text: login.subtitle
@@ -87,7 +87,7 @@ AuthPageLayout {
                 enabled: !login.busy
                 onClicked: login.forgotPassword()
             }
-            Text {
+            AppText {
                 objectName: "errorText"
                 Layout.fillWidth: true
                 Layout.topMargin: 4

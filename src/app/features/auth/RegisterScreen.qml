@@ -23,7 +23,7 @@ AuthPageLayout {
                 size: 56
                 radius: 14
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 text: registration.title
@@ -82,7 +82,7 @@ AuthPageLayout {
                 onEdited: registration.code = text
                 onAccepted: registration.submit()
             }
-            Text {
+            AppText {
                 objectName: "infoText"
                 Layout.fillWidth: true
                 Layout.topMargin: 14
@@ -95,7 +95,7 @@ AuthPageLayout {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 objectName: "errorText"
                 Layout.fillWidth: true
                 Layout.topMargin: 10

@@ -34,7 +34,7 @@ ModernCard {
 
             readonly property bool twoColumns: width >= 560
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: billing.title
                 font: Theme.titleLarge
@@ -43,7 +43,7 @@ ModernCard {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: -6
                 text: billing.explanation
@@ -78,7 +78,7 @@ ModernCard {
                         size: 18
                         color: status.tone
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: billing.statusText
                         font: Theme.labelLarge
@@ -231,7 +231,7 @@ ModernCard {
         }
     }
 
-    component Heading: Text {
+    component Heading: AppText {
         Layout.fillWidth: true
         Layout.topMargin: 6
         font: Theme.titleMedium

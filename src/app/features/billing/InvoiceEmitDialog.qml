@@ -64,7 +64,7 @@ AppDialog {
                             Accessible.name: modelData.label
                             onClicked: dialog.form.chooseKind(modelData.code)
                             indicator: null
-                            contentItem: Text {
+                            contentItem: AppText {
                                 text: segment.text
                                 font: Theme.labelLarge
                                 color: segment.checked ? Theme.textOnPrimary : Theme.primary
@@ -100,7 +100,7 @@ AppDialog {
                     Component.onCompleted: text = dialog.form ? dialog.form.amount : ""
                     onEdited: dialog.form.amount = text
                 }
-                Text {
+                AppText {
                     id: prefix
                     x: amountField.input.x
                     y: amountField.input.y + amountField.input.topPadding
@@ -187,7 +187,7 @@ AppDialog {
                 }
             }
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: dialog.form ? dialog.form.note : ""
                 font: Theme.bodySmall

@@ -70,7 +70,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     // Narrow windows wrap the number's kind and the client's name rather than cut them.
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: card.title
                         font: Theme.titleMedium
@@ -80,7 +80,7 @@ Item {
                         elide: Text.ElideRight
                         Accessible.ignored: true
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: card.line1
                         font: Theme.bodyMedium
@@ -90,7 +90,7 @@ Item {
                         elide: Text.ElideRight
                         Accessible.ignored: true
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: card.line2
                         font: Theme.bodySmall
@@ -130,7 +130,7 @@ Item {
                 size: 64
                 color: Theme.disabledText
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -140,7 +140,7 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -167,7 +167,7 @@ Item {
                             size: 18
                             color: Theme.primary
                         }
-                        Text {
+                        AppText {
                             text: configure.text
                             font: configure.font
                             color: Theme.primary
@@ -187,7 +187,7 @@ Item {
                             size: 18
                             color: Theme.textOnPrimary
                         }
-                        Text {
+                        AppText {
                             text: toCaja.text
                             font: toCaja.font
                             color: Theme.textOnPrimary

@@ -33,7 +33,7 @@ Button {
             size: 20
             color: control.enabled ? Theme.primary : Theme.disabledText
         }
-        Text {
+        AppText {
             anchors.left: parent.left
             anchors.leftMargin: 30
             anchors.right: parent.right

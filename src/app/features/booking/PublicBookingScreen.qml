@@ -29,7 +29,7 @@ Rectangle {
         anchors.right: parent.right
         height: 64
         color: Theme.surface
-        Text {
+        AppText {
             objectName: "bookingTitle"
             anchors.left: parent.left
             anchors.right: parent.right
@@ -74,7 +74,7 @@ Rectangle {
                 size: 48
                 color: Theme.textSecondary
             }
-            Text {
+            AppText {
                 objectName: "bookingErrorText"
                 Layout.fillWidth: true
                 text: booking.errorText
@@ -106,7 +106,7 @@ Rectangle {
                 size: 64
                 color: Theme.bookedCheck
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: booking.successTitle
                 font: Theme.headlineMedium
@@ -116,7 +116,7 @@ Rectangle {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 objectName: "bookingSuccessMessage"
                 Layout.fillWidth: true
                 text: booking.successMessage
@@ -127,7 +127,7 @@ Rectangle {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 visible: text.length > 0
                 text: booking.successWhen
@@ -176,7 +176,7 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        AppText {
                             objectName: "bookingClinicName"
                             Layout.fillWidth: true
                             text: booking.clinicName
@@ -188,7 +188,7 @@ Rectangle {
                             Accessible.role: Accessible.Heading
                             Accessible.name: text
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: booking.tagline
@@ -198,7 +198,7 @@ Rectangle {
                         }
                     }
                 }
-                Text {
+                AppText {
                     objectName: "bookingHours"
                     Layout.fillWidth: true
                     text: booking.hoursLine
@@ -228,7 +228,7 @@ Rectangle {
                     Layout.preferredHeight: 56
                     visible: booking.choice.showsTimes && booking.choice.loadingTimes
                 }
-                Text {
+                AppText {
                     objectName: "bookingNoTimes"
                     Layout.fillWidth: true
                     visible: booking.choice.showsNoTimes
@@ -295,7 +295,7 @@ Rectangle {
                     onClicked: booking.submit()
                 }
 
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     Layout.topMargin: 12
                     text: booking.footerText

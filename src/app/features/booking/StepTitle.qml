@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Sanvira
 
 // A step's title on the public booking page ("1. Elija la fecha" …).
-Text {
+AppText {
     Layout.fillWidth: true
     Layout.topMargin: 8
     font: Theme.titleMedium

@@ -36,7 +36,7 @@ Flow {
             Accessible.onPressAction: clicked()
             onClicked: chips.choice.chooseTime(modelData)
 
-            contentItem: Text {
+            contentItem: AppText {
                 text: chip.text
                 font: Theme.labelLarge
                 color: chip.chosen ? Theme.textOnPrimary : Theme.primary

@@ -38,7 +38,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     text: caja.monthCaption
                     font: Theme.bodyMedium
@@ -46,7 +46,7 @@ Item {
                     elide: Text.ElideRight
                     Accessible.ignored: true
                 }
-                Text {
+                AppText {
                     objectName: "cajaMonthTotal"
                     Layout.fillWidth: true
                     text: caja.monthTotalText
@@ -120,14 +120,14 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: row.title
                         font: Theme.titleMedium
                         color: Theme.text
                         elide: Text.ElideRight
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: row.subtitle
                         font: Theme.bodyMedium
@@ -151,7 +151,7 @@ Item {
         }
     }
 
-    Text {
+    AppText {
         objectName: "cajaEmpty"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: list.top

@@ -43,7 +43,7 @@ Item {
                     color: Theme.primary
                 }
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: admin.forbiddenTitle
@@ -52,7 +52,7 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -77,7 +77,7 @@ Item {
             size: 48
             color: Theme.textSecondary
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -137,7 +137,7 @@ Item {
                             SectionTitle {
                                 text: admin.dataTitle
                             }
-                            Text {
+                            AppText {
                                 Layout.fillWidth: true
                                 text: admin.name
                                 font: Theme.titleMedium
@@ -146,7 +146,7 @@ Item {
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: text
                             }
-                            Text {
+                            AppText {
                                 Layout.fillWidth: true
                                 visible: admin.showRuc
                                 text: admin.rucLine
@@ -155,7 +155,7 @@ Item {
                                 Accessible.role: Accessible.StaticText
                                 Accessible.name: text
                             }
-                            Text {
+                            AppText {
                                 Layout.fillWidth: true
                                 text: admin.email
                                 font: Theme.bodyMedium
@@ -187,14 +187,14 @@ Item {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Text {
+                                    AppText {
                                         Layout.fillWidth: true
                                         text: admin.bookingSwitchText
                                         font: Theme.bodyLarge
                                         color: Theme.text
                                         wrapMode: Text.Wrap
                                     }
-                                    Text {
+                                    AppText {
                                         Layout.fillWidth: true
                                         text: admin.bookingSwitchSubtitle
                                         font: Theme.bodySmall
@@ -220,7 +220,7 @@ Item {
                                 Layout.topMargin: 4
                                 visible: admin.hasBookingLink
                             }
-                            Text {
+                            AppText {
                                 Layout.fillWidth: true
                                 visible: admin.hasBookingLink
                                 text: admin.bookingLinkLabel
@@ -236,6 +236,7 @@ Item {
                                     width: Math.min(implicitWidth, parent.width)
                                     readOnly: true
                                     selectByMouse: true
+                                    textFormat: TextEdit.PlainText
                                     wrapMode: TextEdit.WrapAnywhere
                                     text: admin.bookingUrl
                                     font: Theme.bodyMedium
@@ -348,7 +349,7 @@ Item {
                                     implicitHeight: 40
                                     radius: 20
                                     color: Theme.primary
-                                    Text {
+                                    AppText {
                                         anchors.centerIn: parent
                                         text: memberCard.modelData.initial
                                         font: Theme.titleMedium
@@ -375,7 +376,7 @@ Item {
     }
 
     // A card's title line.
-    component SectionTitle: Text {
+    component SectionTitle: AppText {
         Layout.fillWidth: true
         Layout.bottomMargin: 4
         font: Theme.titleLarge
@@ -391,7 +392,7 @@ Item {
         default property alias actions: slot.data
         Layout.fillWidth: true
         spacing: 12
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: listHeader.title
             font: Theme.titleLarge
@@ -411,14 +412,14 @@ Item {
         property string title
         property string subtitle
         spacing: 2
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: lines.title
             font: Theme.titleMedium
             color: Theme.text
             elide: Text.ElideRight
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: lines.subtitle
             font: Theme.bodyMedium

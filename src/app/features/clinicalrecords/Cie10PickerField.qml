@@ -56,7 +56,7 @@ ColumnLayout {
             }
         }
     }
-    Text {
+    AppText {
         objectName: "cie10Description"
         Layout.fillWidth: true
         Layout.leftMargin: 16

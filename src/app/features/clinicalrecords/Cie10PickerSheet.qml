@@ -22,7 +22,7 @@ BottomSheet {
         anchors.rightMargin: 20
         spacing: 12
 
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: sheet.title
             font: Theme.titleLarge
@@ -54,11 +54,10 @@ BottomSheet {
                 visible: sheet.picker ? sheet.picker.busy : false
             }
         }
-        Text {
+        AppText {
             objectName: "cie10NoResults"
             Layout.fillWidth: true
             visible: text.length > 0
-            textFormat: Text.PlainText
             text: sheet.picker ? sheet.picker.emptyText : ""
             wrapMode: Text.Wrap
             font: Theme.bodyMedium
@@ -98,7 +97,7 @@ BottomSheet {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
                         spacing: 2
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16
@@ -108,7 +107,7 @@ BottomSheet {
                             font.weight: Font.DemiBold
                             color: Theme.text
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             Layout.leftMargin: 16
                             Layout.rightMargin: 16

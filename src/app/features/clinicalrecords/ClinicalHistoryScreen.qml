@@ -67,7 +67,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 3
                     // A long diagnosis takes a second line rather than losing its end.
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: row.title
                         font: Theme.titleMedium
@@ -76,7 +76,7 @@ Item {
                         maximumLineCount: 2
                         elide: Text.ElideRight
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: row.subtitle
                         font: Theme.bodyMedium
@@ -95,7 +95,7 @@ Item {
     }
 
     // The empty state lies in the list's place, so pulling down still reloads.
-    Text {
+    AppText {
         objectName: "historyEmpty"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: parent.top

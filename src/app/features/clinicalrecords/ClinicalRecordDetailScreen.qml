@@ -37,7 +37,7 @@ AppPage {
                 tooltip: page.detail ? page.detail.backText : ""
                 onClicked: page.detail.close()
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 text: page.detail ? page.detail.title : ""
@@ -101,7 +101,7 @@ AppPage {
             width: content.width - 2 * page.side
             spacing: 0
 
-            Text {
+            AppText {
                 objectName: "recordPatient"
                 Layout.fillWidth: true
                 visible: text.length > 0
@@ -112,7 +112,7 @@ AppPage {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 objectName: "recordDate"
                 Layout.fillWidth: true
                 Layout.topMargin: 4
@@ -136,7 +136,7 @@ AppPage {
                     Accessible.name: modelData.title
                     contentItem: ColumnLayout {
                         spacing: 8
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: section.modelData.title
                             font: Theme.titleMedium
@@ -150,6 +150,7 @@ AppPage {
                             text: section.modelData.body
                             readOnly: true
                             selectByMouse: true
+                            textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             font: Theme.bodyLarge
                             color: Theme.text

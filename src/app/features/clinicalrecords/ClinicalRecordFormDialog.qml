@@ -67,7 +67,7 @@ AppDialog {
                         implicitHeight: 44
                         hoverEnabled: true
                         Accessible.name: modelData
-                        contentItem: Text {
+                        contentItem: AppText {
                             text: tab.text
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
@@ -150,7 +150,7 @@ AppDialog {
                             implicitHeight: 40
                             radius: Theme.chipRadius
                             color: Theme.tint(Theme.accent, 0.1)
-                            Text {
+                            AppText {
                                 id: bmi
                                 anchors.verticalCenter: parent.verticalCenter
                                 x: 14

@@ -24,7 +24,7 @@ ColumnLayout {
         Component.onCompleted: text = vital.form ? vital.form.value(vital.key) : ""
         onEdited: vital.form.setValue(vital.key, text)
 
-        Text {
+        AppText {
             rightPadding: 10
             text: vital.form ? vital.form.unit(vital.key) : ""
             font: Theme.bodyMedium

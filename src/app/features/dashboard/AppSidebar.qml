@@ -70,7 +70,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 2
-                Text {
+                AppText {
                     objectName: "clinicName"
                     Layout.fillWidth: true
                     text: sidebar.shell.displayName
@@ -85,7 +85,7 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     text: sidebar.shell.tagline
                     color: Theme.tint(Theme.textOnPrimary, 0.75)
@@ -110,7 +110,7 @@ Item {
             color: Theme.tint(Theme.indigo, 0.35)
             Accessible.role: Accessible.StaticText
             Accessible.name: badgeText.text
-            Text {
+            AppText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: sidebar.shell.receptionBadgeText
@@ -148,7 +148,7 @@ Item {
             }
         }
 
-        Text {
+        AppText {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             text: sidebar.shell.footerText

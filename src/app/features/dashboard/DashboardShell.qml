@@ -76,7 +76,7 @@ Rectangle {
                     anchors.fill: parent
                     anchors.leftMargin: root.wide ? 28 : 16
                     anchors.rightMargin: root.wide ? 16 : 16
-                    Text {
+                    AppText {
                         objectName: "sectionTitle"
                         Layout.fillWidth: true
                         text: shell.sectionTitle

@@ -68,7 +68,7 @@ BottomSheet {
                         size: 22
                         color: row.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.7)
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: row.label
                         color: Theme.textOnPrimary

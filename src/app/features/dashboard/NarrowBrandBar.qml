@@ -53,7 +53,7 @@ Rectangle {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: bar.shell.displayName
                         color: Theme.textOnPrimary
@@ -62,7 +62,7 @@ Rectangle {
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: bar.shell.tagline
                         color: Theme.tint(Theme.textOnPrimary, 0.7)

@@ -43,7 +43,7 @@ TabButton {
             size: 20
             color: tile.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.65)
         }
-        Text {
+        AppText {
             anchors.verticalCenter: parent.verticalCenter
             width: tile.width - 14 - 20 - 14 - 12
             text: tile.text

@@ -30,7 +30,7 @@ AbstractButton {
             size: 18
             color: Theme.primary
         }
-        Text {
+        AppText {
             text: chip.text
             font: Theme.chipLabel
             color: Theme.primary

@@ -69,7 +69,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: home.heroTitle
                             wrapMode: Text.Wrap
@@ -78,7 +78,7 @@ Item {
                             font.weight: Font.Bold
                             color: Theme.textOnPrimary
                         }
-                        Text {
+                        AppText {
                             objectName: "nextAppointment"
                             Layout.fillWidth: true
                             text: home.nextAppointment
@@ -132,7 +132,7 @@ Item {
                         size: 24
                         color: Theme.accent
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: home.citasHoyLine
                         font: Theme.titleMedium
@@ -159,7 +159,7 @@ Item {
                             size: 24
                             color: Theme.primary
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: home.devicesTitle
                             wrapMode: Text.Wrap

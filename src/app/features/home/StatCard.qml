@@ -30,7 +30,7 @@ ModernCard {
             }
         }
         Item { Layout.fillHeight: true }
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: card.value
             font.family: Theme.fontFamily
@@ -42,7 +42,7 @@ ModernCard {
             minimumPixelSize: 18
             elide: Text.ElideRight
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             Layout.topMargin: 2
             text: card.label

@@ -87,14 +87,14 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: row.title
                             font: Theme.titleMedium
                             color: Theme.text
                             elide: Text.ElideRight
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: row.subtitle
                             font: Theme.bodyMedium
@@ -119,7 +119,7 @@ Item {
             }
         }
 
-        Text {
+        AppText {
             objectName: "patientsEmpty"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top

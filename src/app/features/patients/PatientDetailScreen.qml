@@ -37,7 +37,7 @@ AppPage {
                 tooltip: page.detail ? page.detail.backText : ""
                 onClicked: page.detail.close()
             }
-            Text {
+            AppText {
                 objectName: "patientTitle"
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
@@ -127,14 +127,14 @@ AppPage {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 4
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: page.detail ? page.detail.identityTitle : ""
                             font: Theme.titleLarge
                             color: Theme.text
                             elide: Text.ElideRight
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: page.detail ? page.detail.identitySubtitle : ""
                             font: Theme.bodyMedium
@@ -144,7 +144,7 @@ AppPage {
                     }
                 }
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.leftMargin: page.side
                 Layout.rightMargin: page.side
@@ -156,7 +156,7 @@ AppPage {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 objectName: "noRecords"
                 Layout.fillWidth: true
                 Layout.leftMargin: page.side
@@ -204,14 +204,14 @@ AppPage {
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 18
                                 spacing: 3
-                                Text {
+                                AppText {
                                     Layout.fillWidth: true
                                     text: card.title
                                     font: Theme.titleMedium
                                     color: Theme.text
                                     elide: Text.ElideRight
                                 }
-                                Text {
+                                AppText {
                                     Layout.fillWidth: true
                                     text: card.subtitle
                                     font: Theme.bodyMedium

@@ -38,7 +38,7 @@ Rectangle {
             anchors.leftMargin: screen.narrow ? 16 : 24
             anchors.rightMargin: 12
             spacing: 8
-            Text {
+            AppText {
                 objectName: "portalTitle"
                 Layout.fillWidth: true
                 text: portal.title
@@ -108,7 +108,7 @@ Rectangle {
                             size: 20
                             color: tab.current ? Theme.primary : Theme.textSecondary
                         }
-                        Text {
+                        AppText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: tab.text
                             font: Theme.labelLarge
@@ -165,7 +165,7 @@ Rectangle {
                 size: 48
                 color: Theme.textSecondary
             }
-            Text {
+            AppText {
                 objectName: "portalErrorText"
                 Layout.fillWidth: true
                 text: portal.errorText
@@ -221,7 +221,7 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        AppText {
                             objectName: "portalPatientName"
                             Layout.fillWidth: true
                             text: portal.patientName
@@ -231,7 +231,7 @@ Rectangle {
                             color: Theme.textOnPrimary
                             wrapMode: Text.Wrap
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: portal.clinicName
                             font.family: Theme.fontFamily
@@ -239,7 +239,7 @@ Rectangle {
                             color: Theme.tint(Theme.textOnPrimary, 0.7)
                             wrapMode: Text.Wrap
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: portal.doctorLine
@@ -248,7 +248,7 @@ Rectangle {
                             color: Theme.tint(Theme.textOnPrimary, 0.6)
                             wrapMode: Text.Wrap
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             visible: text.length > 0
                             text: portal.tagline
@@ -268,7 +268,7 @@ Rectangle {
 
                 // "Citas"
                 Item {
-                    Text {
+                    AppText {
                         objectName: "portalNoAppointments"
                         anchors.centerIn: parent
                         width: Math.min(parent.width - 48, 480)
@@ -328,14 +328,14 @@ Rectangle {
                                         ColumnLayout {
                                             Layout.fillWidth: true
                                             spacing: 2
-                                            Text {
+                                            AppText {
                                                 Layout.fillWidth: true
                                                 text: appointment.modelData.title
                                                 font: Theme.titleMedium
                                                 color: Theme.text
                                                 elide: Text.ElideRight
                                             }
-                                            Text {
+                                            AppText {
                                                 Layout.fillWidth: true
                                                 visible: text.length > 0
                                                 text: appointment.modelData.subtitle
@@ -362,7 +362,7 @@ Rectangle {
 
                 // "Historial"
                 Item {
-                    Text {
+                    AppText {
                         objectName: "portalNoRecords"
                         anchors.centerIn: parent
                         width: Math.min(parent.width - 48, 480)
@@ -411,7 +411,7 @@ Rectangle {
                                             Layout.fillWidth: true
                                             Layout.bottomMargin: 6
                                             spacing: 8
-                                            Text {
+                                            AppText {
                                                 Layout.fillWidth: true
                                                 text: record.modelData.date
                                                 font.family: Theme.fontFamily
@@ -434,7 +434,7 @@ Rectangle {
                                                         size: 18
                                                         color: Theme.primary
                                                     }
-                                                    Text {
+                                                    AppText {
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         text: portal.prescriptionText
                                                         font.family: Theme.fontFamily
@@ -469,7 +469,7 @@ Rectangle {
 
                 // "Solicitar"
                 Item {
-                    Text {
+                    AppText {
                         objectName: "portalRequestsDisabled"
                         anchors.centerIn: parent
                         width: Math.min(parent.width - 48, 480)

@@ -27,7 +27,7 @@ Flickable {
         width: root.width - 2 * root.side
         spacing: 16
 
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: root.form ? root.form.title : ""
             font: Theme.titleLarge
@@ -50,7 +50,7 @@ Flickable {
             Layout.preferredHeight: 56
             visible: root.form !== null && root.form.showsTimes && root.form.loadingTimes
         }
-        Text {
+        AppText {
             objectName: "portalNoTimes"
             Layout.fillWidth: true
             visible: root.form !== null && root.form.showsNoTimes

@@ -13,14 +13,14 @@ ColumnLayout {
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + text
 
-    Text {
+    AppText {
         Layout.fillWidth: true
         text: block.label
         font: Theme.bodySmall
         color: Theme.textSecondary
         Accessible.ignored: true
     }
-    Text {
+    AppText {
         Layout.fillWidth: true
         text: block.text
         font: Theme.bodyMedium

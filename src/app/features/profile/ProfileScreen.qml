@@ -39,7 +39,7 @@ Item {
             y: 20
             spacing: 16
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: profile.headline
                 font: Theme.headlineMedium
@@ -48,7 +48,7 @@ Item {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: -8
                 text: profile.intro
@@ -66,7 +66,7 @@ Item {
 
                 contentItem: ColumnLayout {
                     spacing: 14
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: profile.brandTitle
                         font: Theme.titleLarge
@@ -102,7 +102,7 @@ Item {
                             onClicked: profile.removeLogo()
                         }
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -223,13 +223,13 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: line.label
                 font: Theme.bodySmall
                 color: Theme.textSecondary
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: line.value
                 font: Theme.bodyLarge

@@ -71,7 +71,7 @@ BottomSheet {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: entry.modelData.label
                             color: entry.tint
@@ -80,7 +80,7 @@ BottomSheet {
                             font.pixelSize: 15
                             font.weight: Font.Medium
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             visible: entry.subtitle.length > 0
                             text: entry.subtitle

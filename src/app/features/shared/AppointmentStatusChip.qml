@@ -20,7 +20,7 @@ Rectangle {
     Accessible.role: Accessible.StaticText
     Accessible.name: label
 
-    Text {
+    AppText {
         id: text
         anchors.centerIn: parent
         text: chip.label

@@ -14,9 +14,8 @@ AppDialog {
     width: Math.min(440, (parent ? parent.width : 440) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
-    contentItem: Text {
+    contentItem: AppText {
         text: dialog.message
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Theme.bodyLarge
         lineHeight: 1.35
