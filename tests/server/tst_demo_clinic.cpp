@@ -88,6 +88,46 @@ private Q_SLOTS:
         QCOMPARE(s.get("/v1/clinical-records", u).items().size(), records.size());
     }
 
+    // The demo's consultations are the owner's, so its prescriptions are signed; a portal link
+    // made by reception names that physician, not the receptionist.
+    void prescriptionsAreSignedByTheirPhysician() {
+        setFixedNow(kFixedNow);
+        Server s = demo();
+        const User u = owner(s);
+        QVERIFY(!u.sub.empty());
+        const Json author{{"autorNombre", "Dra. Lucía Mendoza Quispe"},
+                          {"autorCmp", "045872"},
+                          {"autorEspecialidad", "Medicina general"},
+                          {"autorFirma", "Dra. Lucía Mendoza Q."}};
+        const Json records = s.get("/v1/clinical-records", u).items();
+        QVERIFY(!records.empty());
+        for (const Json& r : records)
+            for (auto& [key, value] : author.items())
+                QVERIFY2(r.value(key, Json()) == value, key.c_str());
+
+        sanvira::server::idp::IdpStore accounts(*s.server.context().db);
+        const auto account = accounts.findByUsername("recepcion@sanvira.pe");
+        QVERIFY(account);
+        const User reception{account->sub, "recepcion@sanvira.pe"};
+        const std::string patient = records[0]["pacienteId"].get<std::string>();
+        const Reply link = s.post("/v1/portal/tokens", reception, Json{{"patientId", patient}});
+        QCOMPARE(link.status, 201);
+        const Reply v = s.get("/v1/portal/view?token=" + link.body["token"].get<std::string>(), std::nullopt);
+        QCOMPARE(v.status, 200);
+        QCOMPARE(qs(v.body["doctorName"]), QStringLiteral("Dra. Lucía Mendoza Quispe"));
+        QCOMPARE(qs(v.body["doctorFirma"]), QStringLiteral("Dra. Lucía Mendoza Q."));
+        // The document as the patient endpoints answer it, for the prescription's "DNI: …".
+        const Json patients = s.get("/v1/patients", u).items();
+        for (const Json& p : patients) {
+            if (p["id"] != patient)
+                continue;
+            QVERIFY(!p["documentNumber"].get<std::string>().empty());
+            QCOMPARE(js(v.body["patientDocumentType"]), js(p["documentType"]));
+            QCOMPARE(js(v.body["patientDocumentNumber"]), js(p["documentNumber"]));
+        }
+        QVERIFY(v.body.contains("patientDocumentNumber"));
+    }
+
     // Seeded during the working day, the week shows every status.
     void everyStatusThisWeek_data() {
         QTest::addColumn<qint64>("now");

@@ -118,6 +118,81 @@ private Q_SLOTS:
         QCOMPARE(qs(v.body["appointments"][0]["motivo"]), QStringLiteral("Control"));
     }
 
+    // The page and its prescription name the physician of the patient's latest consultation,
+    // else the clinic's owner: never whoever made the link (reception, most often).
+    void portalNamesThePhysicianNotTheLinksMaker() {
+        QCOMPARE(s->put("/v1/profile", owner,
+                        Json{{"nombre", "Dra. Ana Ruiz"}, {"especialidad", "Medicina general"}, {"cmp", "045872"},
+                             {"firmaMedico", "Dra. A. Ruiz"}})
+                     .status,
+                 200);
+        const User doc = s->member(owner, "carlos", "medico");
+        QCOMPARE(s->put("/v1/profile", doc, Json{{"nombre", "Dr. Carlos Paredes"}, {"especialidad", "Pediatría"}, {"cmp", "061234"}})
+                     .status,
+                 200);
+        const User rec = s->member(owner, "rosa", "recepcion");
+        QCOMPARE(s->put("/v1/profile", rec, Json{{"nombre", "Rosa Huamán Ríos"}}).status, 200);
+
+        const std::string seen = s->createPatient(owner, "Lucía Paz", "45872136");
+        const std::string fresh = s->createPatient(owner, "Sin Consultas");
+        const std::string unsignedOnly = s->createPatient(owner, "Historia Antigua");
+        s->post("/v1/clinical-records", owner, Json{{"pacienteId", seen}, {"diagnostico", "Primera"}});
+        setFixedNow(kFixedNow + 60);
+        const Reply latest = s->post("/v1/clinical-records", doc, Json{{"pacienteId", seen}, {"diagnostico", "Segunda"},
+                                                                       {"prescripcion", "Amoxicilina 500 mg"}});
+        QCOMPARE(latest.status, 201);
+        // Edited afterwards by the owner: still the physician's consultation.
+        setFixedNow(kFixedNow + 120);
+        QCOMPARE(s->put("/v1/clinical-records/" + latest.body["id"].get<std::string>(), owner, Json{{"indicaciones", "Reposo"}})
+                     .status,
+                 200);
+        // A consultation from before authors were kept names nobody.
+        s->server.context().db->write([&](SQLite::Database& db) {
+            SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, created_at, "
+                                      "updated_at) SELECT 'old-1', clinic_id, id, '2025-03-04T09:00:00', '{}', 1, 1 "
+                                      "FROM patients WHERE id = ?");
+            ins.bind(1, unsignedOnly);
+            ins.exec();
+        });
+
+        const Json physician{{"doctorName", "Dr. Carlos Paredes"}, {"doctorCmp", "061234"},
+                             {"doctorSpecialty", "Pediatría"}, {"doctorFirma", "Dr. Carlos Paredes"}};
+        const Json clinicOwner{{"doctorName", "Dra. Ana Ruiz"}, {"doctorCmp", "045872"},
+                               {"doctorSpecialty", "Medicina general"}, {"doctorFirma", "Dra. A. Ruiz"}};
+        struct Case {
+            std::string patient;
+            User maker;
+            const Json& doctor;
+        };
+        for (const Case& c : {Case{seen, rec, physician}, Case{seen, owner, physician}, Case{fresh, rec, clinicOwner},
+                              Case{unsignedOnly, owner, clinicOwner}}) {
+            const Reply link = s->post("/v1/portal/tokens", c.maker, Json{{"patientId", c.patient}});
+            QCOMPARE(link.status, 201);
+            const Reply v = s->get("/v1/portal/view?token=" + link.body["token"].get<std::string>(), std::nullopt);
+            QCOMPARE(v.status, 200);
+            for (auto& [key, value] : c.doctor.items())
+                QVERIFY2(v.body.value(key, Json()) == value, (c.maker.email + " " + key + ": " + v.raw).c_str());
+            QVERIFY(v.raw.find("Rosa Hu") == std::string::npos);
+        }
+
+        // With the history: each consultation is signed by its own author; the editor stays staff-side.
+        const Reply v = s->get("/v1/portal/view?token=" + portalToken(seen), std::nullopt);
+        QCOMPARE(qs(v.body["patientDocumentType"]), QStringLiteral("DNI"));
+        QCOMPARE(qs(v.body["patientDocumentNumber"]), QStringLiteral("45872136"));
+        QCOMPARE(v.body["records"].size(), 2u);
+        const Json& second = v.body["records"][0];
+        QCOMPARE(qs(second["diagnostico"]), QStringLiteral("Segunda"));
+        QCOMPARE(qs(second["autorNombre"]), QStringLiteral("Dr. Carlos Paredes"));
+        QCOMPARE(qs(second["autorCmp"]), QStringLiteral("061234"));
+        QCOMPARE(qs(second["autorEspecialidad"]), QStringLiteral("Pediatría"));
+        QCOMPARE(qs(second["autorFirma"]), QStringLiteral("Dr. Carlos Paredes"));
+        QVERIFY(!second.contains("modificadoPor") && !second.contains("modificadoEn"));
+        QCOMPARE(qs(v.body["records"][1]["autorFirma"]), QStringLiteral("Dra. A. Ruiz"));
+        const Reply old = s->get("/v1/portal/view?token=" + portalToken(unsignedOnly), std::nullopt);
+        QCOMPARE(old.body["records"].size(), 1u);
+        QVERIFY(!old.body["records"][0].contains("autorNombre"));
+    }
+
     // A portal link opens the clinical history only when its maker may read it, and then only
     // what the patient's page and prescription show: never the history taken by the doctor.
     void portalLinksOpenTheHistoryOnlyForThoseWhoMayReadIt_data() {
@@ -163,8 +238,9 @@ private Q_SLOTS:
         for (auto it = record.begin(); it != record.end(); ++it)
             keys << qs(it.key());
         keys.sort();
-        QCOMPARE(keys, QStringList({"analisis", "cie10", "cie10Descripcion", "diagnostico", "fecha", "id", "indicaciones",
-                                    "plan", "prescripcion", "tratamiento", "vitals"}));
+        QCOMPARE(keys, QStringList({"analisis", "autorCmp", "autorEspecialidad", "autorFirma", "autorId", "autorNombre",
+                                    "cie10", "cie10Descripcion", "diagnostico", "fecha", "id", "indicaciones", "plan",
+                                    "prescripcion", "tratamiento", "vitals"}));
         QCOMPARE(qs(record["prescripcion"]), QStringLiteral("Paracetamol 500 mg"));
         QCOMPARE(qs(record["vitals"]["fc"]), QStringLiteral("80"));
         for (const char* hidden : {"Asma", "Dolor de garganta", "hipertróficas", "Tos seca"})

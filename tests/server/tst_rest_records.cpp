@@ -4,7 +4,10 @@
 #include "RestHarness.h"
 #include "seed/DemoLogo.h"
 
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 using namespace resttest;
 using sanvira::server::rest::clock::setFixedNow;
@@ -387,6 +390,127 @@ private Q_SLOTS:
         QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"subjetivo", "x"}}).status, 400);
         QCOMPARE(s->del("/v1/clinical-records/" + id, owner).status, 204);
         QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json::object()).status, 404);
+    }
+
+    // A consultation is signed by the member who wrote it: its prescription carries that
+    // physician whoever edits or prints it later.
+    void clinicalRecordsKeepTheirAuthor_data() {
+        QTest::addColumn<QString>("firma");  // null: never set
+        QTest::addColumn<QString>("signature"); // what `autorFirma` answers
+        QTest::newRow("signature set") << "Dr. C. Paredes S." << "Dr. C. Paredes S.";
+        QTest::newRow("signature never set") << QString() << "Dr. Carlos Paredes";
+        QTest::newRow("signature blank") << "  " << "Dr. Carlos Paredes";
+    }
+    void clinicalRecordsKeepTheirAuthor() {
+        QFETCH(QString, firma);
+        QFETCH(QString, signature);
+        QCOMPARE(s->put("/v1/profile", owner, Json{{"nombre", "Dra. Ana Owner"}, {"cmp", "045872"}}).status, 200);
+        const User doc = s->member(owner, "carlos", "medico");
+        Json profile{{"nombre", "Dr. Carlos Paredes"}, {"cmp", "061234"}, {"especialidad", "Pediatría"}};
+        if (!firma.isNull())
+            profile["firmaMedico"] = firma.toStdString();
+        QCOMPARE(s->put("/v1/profile", doc, profile).status, 200);
+        std::map<std::string, std::string> memberIds; // by role
+        const Reply clinic = s->get("/v1/clinic", owner);
+        for (const Json& m : clinic.body["members"])
+            memberIds[m["role"].get<std::string>()] = m["id"].get<std::string>();
+        const std::string docId = memberIds["medico"];
+        const std::string ownerId = memberIds["owner"];
+        QVERIFY(!docId.empty() && !ownerId.empty());
+
+        const Json author{{"autorId", docId},
+                          {"autorNombre", "Dr. Carlos Paredes"},
+                          {"autorCmp", "061234"},
+                          {"autorEspecialidad", "Pediatría"},
+                          {"autorFirma", signature.toStdString()}};
+        auto signedBy = [](const Json& record, const Json& expected) {
+            for (auto& [key, value] : expected.items())
+                if (record.value(key, Json()) != value)
+                    return false;
+            return true;
+        };
+        const std::string p = s->createPatient(owner, "Lucía Paz");
+        const Reply c = s->post("/v1/clinical-records", doc, Json{{"pacienteId", p}, {"prescripcion", "Amoxicilina"}});
+        QCOMPARE(c.status, 201);
+        QVERIFY2(signedBy(c.body, author), c.raw.c_str());
+        QVERIFY(!c.body.contains("modificadoPor"));
+        QCOMPARE(qs(c.body["prescripcion"]), QStringLiteral("Amoxicilina")); // the record's own keys stay
+        const std::string id = c.body["id"].get<std::string>();
+
+        // The owner corrects it: the author stays, the editor is kept apart.
+        setFixedNow(kFixedNow + 120);
+        const Reply up = s->put("/v1/clinical-records/" + id, owner, Json{{"prescripcion", "Amoxicilina 500 mg"}});
+        QCOMPARE(up.status, 200);
+        QVERIFY2(signedBy(up.body, author), up.raw.c_str());
+        QCOMPARE(qs(up.body["modificadoPor"]), qs(ownerId));
+        QCOMPARE(qs(up.body["modificadoEn"]), QStringLiteral("2025-03-05T10:02:00-05:00"));
+        // Even a body naming another author does not move the signature.
+        QVERIFY(signedBy(s->put("/v1/clinical-records/" + id, owner, Json{{"autorId", ownerId}, {"autorNombre", "x"}}).body,
+                         author));
+
+        // The owner's own consultation is signed by the owner (no signature set: the name).
+        const std::string ownersOwn = s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Control"}})
+                                          .body["id"]
+                                          .get<std::string>();
+        for (const std::string& query : {std::string(), "?patientId=" + seg(p)}) {
+            const Reply list = s->get("/v1/clinical-records" + query, doc);
+            QCOMPARE(list.status, 200);
+            QCOMPARE(list.items().size(), 2u);
+            QCOMPARE(qs(list.items()[0]["id"]), qs(ownersOwn));
+            QCOMPARE(qs(list.items()[0]["autorId"]), qs(ownerId));
+            QCOMPARE(qs(list.items()[0]["autorFirma"]), QStringLiteral("Dra. Ana Owner"));
+            QVERIFY(!list.items()[0].contains("modificadoPor"));
+            QCOMPARE(qs(list.items()[1]["id"]), qs(id));
+            QVERIFY2(signedBy(list.items()[1], author), list.raw.c_str());
+            QCOMPARE(qs(list.items()[1]["modificadoPor"]), qs(ownerId));
+            QCOMPARE(qs(list.items()[1]["prescripcion"]), QStringLiteral("Amoxicilina 500 mg"));
+        }
+    }
+
+    // Consultations stored before authors were kept: an upgraded database lists them without
+    // author keys, beside signed ones, and they can still be edited.
+    void recordsWithoutAnAuthorSurviveTheUpgrade() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        auto options = Server::memory();
+        options.dbPath = dir.filePath(QStringLiteral("clinic.db")).toStdString();
+        std::string p, signedId;
+        {
+            s = std::make_unique<Server>(options);
+            p = s->createPatient(owner, "Lucía Paz");
+            signedId = s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Nueva"}})
+                           .body["id"]
+                           .get<std::string>();
+            s.reset();
+        }
+        {
+            // Back to the schema before the editor was kept, with a consultation nobody signed.
+            SQLite::Database db(options.dbPath, SQLite::OPEN_READWRITE);
+            db.exec("ALTER TABLE clinical_records DROP COLUMN modified_by_member_id;"
+                    "ALTER TABLE clinical_records DROP COLUMN modified_at;"
+                    "DELETE FROM schema_migrations WHERE name = 'rest-3';"
+                    "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, created_at, updated_at) "
+                    "SELECT 'old-1', clinic_id, patient_id, '2024-01-10T09:00:00', "
+                    "'{\"diagnostico\":\"Antigua\",\"vitals\":{}}', 1, 1 FROM clinical_records");
+        }
+        s = std::make_unique<Server>(options);
+        const Reply list = s->get("/v1/clinical-records?patientId=" + seg(p), owner);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(list.items().size(), 2u);
+        const Json& signedOne = list.items()[0];
+        QCOMPARE(qs(signedOne["id"]), qs(signedId));
+        QVERIFY(signedOne.contains("autorId") && signedOne.contains("autorFirma"));
+        const Json& old = list.items()[1];
+        QCOMPARE(qs(old["diagnostico"]), QStringLiteral("Antigua"));
+        for (const char* key : {"autorId", "autorNombre", "autorCmp", "autorEspecialidad", "autorFirma", "modificadoPor"})
+            QVERIFY2(!old.contains(key), key);
+
+        // Editing it records the editor, never makes them its author.
+        const Reply up = s->put("/v1/clinical-records/old-1", owner, Json{{"indicaciones", "Reposo"}});
+        QCOMPARE(up.status, 200);
+        QVERIFY(!up.body.contains("autorId"));
+        QVERIFY(up.body.contains("modificadoPor"));
+        s.reset();
     }
 
     void clinicSettingsMembersAndLocations() {

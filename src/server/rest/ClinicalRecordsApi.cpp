@@ -60,11 +60,11 @@ Json readContent(const Json& body, Json base) {
     return ordered;
 }
 
-// A record with its patient's name. Archived patients are joined too: their consultations stay
-// part of the clinic's medical record, and the patient list no longer names them.
-constexpr const char* kSelectWithPatient =
-    "SELECT r.id, r.patient_id, r.fecha, r.content, p.nombre FROM clinical_records r "
-    "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id ";
+// A record with its author and its patient's name. Archived patients are joined too: their
+// consultations stay part of the clinic's medical record, and the patient list no longer names them.
+const std::string kSelectWithPatient = std::string("SELECT ") + records::kClinicalRecordCols + ", p.nombre" +
+                                       records::kClinicalRecordFrom +
+                                       "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id ";
 
 // `pacienteNombre` right after `pacienteId`.
 Json withPatientName(SQLite::Statement& q) {
@@ -73,13 +73,13 @@ Json withPatientName(SQLite::Statement& q) {
     for (auto& [key, value] : stored.items()) {
         out[key] = std::move(value);
         if (key == "pacienteId")
-            out["pacienteNombre"] = q.getColumn(4).getString();
+            out["pacienteNombre"] = q.getColumn(records::kClinicalRecordColCount).getString();
     }
     return out;
 }
 
 std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string(kSelectWithPatient) + "WHERE r.clinic_id = ? AND r.id = ?");
+    SQLite::Statement q(db, kSelectWithPatient + "WHERE r.clinic_id = ? AND r.id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
     if (!q.executeStep())
@@ -91,7 +91,7 @@ void list(Call& call) {
     const auto patientId = call.query("patientId");
     const Caller& who = call.caller();
     Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        std::string sql = std::string(kSelectWithPatient) + "WHERE r.clinic_id = ?";
+        std::string sql = kSelectWithPatient + "WHERE r.clinic_id = ?";
         if (patientId)
             sql += " AND r.patient_id = ?";
         sql += " ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC";
@@ -148,13 +148,17 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
     for (const char* key : {"id", "pacienteId", "pacienteNombre", "fecha"})
         base.erase(key);
     const Json content = readContent(body, base);
-    SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ? "
-                             "WHERE clinic_id = ? AND id = ?");
+    // The author stays whoever wrote the consultation (the prescription is theirs); the editor is kept apart.
+    const auto now = static_cast<std::int64_t>(clock::epochSeconds());
+    SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ?, "
+                             "modified_by_member_id = ?, modified_at = ? WHERE clinic_id = ? AND id = ?");
     up.bind(1, patientId);
     up.bind(2, content.dump());
-    up.bind(3, static_cast<std::int64_t>(clock::epochSeconds()));
-    up.bind(4, who.clinicId);
-    up.bind(5, id);
+    up.bind(3, now);
+    up.bind(4, who.memberId);
+    up.bind(5, now);
+    up.bind(6, who.clinicId);
+    up.bind(7, id);
     up.exec();
 }
 

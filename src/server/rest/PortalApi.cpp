@@ -20,23 +20,22 @@ constexpr std::int64_t kPortalLifetime = 90LL * 24 * 3600;
 struct PortalAccess {
     std::string clinicId;
     std::string patientId;
-    std::string issuerMemberId;
     bool history = false; // made by someone who may read clinical records
 };
 
 PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string>& token) {
     if (!token || token->empty())
         badRequest("Falta el código de acceso. Solicite el enlace a su médico.");
-    SQLite::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.issuer_member_id, t.expires_at, t.historial "
+    SQLite::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.expires_at, t.historial "
                             "FROM portal_tokens t "
                             "JOIN patients p ON p.clinic_id = t.clinic_id AND p.id = t.patient_id "
                             "WHERE t.token_hash = ? AND p.archived_at IS NULL");
     q.bind(1, sha256Hex(*token));
     if (!q.executeStep())
         notFound("Enlace no válido. Solicite un nuevo enlace a su médico.");
-    if (i64(q, 3) <= clock::epochSeconds())
+    if (i64(q, 2) <= clock::epochSeconds())
         fail(410, "El enlace venció. Solicite un nuevo enlace a su médico.");
-    return PortalAccess{str(q, 0), str(q, 1), str(q, 2), q.getColumn(4).getInt() != 0};
+    return PortalAccess{str(q, 0), str(q, 1), q.getColumn(3).getInt() != 0};
 }
 
 // What the patient's page shows of a consultation and what its prescription prints: the
@@ -45,12 +44,38 @@ PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string
 Json portalRecord(const Json& stored) {
     static constexpr const char* kShown[] = {"id",           "fecha",       "diagnostico", "analisis",
                                              "tratamiento",  "plan",        "indicaciones", "prescripcion",
-                                             "vitals",       "cie10",       "cie10Descripcion"};
+                                             "vitals",       "cie10",       "cie10Descripcion",
+                                             "autorId",      "autorNombre", "autorCmp",    "autorEspecialidad",
+                                             "autorFirma"};
     Json out = Json::object();
     for (const char* key : kShown)
         if (auto it = stored.find(key); it != stored.end())
             out[key] = *it;
     return out;
+}
+
+// The physician the patient's page names and whose prescription it prints: the author of the
+// patient's latest consultation that has one, else the clinic's owner. Never the link's maker,
+// who may be reception. A name is not clinical data, so a link without the history names them too.
+void putDoctor(SQLite::Database& db, const PortalAccess& access, Json& v) {
+    SQLite::Statement doc(db, "SELECT a.nombre, a.cmp, a.especialidad, a.firma_medico FROM clinical_records r "
+                              "JOIN members a ON a.clinic_id = r.clinic_id AND a.id = r.author_member_id "
+                              "WHERE r.clinic_id = ? AND r.patient_id = ? "
+                              "ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC LIMIT 1");
+    doc.bind(1, access.clinicId);
+    doc.bind(2, access.patientId);
+    SQLite::Statement owner(db, "SELECT nombre, cmp, especialidad, firma_medico FROM members "
+                                "WHERE clinic_id = ? AND role = 'owner' ORDER BY created_at, rowid LIMIT 1");
+    owner.bind(1, access.clinicId);
+    SQLite::Statement* found = doc.executeStep() ? &doc : (owner.executeStep() ? &owner : nullptr);
+    if (!found)
+        return;
+    SQLite::Statement& q = *found;
+    v["doctorName"] = str(q, 0);
+    v["doctorCmp"] = str(q, 1);
+    v["doctorSpecialty"] = str(q, 2);
+    v["doctorFirma"] =
+        records::signatureName(str(q, 0), isNull(q, 3) ? std::nullopt : std::optional<std::string>(str(q, 3)));
 }
 
 // Links of a patient still usable: unexpired (revoked ones are deleted).
@@ -171,14 +196,10 @@ void view(Call& call) {
         const auto clinic = records::findClinic(db, access.clinicId);
         Json v = Json::object();
         v["patientName"] = (*patient)["nombre"];
-        SQLite::Statement doc(db, "SELECT nombre, cmp, especialidad FROM members WHERE clinic_id = ? AND id = ?");
-        doc.bind(1, access.clinicId);
-        doc.bind(2, access.issuerMemberId);
-        if (doc.executeStep()) {
-            v["doctorName"] = str(doc, 0);
-            v["doctorCmp"] = str(doc, 1);
-            v["doctorSpecialty"] = str(doc, 2);
-        }
+        // The prescription prints the patient's document ("DNI: …").
+        v["patientDocumentType"] = (*patient)["documentType"];
+        v["patientDocumentNumber"] = (*patient)["documentNumber"];
+        putDoctor(db, access, v);
         v["clinicName"] = clinic->name;
         v["clinicTagline"] = clinic->tagline;
         v["logoData"] = clinic->logoData;
@@ -188,8 +209,9 @@ void view(Call& call) {
         Json recs = Json::array();
         if (access.history) {
             SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols +
-                                        " FROM clinical_records WHERE clinic_id = ? AND patient_id = ? "
-                                        "ORDER BY fecha DESC, created_at DESC, rowid DESC");
+                                        records::kClinicalRecordFrom +
+                                        "WHERE r.clinic_id = ? AND r.patient_id = ? "
+                                        "ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC");
             r.bind(1, access.clinicId);
             r.bind(2, access.patientId);
             while (r.executeStep())

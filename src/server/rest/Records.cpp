@@ -50,7 +50,27 @@ Json clinicalRecord(SQLite::Statement& q) {
                 out[key] = value;
     }
     out["fecha"] = s(q, 2);
+    if (!q.getColumn(4).isNull()) {
+        const std::string nombre = s(q, 5);
+        out["autorId"] = s(q, 4);
+        out["autorNombre"] = nombre;
+        out["autorCmp"] = s(q, 6);
+        out["autorEspecialidad"] = s(q, 7);
+        out["autorFirma"] = signatureName(nombre, q.getColumn(8).isNull() ? std::nullopt
+                                                                           : std::optional<std::string>(s(q, 8)));
+    }
+    if (!q.getColumn(9).isNull()) {
+        out["modificadoPor"] = s(q, 9);
+        out["modificadoEn"] =
+            clock::offsetIso(QDateTime::fromSecsSinceEpoch(q.getColumn(10).getInt64(), clock::zone()));
+    }
     return out;
+}
+
+std::string signatureName(const std::string& nombre, const std::optional<std::string>& firma) {
+    if (firma && !validate::trim(*firma).empty())
+        return *firma;
+    return nombre;
 }
 
 Json income(SQLite::Statement& q) {

@@ -20,13 +20,26 @@ inline constexpr const char* kPatientCols =
 inline constexpr const char* kAppointmentCols =
     "id, patient_id, paciente_nombre, paciente_telefono, fecha, hora, motivo, estado, reminder_sent_at, "
     "no_verificado, solicitante_nombre, solicitante_telefono";
-inline constexpr const char* kClinicalRecordCols = "id, patient_id, fecha, content";
+// A clinical record is read as `r` with its author's profile as `a` (see kClinicalRecordFrom).
+inline constexpr const char* kClinicalRecordCols =
+    "r.id, r.patient_id, r.fecha, r.content, a.id, a.nombre, a.cmp, a.especialidad, a.firma_medico, "
+    "r.modified_by_member_id, r.modified_at";
+inline constexpr int kClinicalRecordColCount = 11;
+// The author is joined, not required: a record from before authors were kept has none.
+inline constexpr const char* kClinicalRecordFrom =
+    " FROM clinical_records r LEFT JOIN members a ON a.clinic_id = r.clinic_id AND a.id = r.author_member_id ";
 inline constexpr const char* kIncomeCols = "id, monto, fecha, metodo, descripcion, invoice_numero";
 
 Json patient(SQLite::Statement& q);
 Json appointment(SQLite::Statement& q);
+// The stored content plus, when the record has an author, `autorId`, `autorNombre`, `autorCmp`,
+// `autorEspecialidad` and `autorFirma`; when it was edited, `modificadoPor` and `modificadoEn`.
 Json clinicalRecord(SQLite::Statement& q);
 Json income(SQLite::Statement& q);
+
+// What a prescription prints under the signature line: the member's own signature name when set
+// (not blank), else their name.
+std::string signatureName(const std::string& nombre, const std::optional<std::string>& firma);
 
 // A patient of the clinic that is not archived.
 std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id);

@@ -200,6 +200,12 @@ UPDATE portal_tokens SET id = lower(hex(randomblob(16))),
 CREATE UNIQUE INDEX portal_tokens_id ON portal_tokens(id);
 CREATE INDEX portal_tokens_patient ON portal_tokens(clinic_id, patient_id, created_at);
 )SQL");
+
+    // A consultation keeps its author (who signs its prescription) and, apart, who edited it last and when.
+    db.migrate("rest-3", R"SQL(
+ALTER TABLE clinical_records ADD COLUMN modified_by_member_id TEXT;
+ALTER TABLE clinical_records ADD COLUMN modified_at INTEGER;
+)SQL");
 }
 
 } // namespace sanvira::server::rest
