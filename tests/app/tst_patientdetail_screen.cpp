@@ -328,7 +328,8 @@ private Q_SLOTS:
         QVERIFY(opens(luisToken));
         QCOMPARE(await(clinic.repo().portalLinks(json::text(ana, "id"))).size(), std::size_t(revoked ? 1 : 3));
         const QStringList expected = revoked ? QStringList{"Enlaces anteriores revocados"} : QStringList();
-        QCOMPARE(clinic.ui().messageTexts().mid(1), expected);
+        // Each share announces its copied link first.
+        QCOMPARE(clinic.ui().messageTexts().mid(2), expected);
         QVERIFY(!page.sharing());
     }
 

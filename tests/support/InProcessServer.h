@@ -28,6 +28,10 @@ public:
         options.port = 0;
         options.quiet = true;
         options.devOutbox = true; // codeFor reads it
+        // One test program signs up and in hundreds of times in seconds from one address; the
+        // per-address budget has its own tests (tst_idp_guessing).
+        options.identity.requestBurst = 1e6;
+        options.identity.requestsPerSecond = 1e6;
         m_server = std::make_unique<sanvira::server::SanviraServer>(options);
         const int port = m_server->startInBackground();
         if (port <= 0)

@@ -370,6 +370,8 @@ int Gallery::run() {
     options.demo = true;
     options.quiet = true;
     options.devOutbox = true; // the new owner of AdminShots confirms with the code kept there
+    options.identity.requestBurst = 1e6; // every shot signs in again from this one address
+    options.identity.requestsPerSecond = 1e6;
     sanvira::server::SanviraServer server(options);
     const int port = server.startInBackground();
     if (port <= 0) {
