@@ -512,6 +512,71 @@ private Q_SLOTS:
         QCOMPARE(vitals, QStringLiteral("FC: 72 lpm"));
     }
 
+    // A record written by a colleague, reprinted a week later by the signed-in physician: the
+    // prescription signs with the record's author and carries the consultation's date; the day
+    // of printing is at the foot. A record without an author signs with the signed-in profile.
+    void thePrescriptionSignsWithTheRecordsAuthor_data() {
+        QTest::addColumn<bool>("authored");
+        QTest::newRow("record with its author") << true;
+        QTest::newRow("older record without an author") << false;
+    }
+    void thePrescriptionSignsWithTheRecordsAuthor() {
+        QFETCH(bool, authored);
+        Clinic clinic(m_backend);
+        Json profile = Json::object();
+        profile["nombre"] = "Lucía Quispe";
+        profile["firmaMedico"] = "Dra. Lucía Quispe Mamani";
+        profile["especialidad"] = "Medicina familiar";
+        profile["cmp"] = "045678";
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe", "prescripcion": "Reposo"})"));
+        // The record as the backend sends it: written on 26 February by a colleague.
+        stored["fecha"] = "2025-02-26T09:15:00";
+        // Whatever the backend named, the record of each row is exactly this.
+        for (const char* key : {"autorId", "autorNombre", "autorCmp", "autorEspecialidad", "autorFirma"})
+            stored.erase(key);
+        if (authored) {
+            stored["autorId"] = "m-otro";
+            stored["autorNombre"] = "Luis Rojas";
+            stored["autorCmp"] = "098765";
+            stored["autorEspecialidad"] = "Pediatría";
+            stored["autorFirma"] = "Dr. Luis Rojas Vega";
+        }
+        ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
+        clinic.ui().answer(QStringLiteral("open"));
+        await(page._generatePdf());
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messageTexts().join('\n')));
+        QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+        // The file name keeps the day it was made.
+        QCOMPARE(clinic.ui().openedDocuments[0].fileName, QStringLiteral("receta_Ana_Quispe_20250305.pdf"));
+        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        QVERIFY2(text.contains("26/2/2025") && text.contains("Impreso el 5/3/2025"), qPrintable(text));
+        QVERIFY2(text.contains("DNI: 40000001"), qPrintable(text));
+        const QStringList author{"Dr. Luis Rojas Vega", "Pediatría", "CMP N.° 098765"};
+        const QStringList signedIn{"Dra. Lucía Quispe Mamani", "Medicina familiar", "CMP N.° 045678"};
+        for (const QString& t : author)
+            QVERIFY2(text.contains(t) == authored, qPrintable(t + "\n---\n" + text));
+        for (const QString& t : signedIn)
+            QVERIFY2(text.contains(t) == !authored, qPrintable(t + "\n---\n" + text));
+    }
+
+    // The backend names the record's author; the record page's prescription signs with it.
+    void theBackendNamesTheRecordsAuthor() {
+        Clinic clinic(m_backend);
+        Json profile = Json::object();
+        profile["nombre"] = "Lucía Quispe";
+        profile["firmaMedico"] = "Dra. Lucía Quispe Mamani";
+        profile["cmp"] = "045678";
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe"})"));
+        QCOMPARE(json::text(stored, "autorNombre"), QStringLiteral("Lucía Quispe"));
+        QCOMPARE(json::text(stored, "autorFirma"), QStringLiteral("Dra. Lucía Quispe Mamani"));
+        QCOMPARE(json::text(stored, "autorCmp"), QStringLiteral("045678"));
+        QVERIFY(!json::text(stored, "autorId").isEmpty());
+    }
+
     // The ICD-10 picker opens on the typed code with its results, follows the typing, and a pick
     // replaces both the code and an earlier description.
     void thePickerReplacesCodeAndDescription() {

@@ -169,6 +169,79 @@ private Q_SLOTS:
         QVERIFY(clinic.ui().messages.isEmpty());
     }
 
+    // The portal's prescription as the record page's: the record's author signs (the view's
+    // doctor only for an older record), the patient's document, the consultation's date with the
+    // day of printing at the foot; the header does not title a name twice.
+    void thePortalPrescriptionOfARecord_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("record with its author")
+            << 0 << QStringList{"DNI: 40000001", "26/2/2025", "Dr. Luis Rojas Vega", "Pediatría", "CMP N.° 098765",
+                                "Impreso el 5/3/2025"}
+            << QStringList{"Dra. Ana Ruiz Paz", "045872", "Medicina general"};
+        QTest::newRow("older record: the view's doctor")
+            << 1 << QStringList{"DNI: 40000001", "20/1/2025", "Dra. Ana Ruiz Paz", "Medicina general", "CMP N.° 045872",
+                                "Impreso el 5/3/2025"}
+            << QStringList{"Luis Rojas", "098765", "Dr(a)."};
+    }
+    void thePortalPrescriptionOfARecord() {
+        QFETCH(int, row);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol","patientName":"Ana Quispe",
+            "patientDocumentType":"DNI","patientDocumentNumber":"40000001",
+            "doctorName":"Dra. Ana Ruiz","doctorCmp":"045872","doctorSpecialty":"Medicina general",
+            "doctorFirma":"Dra. Ana Ruiz Paz",
+            "records":[{"fecha":"2025-02-26T09:30:00","tratamiento":"Reposo","autorId":"m2",
+                        "autorNombre":"Luis Rojas","autorCmp":"098765","autorEspecialidad":"Pediatría",
+                        "autorFirma":"Dr. Luis Rojas Vega"},
+                       {"fecha":"2025-01-20T11:00:00","tratamiento":"Paracetamol"}]})");
+        Visitor visitor(scripted.baseUrl());
+        PatientPortalScreenState screen;
+        screen.setToken("t");
+        await(screen._load(false));
+        QCOMPARE(screen.doctorLine(), QStringLiteral("Dra. Ana Ruiz"));
+        visitor.ui().answer(QStringLiteral("open"));
+        await(screen._downloadPdf(portal::records(*screen.page().view()).at(std::size_t(row))));
+        QCOMPARE(visitor.ui().openedDocuments.size(), 1);
+        QCOMPARE(visitor.ui().openedDocuments[0].fileName, QStringLiteral("receta_Ana_Quispe_20250305.pdf"));
+        const QString text = pdfText(visitor.ui().openedDocuments[0].bytes);
+        for (const QString& p : present)
+            QVERIFY2(text.contains(p), qPrintable(p + "\n---\n" + text));
+        for (const QString& a : absent)
+            QVERIFY2(!text.contains(a), qPrintable(a + "\n---\n" + text));
+    }
+
+    // The backend's view names the patient's document and the doctor's signature name, and its
+    // records their author: the portal's prescription carries them.
+    void theBackendViewCarriesDocumentAndAuthor() {
+        Clinic clinic(m_backend);
+        Json profile = Json::object();
+        profile["nombre"] = "Lucía Quispe";
+        profile["firmaMedico"] = "Dra. Lucía Quispe Mamani";
+        profile["cmp"] = "045678";
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, {{"diagnostico", "Resfriado"}, {"tratamiento", "Reposo"}});
+        PatientPortalScreenState screen;
+        screen.setToken(portalToken(clinic, ana));
+        await(screen._load(false));
+        const Json view = *screen.page().view();
+        QCOMPARE(json::text(view, "patientDocumentType"), QStringLiteral("DNI"));
+        QCOMPARE(json::text(view, "patientDocumentNumber"), QStringLiteral("40000001"));
+        QCOMPARE(json::text(view, "doctorFirma"), QStringLiteral("Dra. Lucía Quispe Mamani"));
+        QCOMPARE(json::text(portal::records(view).at(0), "autorNombre"), QStringLiteral("Lucía Quispe"));
+        clinic.ui().answer(QStringLiteral("open"));
+        await(screen._downloadPdf(portal::records(view).at(0)));
+        QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+        const QString text = pdfText(clinic.ui().openedDocuments[0].bytes);
+        QVERIFY2(text.contains("DNI: 40000001") && text.contains("Dra. Lucía Quispe Mamani") &&
+                     text.contains("CMP N.° 045678"),
+                 qPrintable(text));
+    }
+
     // A view without a clinic name: the title and header fall back, and the prescription is
     // still made (with an empty clinic line).
     void aViewWithoutClinicName() {

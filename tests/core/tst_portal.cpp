@@ -56,6 +56,21 @@ private Q_SLOTS:
             << "Sanvira"
             << ""
             << "";
+        // The title is not doubled before a name that carries one.
+        QTest::newRow("name already titled Dr.")
+            << QByteArray(R"({"doctorName":"Dr. Luis Rojas"})") << "Portal del paciente" << "Paciente" << "Sanvira"
+            << "Dr. Luis Rojas" << "";
+        QTest::newRow("name already titled dra., blanks around")
+            << QByteArray(R"({"doctorName":"  dra. Ana Ruiz "})") << "Portal del paciente" << "Paciente" << "Sanvira"
+            << "dra. Ana Ruiz" << "";
+        QTest::newRow("name already titled DR without a dot")
+            << QByteArray(R"({"doctorName":"DR Luis Rojas"})") << "Portal del paciente" << "Paciente" << "Sanvira"
+            << "DR Luis Rojas" << "";
+        QTest::newRow("name that only begins with Dr letters")
+            << QByteArray(R"({"doctorName":"Drago Ruiz"})") << "Portal del paciente" << "Paciente" << "Sanvira"
+            << "Dr(a). Drago Ruiz" << "";
+        QTest::newRow("blank doctor name: no line")
+            << QByteArray(R"({"doctorName":"   "})") << "Portal del paciente" << "Paciente" << "Sanvira" << "" << "";
         QTest::newRow("not an object") << QByteArray("[1]") << "Portal del paciente"
                                        << "Paciente"
                                        << "Sanvira"
@@ -235,6 +250,17 @@ private Q_SLOTS:
             << R"({"nombre":"Lucía"})"
             << R"({"nombre":"Ana Ruiz","cmp":"045872","especialidad":"Medicina general","clinicName":"Clínica Sol"})"
             << "Clínica Sol";
+        QTest::newRow("patient's document and the doctor's signature name")
+            << QByteArray(R"({"patientName":"Lucía","patientDocumentType":"DNI","patientDocumentNumber":"12345678",
+                "doctorName":"Ana Ruiz","doctorFirma":"Dra. Ana Ruiz Paz"})")
+            << R"({"nombre":"Lucía","documentType":"DNI","documentNumber":"12345678"})"
+            << R"({"nombre":"Ana Ruiz","cmp":"","especialidad":"","clinicName":"","firmaMedico":"Dra. Ana Ruiz Paz"})"
+            << "-";
+        QTest::newRow("document number without a type; null and blank keys left out")
+            << QByteArray(R"({"patientDocumentType":null,"patientDocumentNumber":"001234567","doctorFirma":" "})")
+            << R"({"nombre":"Paciente","documentNumber":"001234567"})"
+            << R"({"nombre":"Médico","cmp":"","especialidad":"","clinicName":""})"
+            << "-";
         QTest::newRow("no clinicName") << QByteArray("{}") << R"({"nombre":"Paciente"})"
                                        << R"({"nombre":"Médico","cmp":"","especialidad":"","clinicName":""})"
                                        << "-";

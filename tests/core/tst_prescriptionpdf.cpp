@@ -475,6 +475,130 @@ private Q_SLOTS:
         }
     }
 
+    // ---- the record's author signs
+
+    void authorSigns_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QStringList>("values"); // signature, speciality, CMP line
+        QTest::newRow("author with everything")
+            << QByteArray(R"({"autorId": "u2", "autorNombre": "Luis Rojas", "autorCmp": "098765",
+                             "autorEspecialidad": "Pediatría", "autorFirma": "Dr. Luis Rojas Vega"})")
+            << QStringList({"Dr. Luis Rojas Vega", "Pediatría", "CMP N.° 098765"});
+        QTest::newRow("author without a signature name: the name")
+            << QByteArray(R"({"autorId": "u2", "autorNombre": "Luis Rojas", "autorFirma": null, "autorCmp": "098765"})")
+            << QStringList({"Luis Rojas", "", "CMP N.° 098765"});
+        QTest::newRow("author known only by id: never the signed-in doctor")
+            << QByteArray(R"({"autorId": "u2"})") << QStringList({"Médico tratante", "", "CMP N.° ___________"});
+        QTest::newRow("older record: the doctor given")
+            << QByteArray(R"({"analisis": "x"})") << QStringList({"Dra. Lucía Quispe Mamani", "Medicina familiar",
+                                                                   "CMP N.° 045678"});
+        QTest::newRow("null and blank author keys: the doctor given")
+            << QByteArray(R"({"autorId": null, "autorNombre": " ", "autorFirma": "", "autorCmp": null})")
+            << QStringList({"Dra. Lucía Quispe Mamani", "Medicina familiar", "CMP N.° 045678"});
+    }
+    void authorSigns() {
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, values);
+        const PrescriptionContent c = PrescriptionContent::from(std::nullopt, J(kPatient), J(kDoctor), J(record), kNow);
+        QCOMPARE(QStringList({c.signatureName, c.speciality, c.cmpLine}), values);
+    }
+
+    void authoredDocumentCarriesTheAuthorOnly() {
+        Json record = J(kRecord);
+        record["autorId"] = "u2";
+        record["autorNombre"] = "Luis Rojas";
+        record["autorCmp"] = "098765";
+        record["autorEspecialidad"] = "Pediatría";
+        record["autorFirma"] = "Dr. Luis Rojas Vega";
+        const ReadBack doc = write(PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), record, kNow));
+        const QString text = doc.text();
+        QString missing;
+        QVERIFY2(inOrder(text, {"Rp./", "Dr. Luis Rojas Vega", "Pediatría", "CMP N.° 098765"}, &missing),
+                 qPrintable(missing + "\n---\n" + text));
+        for (const char* signedIn : {"Quispe", "045678", "Medicina familiar"})
+            QVERIFY2(!text.contains(signedIn), qPrintable(text));
+    }
+
+    // ---- the consultation's date, and the day of printing at the foot
+
+    void datesOfConsultationAndPrinting_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("documentDate");
+        QTest::newRow("consultation a week before")
+            << QByteArray(R"({"fecha": "2026-12-08T10:30:00", "analisis": "x"})") << "8/12/2026";
+        QTest::newRow("date as written, offset not applied")
+            << QByteArray(R"({"fecha": "2026-12-08T23:30:00-05:00"})") << "8/12/2026";
+        QTest::newRow("date only") << QByteArray(R"({"fecha": "2026-11-30"})") << "30/11/2026";
+        QTest::newRow("no fecha: the print date") << QByteArray("{}") << "15/12/2026";
+        QTest::newRow("null fecha: the print date") << QByteArray(R"({"fecha": null})") << "15/12/2026";
+        QTest::newRow("unreadable fecha: the print date") << QByteArray(R"({"fecha": "ayer"})") << "15/12/2026";
+    }
+    void datesOfConsultationAndPrinting() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, documentDate);
+        const QDateTime printedAt(QDate(2026, 12, 15), QTime(9, 0));
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), J(record), printedAt);
+        // The file name keeps the day it was made.
+        QCOMPARE(pdf.fileName, QStringLiteral("receta_Ana_María_Pérez_20261215.pdf"));
+        const QString text = write(pdf).text();
+        QString missing;
+        QVERIFY2(inOrder(text, {"Paciente: Ana María Pérez", documentDate, "CMP N.° 045678", "Impreso el 15/12/2026"},
+                         &missing),
+                 qPrintable(missing + "\n---\n" + text));
+        // Outside the foot's line, the print date shows only when it is the document's date.
+        QString withoutFoot = text;
+        withoutFoot.remove(QStringLiteral("Impreso el 15/12/2026"));
+        QCOMPARE(withoutFoot.contains("15/12/2026"), documentDate == "15/12/2026");
+    }
+
+    void printDateOnlyOnTheLastPage() {
+        Json record = J(kRecord);
+        record["fecha"] = "2026-12-08T10:30:00";
+        QStringList lines;
+        for (int i = 1; i <= 90; ++i)
+            lines << QStringLiteral("%1. Medicamento %1, una tableta cada ocho horas").arg(i);
+        record["prescripcion"] = json::toStd(lines.join('\n'));
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), record,
+                                                                  QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+        QVERIFY(pdf.pageCount >= 2);
+        const ReadBack doc = write(pdf);
+        for (int page = 1; page <= pdf.pageCount; ++page) {
+            const QString text = doc.text(page);
+            QVERIFY2(text.contains("8/12/2026"), qPrintable(text));
+            QCOMPARE(text.contains("Impreso el 15/12/2026"), page == pdf.pageCount);
+        }
+    }
+
+    // ---- vitals: a null is a missing key
+
+    void nullVitals_data() {
+        QTest::addColumn<QByteArray>("vitals");
+        QTest::addColumn<QString>("line"); // kNone: no block
+        QTest::newRow("null weight")
+            << QByteArray(R"({"pesoKg": null, "fc": "72"})") << QStringLiteral("FC 72 lpm");
+        QTest::newRow("nulls among values")
+            << QByteArray(R"({"pesoKg": 70, "tallaCm": null, "imc": null, "presionArterial": "120/80", "fc": null,
+                             "temperatura": null, "spo2": 97})")
+            << QStringLiteral("Peso 70 kg · PA 120/80 · SpO₂ 97%");
+        QTest::newRow("empty text like null") << QByteArray(R"({"pesoKg": "", "fc": " ", "spo2": "98"})")
+                                              << QStringLiteral("SpO₂ 98%");
+        QTest::newRow("every value null: no block") << QByteArray(R"({"pesoKg": null, "fc": null})") << kNone;
+    }
+    void nullVitals() {
+        QFETCH(QByteArray, vitals);
+        QFETCH(QString, line);
+        Json record = Json::object();
+        record["vitals"] = J(vitals);
+        const PrescriptionContent c = PrescriptionContent::from(std::nullopt, J(kPatient), J(kDoctor), record, kNow);
+        QCOMPARE(c.vitalsLine.value_or(kNone), line);
+        const QString text = write(PrescriptionPdfService::build(c)).text();
+        QCOMPARE(text.contains("Signos vitales"), line != kNone);
+        if (line != kNone)
+            QVERIFY2(text.contains(QString(line).replace("SpO₂", "SpO2")), qPrintable(text));
+        for (const char* empty : {"Peso  kg", "FC  lpm", "Talla  cm", "T  °C", "SpO2 %"})
+            QVERIFY2(!text.contains(empty), qPrintable(text));
+    }
+
     void privateCopyIsOwnerOnly() {
         const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), J(kRecord), kNow);
         const QString folder = m_dir.filePath(QStringLiteral("datos/recetas"));

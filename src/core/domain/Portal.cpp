@@ -71,13 +71,22 @@ QString pageTitle(const std::optional<Json>& view) {
     return view ? orWhenBlank(*view, "clinicName", fallback) : fallback;
 }
 
+QString doctorTitle(const QString& name) {
+    const QString trimmed = name.trimmed();
+    const QString lower = trimmed.toLower();
+    for (const char* title : {"dr.", "dra.", "dr ", "dra ", "dr(a)"})
+        if (lower.startsWith(QLatin1String(title)))
+            return trimmed;
+    return QStringLiteral("Dr(a). ") + trimmed;
+}
+
 Header Header::from(const Json& view) {
     Header h;
     h.patientName = orWhenBlank(view, "patientName", QStringLiteral("Paciente"));
     h.clinicName = orWhenBlank(view, "clinicName", QStringLiteral("Sanvira"));
     const QString doctor = json::text(view, "doctorName");
-    if (!doctor.isEmpty())
-        h.doctorLine = QStringLiteral("Dr(a). ") + doctor;
+    if (!doctor.trimmed().isEmpty())
+        h.doctorLine = doctorTitle(doctor);
     h.tagline = json::text(view, "clinicTagline");
     h.logoUrl = json::text(view, "logoUrl");
     h.logoData = json::text(view, "logoData");
@@ -139,6 +148,10 @@ RecordCard RecordCard::from(const Json& record) {
 Json prescriptionPatient(const Json& view) {
     Json patient = Json::object();
     patient["nombre"] = orWhenAbsent(view, "patientName", QStringLiteral("Paciente")).toStdString();
+    if (!json::isAbsent(view, "patientDocumentType"))
+        patient["documentType"] = json::text(view, "patientDocumentType").toStdString();
+    if (!json::isAbsent(view, "patientDocumentNumber"))
+        patient["documentNumber"] = json::text(view, "patientDocumentNumber").toStdString();
     return patient;
 }
 
@@ -148,6 +161,8 @@ Json prescriptionDoctor(const Json& view) {
     doctor["cmp"] = json::text(view, "doctorCmp").toStdString();
     doctor["especialidad"] = json::text(view, "doctorSpecialty").toStdString();
     doctor["clinicName"] = json::text(view, "clinicName").toStdString();
+    if (const QString firma = json::text(view, "doctorFirma"); !firma.trimmed().isEmpty())
+        doctor["firmaMedico"] = firma.toStdString();
     return doctor;
 }
 

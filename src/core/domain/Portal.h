@@ -30,11 +30,15 @@ QList<Tab> offeredTabs(const Json& view);
 // The view's `clinicName`, or "Portal del paciente" without a view or a name (blank counts as none).
 QString pageTitle(const std::optional<Json>& view);
 
+// "Dr(a). " + the name, unless the name already starts with a title ("Dr.", "Dra.", "Dr ",
+// "Dra ", "Dr(a).", any case): "Dr(a). Dr. Pérez" is not written. Blanks around it are dropped.
+QString doctorTitle(const QString& name);
+
 // The teal band above the tabs.
 struct Header {
     QString patientName; // "Paciente" when missing or blank
     QString clinicName;  // "Sanvira" when missing or blank
-    QString doctorLine;  // "Dr(a). " + `doctorName`; empty (no line) when the name is empty
+    QString doctorLine;  // doctorTitle(`doctorName`); empty (no line) when the name is empty
     QString tagline;     // empty (no line) when missing
     QString logoUrl;
     QString logoData;
@@ -73,8 +77,13 @@ struct RecordCard {
 };
 
 // What the prescription PDF of a consultation is given.
-Json prescriptionPatient(const Json& view); // {"nombre": `patientName` or "Paciente"}
-// {"nombre": `doctorName` or "Médico", "cmp", "especialidad", "clinicName"}, missing ones empty.
+// {"nombre": `patientName` or "Paciente", "documentType": `patientDocumentType`,
+// "documentNumber": `patientDocumentNumber`}, the document keys only when the view has them,
+// shaped like the Patient record the record page gives the PDF ("DNI: 12345678").
+Json prescriptionPatient(const Json& view);
+// {"nombre": `doctorName` or "Médico", "cmp", "especialidad", "clinicName"}, missing ones empty,
+// and "firmaMedico": `doctorFirma` when it has text. The PDF signs with the record's own author
+// when the record names one; this is the fall-back for older records.
 Json prescriptionDoctor(const Json& view);
 // The view's `clinicName` text; none when missing.
 std::optional<QString> prescriptionClinicName(const Json& view);

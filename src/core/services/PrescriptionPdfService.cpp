@@ -422,7 +422,8 @@ struct Element {
 class Layout {
 public:
     Layout(const PrescriptionContent& c, Fonts& fonts) : m_c(c), m_m(fonts) {
-        m_date = Fonts::encode(DateFormat::dayMonthYear(c.madeAt.date()), false);
+        const QDate date = c.documentDate.isValid() ? c.documentDate : c.madeAt.date();
+        m_date = Fonts::encode(DateFormat::dayMonthYear(date), false);
     }
 
     std::vector<Page> run() {
@@ -605,9 +606,11 @@ private:
             y -= lineHeight(style.size);
         }
         y -= 8;
-        page.texts.push_back({kLeft, y - baselineOffset(8),
-                              Fonts::encode(QStringLiteral("Documento generado por Sanvira · Perú"), false),
-                              footerStyle});
+        QString footer = QStringLiteral("Documento generado por Sanvira · Perú");
+        // The day of printing, apart from the consultation's date the document carries.
+        if (m_c.madeAt.isValid())
+            footer += QStringLiteral(" · Impreso el ") + DateFormat::dayMonthYear(m_c.madeAt.date());
+        page.texts.push_back({kLeft, y - baselineOffset(8), Fonts::encode(footer, false), footerStyle});
     }
 };
 
@@ -646,12 +649,28 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
     c.patientName = present(patient, "nombre").value_or(QStringLiteral("Paciente"));
     c.documentLine = present(patient, "documentType").value_or(QStringLiteral("DNI")) + QStringLiteral(": ") +
                      json::text(patient, "documentNumber");
-    if (auto firma = present(doctor, "firmaMedico"))
-        c.signatureName = *firma;
-    else
-        c.signatureName = present(doctor, "nombre").value_or(QStringLiteral("Médico tratante"));
-    c.speciality = json::text(doctor, "especialidad");
-    const QString cmp = json::text(doctor, "cmp");
+    auto filled = [](const Json& object, std::string_view key) -> std::optional<QString> {
+        QString text = json::text(object, key).trimmed();
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    };
+    QString cmp;
+    const bool authored = filled(record, "autorId") || filled(record, "autorNombre") || filled(record, "autorFirma") ||
+                          filled(record, "autorCmp");
+    if (authored) {
+        c.signatureName = filled(record, "autorFirma")
+                              .value_or(filled(record, "autorNombre").value_or(QStringLiteral("Médico tratante")));
+        c.speciality = json::text(record, "autorEspecialidad");
+        cmp = json::text(record, "autorCmp");
+    } else {
+        if (auto firma = present(doctor, "firmaMedico"))
+            c.signatureName = *firma;
+        else
+            c.signatureName = present(doctor, "nombre").value_or(QStringLiteral("Médico tratante"));
+        c.speciality = json::text(doctor, "especialidad");
+        cmp = json::text(doctor, "cmp");
+    }
     c.cmpLine = QStringLiteral("CMP N.° ") + (cmp.isEmpty() ? QStringLiteral("___________") : cmp);
     c.diagnosis = present(record, "analisis").value_or(json::text(record, "diagnostico"));
     c.prescription = present(record, "prescripcion").value_or(json::text(record, "tratamiento"));
@@ -665,9 +684,13 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
         const Json& v = *json::member(record, "vitals");
         if (!v.is_object())
             throw ClientException(QStringLiteral("Los signos vitales de la consulta no son válidos"));
-        if (!v.empty())
+        // A null member is as if missing: an object of nulls is an empty one.
+        if (std::any_of(v.begin(), v.end(), [](const Json& value) { return !value.is_null(); }))
             c.vitalsLine = PrescriptionPdfService::vitalsLine(v);
     }
+    if (const auto fecha = present(record, "fecha"))
+        if (const auto parsed = DateFormat::parseIsoAsWritten(*fecha))
+            c.documentDate = parsed->date;
     c.madeAt = now;
     return c;
 }
@@ -691,8 +714,9 @@ QString PrescriptionPdfService::vitalsLine(const Json& vitals) {
                                                    {"spo2", "SpO₂ ", "%"}}};
     QStringList pieces;
     for (const Piece& p : kPieces)
-        if (json::member(vitals, p.key))
-            pieces << QString::fromUtf8(p.before) + json::text(vitals, p.key) + QString::fromUtf8(p.after);
+        // A null reads as a missing key; an empty value would print "Peso  kg".
+        if (const QString value = json::text(vitals, p.key).trimmed(); !value.isEmpty())
+            pieces << QString::fromUtf8(p.before) + value + QString::fromUtf8(p.after);
     return pieces.join(QStringLiteral(" · "));
 }
 

@@ -13,15 +13,21 @@ struct PrescriptionContent {
     QString clinicName;    // the argument, else the doctor's `clinicName`, else "Consultorio médico"
     QString patientName;   // `nombre`, else "Paciente"
     QString documentLine;  // `documentType` ("DNI") + ": " + `documentNumber` ("")
-    QString signatureName; // `firmaMedico`, else `nombre`, else "Médico tratante"
-    QString speciality;    // `especialidad`
-    QString cmpLine;       // "CMP N.° " + `cmp`, or "CMP N.° ___________" without one
+    // The physician who signs: the record's author (`autorFirma`, else `autorNombre`;
+    // `autorEspecialidad`; `autorCmp`) when the record names one (any `autor*` key with text),
+    // so a prescription printed by a colleague still carries who wrote the consultation; only a
+    // record without an author takes the doctor argument's `firmaMedico`, else `nombre`,
+    // `especialidad` and `cmp`. Nothing of the two is mixed.
+    QString signatureName; // …, else "Médico tratante"
+    QString speciality;
+    QString cmpLine;       // "CMP N.° " + the CMP, or "CMP N.° ___________" without one
     QString diagnosis;     // `analisis`, else `diagnostico`
     QString prescription;  // `prescripcion`, else `tratamiento`
     QString instructions;  // `indicaciones`
     QString codeLine;      // "CIE-10: " + `cie10` [+ " — " + `cie10Descripcion`]; empty without a code
-    std::optional<QString> vitalsLine; // present when `vitals` is an object with at least one key
-    QDateTime madeAt;
+    std::optional<QString> vitalsLine; // present when `vitals` is an object with a non-null member
+    QDate documentDate; // the date the document carries: the record's `fecha` as written, else madeAt's
+    QDateTime madeAt;   // when it was printed: "Impreso el d/M/yyyy" at the foot, and the file name
 
     // Missing and null members take the fall-back; an empty text is used as it is. A record whose
     // `vitals` is there but not an object fails (ClientException).
@@ -66,8 +72,9 @@ public:
     static QString fileName(const QString& patientName, const QDate& date);
     // Well under the 255 bytes a file name may take on common file systems.
     static constexpr int kMaxFileNameBytes = 120;
-    // "Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA … · FC … lpm · T … °C · SpO₂ …%": the present
-    // keys in this order, values as stored; the respiratory rate is not printed.
+    // "Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA … · FC … lpm · T … °C · SpO₂ …%": the keys
+    // with a value in this order, values as stored; a null or empty value is left out like a
+    // missing key. The respiratory rate is not printed.
     static QString vitalsLine(const Json& vitals);
     // Text as Windows-1252 (the fonts' WinAnsi encoding). A character it lacks is written in its
     // plain form when there is one ("SpO₂" → "SpO2", "≥" → ">=", "ă" → "a"), else as "?".

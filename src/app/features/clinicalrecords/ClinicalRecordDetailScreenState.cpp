@@ -18,8 +18,9 @@
 
 namespace {
 
-// The prescription of `record`: the signed-in physician's profile as the doctor, the listed
-// patient (or the page's name), the clinic's display name, made now.
+// The prescription of `record`: signed by the record's author, or by the signed-in physician's
+// profile for an older record without one; the listed patient (or the page's name), the clinic's
+// display name, dated by the consultation and printed now.
 QCoro::Task<PrescriptionPdf> makePrescription(Json record, std::optional<QString> pageName) {
     AppProviders& app = AppProviders::instance();
     const Json doctor = co_await app.api()->get(QStringLiteral("/v1/profile"));
