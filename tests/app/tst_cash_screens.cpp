@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace screentest;
 
@@ -227,8 +228,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<double>("sent");
         QTest::newRow("blank") << "  " << "Requerido" << 0.0;
-        QTest::newRow("comma refused here") << "12,50" << "Número inválido" << 0.0;
-        QTest::newRow("not a number") << "doce" << "Número inválido" << 0.0;
+        QTest::newRow("decimal comma, as the lists write it") << "12,50" << "" << 12.5;
+        QTest::newRow("grouping refused") << "1.234" << "Escriba el monto sin separador de miles, p. ej. 1234,50" << 0.0;
+        QTest::newRow("not a number") << "doce" << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("blanks around accepted") << " 80.25 " << "" << 80.25;
         QTest::newRow("zero accepted") << "0" << "" << 0.0;
         QTest::newRow("negative accepted") << "-20" << "" << -20.0;
@@ -397,11 +399,20 @@ private Q_SLOTS:
         QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumeroRole), (QStringList{"B001-00000001", ""}));
         QCOMPARE(bumps.count(), 0); // an emission reloads this screen only
 
-        // The sheet now names the receipt; the entry stays available.
-        clinic.ui().answer(QVariant());
+        // The sheet now names the receipt instead of offering a second one, and opens its PDF in
+        // the share sheet, named after it.
+        clinic.ui().answer(QStringLiteral("receipt"));
+        clinic.ui().answer(QVariant()); // the share sheet dismissed
         await(caja._showActions(*caja.model()->incomeAt(0)));
-        const QVariantMap emitEntry = clinic.ui().asked.last().properties.value("entries").toList().at(0).toMap();
-        QCOMPARE(emitEntry.value("subtitle").toString(), QStringLiteral("Emitido: B001-00000001"));
+        const auto& askedNow = clinic.ui().asked;
+        const QVariantList entries = askedNow.at(askedNow.size() - 2).properties.value("entries").toList();
+        QStringList labels;
+        for (const QVariant& entry : entries)
+            labels << entry.toMap().value("label").toString();
+        QCOMPARE(labels, (QStringList{"Comprobante B001-00000001", "Editar", "Eliminar"}));
+        QCOMPARE(entries.at(0).toMap().value("subtitle").toString(), QStringLiteral("Ver PDF"));
+        QCOMPARE(askedNow.last().properties.value("title").toString(), QStringLiteral("B001-00000001.pdf"));
+        QCOMPARE(clinic.ui().messageTexts().size(), 1);
 
         // A factura for the second, the legal name looked up from the RUC.
         clinic.ui().answer(QStringLiteral("emit"));
@@ -426,12 +437,15 @@ private Q_SLOTS:
                  (QStringList{"INVERSIONES MÉDICAS ANDINAS S.A.C. · S/. 350,00", "Ana Quispe · S/. 150,00"}));
         QCOMPARE(column(receipts.model(), InvoiceListModel::ToneRole), (QStringList{"success", "success"}));
 
-        // The boleta's PDF reaches the print dialog.
+        // The boleta's PDF: the share sheet named after it, then the print dialog.
+        clinic.ui().answer(QStringLiteral("print"));
         clinic.ui().answer(true);
         await(receipts._downloadPdf(*receipts.model()->invoiceAt(1)));
+        const auto& share = clinic.ui().asked.at(clinic.ui().asked.size() - 2);
+        QCOMPARE(share.properties.value("title").toString(), QStringLiteral("B001-00000001.pdf"));
         const auto& print = clinic.ui().asked.last();
         QCOMPARE(print.kind, QStringLiteral("print"));
-        QCOMPARE(print.properties.value("name").toString(), QStringLiteral("Document"));
+        QCOMPARE(print.properties.value("name").toString(), QStringLiteral("B001-00000001"));
         const QByteArray pdf = print.properties.value("bytes").toByteArray();
         QBuffer buffer;
         buffer.setData(pdf);
@@ -481,7 +495,7 @@ private Q_SLOTS:
                                    << "Monto inválido";
         QTest::newRow("grouping refused") << QByteArray(R"({"id":5})")
                                           << Emission{{}, QStringLiteral("1.234,50"), QStringLiteral("1"), QStringLiteral("A")}
-                                          << QByteArray() << "Monto inválido";
+                                          << QByteArray() << "Escriba el monto sin separador de miles, p. ej. 1234,50";
         QTest::newRow("client missing") << QByteArray(R"({"id":5,"monto":10})")
                                         << Emission{{}, {}, QStringLiteral("   "), QStringLiteral("Ana")} << QByteArray()
                                         << "Complete datos del cliente";
@@ -539,6 +553,87 @@ private Q_SLOTS:
         QCOMPARE(form.amount(), QStringLiteral("70"));
         QCOMPARE(clinic.ui().messageTexts(),
                  QStringList{"La facturación electrónica no está activada. Configúrela en Clínica."});
+    }
+
+    // Dismissed while "Emitir" runs (Esc, a click outside): the receipt the backend issues is still
+    // announced and the list reloaded, so nobody issues it twice; "Cancelar" waits too.
+    void aDialogDismissedWhileIssuingStillAppliesTheReceipt() {
+        Clinic clinic(m_backend);
+        setUpBilling(clinic);
+        income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
+        CajaScreenState caja;
+        await(caja._load(false));
+        bool cancelIgnored = false;
+        clinic.ui().answerWith([&cancelIgnored](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<InvoiceEmitState*>(state);
+            form->setNumDoc(QStringLiteral("40000001"));
+            form->setRznSocial(QStringLiteral("Ana Quispe"));
+            form->submit();
+            form->cancel();
+            cancelIgnored = form->submitting() && !form->isFinished();
+            co_return QVariant(); // dismissed before the backend answers
+        });
+        await(caja._emitInvoice(*caja.model()->incomeAt(0)));
+        QVERIFY(cancelIgnored);
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Comprobante B001-00000001 emitido"});
+        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumeroRole), QStringList{"B001-00000001"});
+    }
+
+    // In the real window: while "Emitir" runs, Esc does not close the dialog, and the issued
+    // receipt shows in the reloaded list.
+    void theEmissionDialogStaysOpenWhileIssuing() {
+        Clinic clinic(m_backend);
+        setUpBilling(clinic);
+        income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
+        Workspace workspace(clinic);
+        auto* caja = workspace.show<CajaScreenState>(AppSection::caja);
+        QVERIFY(caja);
+        QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
+        QObject* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                dialog = workspace.find<QObject>(QStringLiteral("invoiceEmitDialog"));
+                return dialog && dialog->property("opened").toBool();
+            },
+            10000));
+        auto* form = workspace.find<InvoiceEmitState>();
+        QVERIFY(form);
+        QCOMPARE(dialog->property("closePolicy").toInt() & 0x1, 0x1); // Esc closes it before "Emitir"
+        form->setNumDoc(QStringLiteral("40000001"));
+        form->setRznSocial(QStringLiteral("Ana Quispe"));
+        auto* submit = workspace.find<QQuickItem>(QStringLiteral("invoiceEmitSubmit"));
+        QVERIFY(submit);
+        QMetaObject::invokeMethod(submit, "clicked");
+        QVERIFY(form->submitting());
+        QCOMPARE(dialog->property("closePolicy").toInt(), 0); // Popup.NoAutoClose
+        QTest::keyClick(workspace.app.window, Qt::Key_Escape);
+        QVERIFY(dialog->property("visible").toBool());
+        await(std::move(emitting));
+        QCOMPARE(column(caja->model(), IncomeListModel::InvoiceNumeroRole), QStringList{"B001-00000001"});
+    }
+
+    // The month total follows the clock's month while the screen stays open.
+    void theMonthTotalFollowsTheClocksMonth() {
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"items":[{"id":1,"monto":150,"fecha":"2025-03-31","metodo":"yape"},
+                                               {"id":2,"monto":20.5,"fecha":"2025-04-01","metodo":"yape"}]})");
+        Clinic clinic(m_backend, scripted.baseUrl());
+        clinic.clock.setMs(QDateTime(QDate(2025, 3, 31), QTime(23, 59)).toMSecsSinceEpoch());
+        CajaScreenState screen;
+        await(screen._load(false));
+        QCOMPARE(screen.monthTotalText(), QStringLiteral("S/. 150,00"));
+        auto* timer = screen.findChild<QTimer*>(QStringLiteral("monthTimer"));
+        QVERIFY(timer && timer->isActive());
+        QSignalSpy totals(&screen, &CajaScreenState::totalChanged);
+
+        QMetaObject::invokeMethod(timer, "timeout"); // the same month: nothing changes
+        QCOMPARE(totals.count(), 0);
+        clinic.clock.advanceSeconds(60); // local midnight: April
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(totals.count(), 1);
+        QCOMPARE(screen.monthTotalText(), QStringLiteral("S/. 20,50"));
+        QMetaObject::invokeMethod(timer, "timeout");
+        QCOMPARE(totals.count(), 1);
     }
 
     void theRucLookUp_data() {
@@ -630,8 +725,10 @@ private Q_SLOTS:
         await(screen._load(false));
         // `sunatAccepted` missing: the orange badge.
         QCOMPARE(column(screen.model(), InvoiceListModel::ToneRole), QStringList{"warning"});
-        if (!printed.isEmpty())
+        if (!printed.isEmpty()) {
+            clinic.ui().answer(QStringLiteral("print")); // in the share sheet
             clinic.ui().answer(printAnswer);
+        }
         await(screen._downloadPdf(*screen.model()->invoiceAt(0)));
 
         QCOMPARE(scripted.requests().at(1).method, QByteArray("POST"));
@@ -640,8 +737,9 @@ private Q_SLOTS:
         if (printed.isEmpty()) {
             QVERIFY(clinic.ui().asked.isEmpty());
         } else {
-            QCOMPARE(clinic.ui().asked.size(), 1);
-            QCOMPARE(clinic.ui().asked[0].properties.value("bytes").toByteArray(), printed);
+            QCOMPARE(clinic.ui().asked.size(), 2);
+            QCOMPARE(clinic.ui().asked[0].properties.value("title").toString(), QStringLiteral("B001-3.pdf"));
+            QCOMPARE(clinic.ui().asked[1].properties.value("bytes").toByteArray(), printed);
         }
         QCOMPARE(clinic.ui().messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(screen.model()->count(), 1);

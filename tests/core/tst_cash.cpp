@@ -131,10 +131,18 @@ private Q_SLOTS:
         QCOMPARE(row.subtitle, subtitle);
         QCOMPARE(row.issued, emitSubtitle.startsWith("Emitido: "));
 
+        // An issued receipt is shown, not offered again (the backend refuses a second one).
         const auto sheet = cash::actions(income);
         QCOMPARE(sheet.size(), 3);
-        QCOMPARE(sheet[0].label, QString("Emitir comprobante SUNAT"));
-        QCOMPARE(sheet[0].subtitle, emitSubtitle);
+        if (row.issued) {
+            QCOMPARE(sheet[0].kind, cash::IncomeAction::viewReceipt);
+            QCOMPARE(sheet[0].label, "Comprobante " + row.invoiceNumero);
+            QCOMPARE(sheet[0].subtitle, QString("Ver PDF"));
+        } else {
+            QCOMPARE(sheet[0].kind, cash::IncomeAction::emitReceipt);
+            QCOMPARE(sheet[0].label, QString("Emitir comprobante SUNAT"));
+            QCOMPARE(sheet[0].subtitle, emitSubtitle);
+        }
         QCOMPARE(sheet[1].label, QString("Editar"));
         QCOMPARE(sheet[2].label, QString("Eliminar"));
         QVERIFY(sheet[2].destructive);
@@ -272,25 +280,29 @@ private Q_SLOTS:
                                << "Requerido" << 0.0;
         QTest::newRow("blanks only") << "   "
                                      << "Requerido" << 0.0;
-        QTest::newRow("comma") << "12,50"
-                               << "Número inválido" << 0.0;
-        QTest::newRow("grouped") << "1,234.50"
-                                 << "Número inválido" << 0.0;
+        QTest::newRow("decimal comma, as the screens write it") << "80,50"
+                                                                << "" << 80.5;
+        QTest::newRow("grouped with a point") << "1.234"
+                                              << "Escriba el monto sin separador de miles, p. ej. 1234,50" << 0.0;
+        QTest::newRow("grouped with a comma") << "1,234.50"
+                                              << "Escriba el monto sin separador de miles, p. ej. 1234,50" << 0.0;
+        QTest::newRow("three decimals") << "0,999"
+                                        << "Máximo dos decimales" << 0.0;
         QTest::newRow("letters") << "doce"
-                                 << "Número inválido" << 0.0;
+                                 << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("two points") << "1.2.3"
-                                    << "Número inválido" << 0.0;
+                                    << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("blank inside") << "1 000"
-                                      << "Número inválido" << 0.0;
+                                      << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("currency") << "S/ 10"
-                                  << "Número inválido" << 0.0;
+                                  << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("NaN") << "NaN"
-                             << "Número inválido" << 0.0;
+                             << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("Infinity") << "Infinity"
-                                  << "Número inválido" << 0.0;
-        QTest::newRow("overflows a double") << QString(400, QLatin1Char('9')) << "Número inválido" << 0.0;
+                                  << "Escriba un monto, p. ej. 1234,50" << 0.0;
+        QTest::newRow("overflows a double") << QString(400, QLatin1Char('9')) << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("sign alone") << "-"
-                                    << "Número inválido" << 0.0;
+                                    << "Escriba un monto, p. ej. 1234,50" << 0.0;
     }
     void amount() {
         QFETCH(QString, typed);

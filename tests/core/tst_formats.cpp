@@ -108,6 +108,51 @@ private Q_SLOTS:
     }
 
     // The names are complete and in calendar order (the table above samples them).
+    // What a typed amount reads as: the screens write "1.234,50", so a decimal comma reads and a
+    // text that could be a grouping is refused instead of giving a figure a thousand times off.
+    void typedAmount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<double>("value");
+        const QString thousands = QStringLiteral("Escriba el monto sin separador de miles, p. ej. 1234,50");
+        const QString notAnAmount = QStringLiteral("Escriba un monto, p. ej. 1234,50");
+        const QString decimals = QStringLiteral("Máximo dos decimales");
+        QTest::newRow("point, one decimal") << "1234.5" << "" << 1234.5;
+        QTest::newRow("comma, two decimals") << "1234,50" << "" << 1234.5;
+        QTest::newRow("comma, one decimal") << "80,5" << "" << 80.5;
+        QTest::newRow("below one") << "0,99" << "" << 0.99;
+        QTest::newRow("whole") << "150" << "" << 150.0;
+        QTest::newRow("negative with comma") << "-20,5" << "" << -20.5;
+        QTest::newRow("blanks around") << " 7, " << "" << 7.0;
+        QTest::newRow("leading comma") << ",5" << "" << 0.5;
+        QTest::newRow("big whole part with three decimals is not a grouping") << "1234.567" << decimals << 0.0;
+        QTest::newRow("zero whole part with three decimals") << "0,999" << decimals << 0.0;
+        QTest::newRow("four decimals") << "1,2345" << decimals << 0.0;
+        QTest::newRow("point grouping") << "1.234" << thousands << 0.0;
+        QTest::newRow("comma grouping") << "12,345" << thousands << 0.0;
+        QTest::newRow("point grouping, comma decimals") << "1.234,50" << thousands << 0.0;
+        QTest::newRow("comma grouping, point decimals") << "1,234.50" << thousands << 0.0;
+        QTest::newRow("two groups") << "1.234.567" << thousands << 0.0;
+        QTest::newRow("separators everywhere") << "1,2,3" << notAnAmount << 0.0;
+        QTest::newRow("letters") << "abc" << notAnAmount << 0.0;
+        QTest::newRow("separator alone") << "," << notAnAmount << 0.0;
+        QTest::newRow("sign alone") << "-" << notAnAmount << 0.0;
+        QTest::newRow("currency") << "S/. 10" << notAnAmount << 0.0;
+        QTest::newRow("exponent") << "1e3" << notAnAmount << 0.0;
+        QTest::newRow("overflows a double") << QString(400, QLatin1Char('9')) << notAnAmount << 0.0;
+        QTest::newRow("blank") << "  " << "Requerido" << 0.0;
+    }
+    void typedAmount() {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(double, value);
+        const money::TypedAmount read = money::parseTyped(typed);
+        QCOMPARE(read.error, error);
+        QCOMPARE(read.ok(), error.isEmpty());
+        if (read.ok())
+            QCOMPARE(read.value, value);
+    }
+
     void names() {
         const QStringList months{"enero", "febrero", "marzo",     "abril",   "mayo",      "junio",
                                  "julio", "agosto",  "setiembre", "octubre", "noviembre", "diciembre"};

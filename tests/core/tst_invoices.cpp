@@ -112,6 +112,22 @@ private Q_SLOTS:
         QCOMPARE(invoices::printJobName(), QString("Document"));
     }
 
+    // The share sheet's file name: the receipt's number, never a path or odd characters.
+    void pdfFileName_data() {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("boleta") << "B001-00000001" << "B001-00000001.pdf";
+        QTest::newRow("blanks around") << " F001-12 " << "F001-12.pdf";
+        QTest::newRow("a path") << "../x/B001" << "___x_B001.pdf";
+        QTest::newRow("accents and blanks") << "Nº 1 é" << "N__1__.pdf";
+        QTest::newRow("none") << "" << "comprobante.pdf";
+    }
+    void pdfFileName() {
+        QFETCH(QString, numero);
+        QFETCH(QString, fileName);
+        QCOMPARE(invoices::pdfFileName(numero), fileName);
+    }
+
     // ---- the PDF bytes
 
     void pdfFromReply_data() {
@@ -271,7 +287,16 @@ private Q_SLOTS:
         QTest::newRow("grouping") << "1.234,50"
                                   << "12345678"
                                   << "Ana"
-                                  << "Monto inválido" << 0.0;
+                                  << "Escriba el monto sin separador de miles, p. ej. 1234,50" << 0.0;
+        QTest::newRow("a point grouping is not read as 1.234") << "1.234"
+                                                               << "12345678"
+                                                               << "Ana"
+                                                               << "Escriba el monto sin separador de miles, p. ej. 1234,50"
+                                                               << 0.0;
+        QTest::newRow("a point reads as decimals too") << "1234.5"
+                                                       << "12345678"
+                                                       << "Ana"
+                                                       << "" << 1234.5;
         QTest::newRow("empty amount") << ""
                                       << "12345678"
                                       << "Ana"
@@ -279,7 +304,7 @@ private Q_SLOTS:
         QTest::newRow("amount checked before the client") << "x"
                                                           << ""
                                                           << ""
-                                                          << "Monto inválido" << 0.0;
+                                                          << "Escriba un monto, p. ej. 1234,50" << 0.0;
         QTest::newRow("no document") << "10"
                                      << "  "
                                      << "Ana"

@@ -87,9 +87,14 @@ QString emitSubtitle(const Json& income) {
 }
 
 QList<IncomeAction> actions(const Json& income) {
+    const QString numero = json::text(income, "invoiceNumero");
+    IncomeAction receipt = numero.isEmpty()
+                               ? IncomeAction{IncomeAction::emitReceipt, QStringLiteral("Emitir comprobante SUNAT"),
+                                              emitSubtitle(income), QStringLiteral("receipt"), false}
+                               : IncomeAction{IncomeAction::viewReceipt, QStringLiteral("Comprobante ") + numero,
+                                              QStringLiteral("Ver PDF"), QStringLiteral("receipt"), false};
     return {
-        {IncomeAction::emitReceipt, QStringLiteral("Emitir comprobante SUNAT"), emitSubtitle(income),
-         QStringLiteral("receipt"), false},
+        receipt,
         {IncomeAction::edit, QStringLiteral("Editar"), QString(), QStringLiteral("edit"), false},
         {IncomeAction::remove, QStringLiteral("Eliminar"), QString(), QStringLiteral("delete"), true},
     };

@@ -46,13 +46,15 @@ struct IncomeRow {
 
 // An entry of the row's actions sheet, in the sheet's order.
 struct IncomeAction {
-    enum Kind { emitReceipt, edit, remove };
+    enum Kind { emitReceipt, viewReceipt, edit, remove };
     Kind kind;
     QString label;
     QString subtitle; // only the emission entry has one
     QString icon;     // receipt, edit, delete
     bool destructive = false;
 };
+// An income with a receipt offers "Comprobante <numero>" ("Ver PDF") in place of the emission,
+// which the backend would refuse.
 QList<IncomeAction> actions(const Json& income);
 // "Boleta o factura vía ApisPeru", or "Emitido: " + `invoiceNumero` once issued (an empty
 // number counts as none).

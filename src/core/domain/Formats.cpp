@@ -52,6 +52,34 @@ QString MoneyFormat::number(double amount) {
     return out;
 }
 
+money::TypedAmount money::parseTyped(const QString& text) {
+    static const QRegularExpression single(QStringLiteral(R"(^([+-]?)([0-9]*)(?:([.,])([0-9]*))?$)"));
+    static const QRegularExpression grouped(QStringLiteral(R"(^[+-]?[0-9]{1,3}(?:[.,][0-9]{3})+(?:[.,][0-9]*)?$)"));
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {0, QStringLiteral("Requerido")};
+    const auto m = single.match(t);
+    if (!m.hasMatch())
+        return {0, grouped.match(t).hasMatch() ? kThousandsError : kNotAnAmount};
+    const QString whole = m.captured(2);
+    const QString decimals = m.captured(4);
+    if (whole.isEmpty() && decimals.isEmpty())
+        return {0, kNotAnAmount};
+    const bool wholeCounts = !whole.isEmpty() && whole.toLongLong() != 0;
+    if (decimals.size() == 3 && wholeCounts && whole.size() <= 3 && !whole.startsWith(QLatin1Char('0')))
+        return {0, kThousandsError};
+    if (decimals.size() > 2)
+        return {0, kTooManyDecimals};
+    bool ok = false;
+    const double value = (m.captured(1) + (whole.isEmpty() ? QStringLiteral("0") : whole) + QLatin1Char('.') +
+                          (decimals.isEmpty() ? QStringLiteral("0") : decimals))
+                             .toDouble(&ok);
+    // More digits than a double holds overflow to infinity, which no payload can carry.
+    if (!ok || !std::isfinite(value))
+        return {0, kNotAnAmount};
+    return {value, {}};
+}
+
 QString MoneyFormat::pen(double amount) {
     return QStringLiteral("S/. ") + number(amount);
 }

@@ -22,6 +22,29 @@ struct MoneyFormat {
     static QString number(double amount);
 };
 
+// An amount the user typed, read one way for every field that takes one.
+namespace money {
+
+struct TypedAmount {
+    double value = 0;
+    QString error; // empty when the text reads
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Blanks around ignored, an optional sign, digits with at most one decimal separator (a comma or
+// a full stop) and at most two decimals: "1234,50", "1234.5", "80,5", "0,99", "7,", ",5".
+// Screens group thousands with a full stop, so a separator followed by exactly three digits
+// after a non-zero whole part ("1.234", "12,345") could be a grouping: it is refused rather
+// than guessed, like every text with a grouping ("1.234,50", "1,234.50").
+// Errors: "Requerido" (blank), kThousandsError, kTooManyDecimals, kNotAnAmount.
+TypedAmount parseTyped(const QString& text);
+
+inline const QString kThousandsError = QStringLiteral("Escriba el monto sin separador de miles, p. ej. 1234,50");
+inline const QString kTooManyDecimals = QStringLiteral("Máximo dos decimales");
+inline const QString kNotAnAmount = QStringLiteral("Escriba un monto, p. ej. 1234,50");
+
+} // namespace money
+
 // A date or date-time read from ISO 8601 text, as written.
 struct IsoDateTime {
     QDate date;

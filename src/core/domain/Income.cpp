@@ -25,19 +25,6 @@ const QList<IncomeMethod>& incomeMethods() {
     return methods;
 }
 
-std::optional<double> parseDecimal(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(R"(^[+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)$)"));
-    const QString t = text.trimmed();
-    if (!re.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
-    // More digits than a double holds overflow to infinity, which no payload can carry.
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 QString dayMonthYear(const QDate& date) {
     if (!date.isValid())
         return {};
@@ -109,19 +96,18 @@ QDate IncomeForm::lastPickableDate() const {
 }
 
 std::optional<QString> IncomeForm::amountError() const {
-    if (amount.trimmed().isEmpty())
-        return QStringLiteral("Requerido");
-    if (!parseDecimal(amount))
-        return QStringLiteral("Número inválido");
+    const money::TypedAmount typed = money::parseTyped(amount);
+    if (!typed.ok())
+        return typed.error;
     return std::nullopt;
 }
 
 std::optional<Json> IncomeForm::submit() const {
-    const auto monto = parseDecimal(amount);
-    if (!monto)
+    const money::TypedAmount monto = money::parseTyped(amount);
+    if (!monto.ok())
         return std::nullopt;
     Json body = Json::object();
-    body["monto"] = *monto; // a double: always a JSON real, 150 included
+    body["monto"] = monto.value; // a double: always a JSON real, 150 included
     body["metodo"] = json::toStd(m_metodo);
     body["descripcion"] = json::toStd(descripcion.trimmed());
     body["fecha"] = json::toStd(DateFormat::isoDate(m_fecha));

@@ -17,11 +17,6 @@ struct IncomeMethod {
 // efectivo, yape, plin, tarjeta, transferencia: the order of the method drop-down.
 const QList<IncomeMethod>& incomeMethods();
 
-// A decimal number as typed: blanks around it ignored, an optional sign, digits with at most one
-// full stop ("12.50", "-3", ".5", "7."). Nothing else reads: no comma, no grouping, no exponent,
-// no "NaN" or "Infinity" (which JSON cannot carry).
-std::optional<double> parseDecimal(const QString& text);
-
 // "d/M/y": day and month without leading zeros, four-digit year ("5/3/2025").
 QString dayMonthYear(const QDate& date);
 // Reads "d/M/y" back (one or two digits for day and month, four for the year, blanks around
@@ -64,8 +59,8 @@ public:
     QDate firstPickableDate() const;
     QDate lastPickableDate() const;
 
-    // The check of the amount, run on save: "Requerido" for a blank text, "Número inválido"
-    // when it does not read as a decimal number. Zero and negative amounts pass.
+    // The check of the amount, run on save: the error of money::parseTyped ("Requerido" for a
+    // blank text, the expected form otherwise). Zero and negative amounts pass.
     std::optional<QString> amountError() const;
     // The payload when the amount passes; nothing keeps the dialog open. Keys in this order:
     // monto (real), metodo, descripcion (trimmed, maybe empty), fecha ("yyyy-MM-dd").

@@ -48,6 +48,18 @@ QString emptyText() {
         "Clínica y luego emita desde Caja.");
 }
 
+QString pdfFileName(const QString& numero) {
+    QString name;
+    for (QChar c : numero.trimmed()) {
+        const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+                          c == QLatin1Char('_');
+        name += safe ? c : QLatin1Char('_');
+    }
+    return (name.isEmpty() ? QStringLiteral("comprobante") : name) + QStringLiteral(".pdf");
+}
+
 QString printJobName() {
     return QStringLiteral("Document");
 }
@@ -110,14 +122,16 @@ QVariantList InvoiceEmitForm::kindOptions() {
 }
 
 std::optional<double> InvoiceEmitForm::parseAmount(const QString& text) {
-    QString t = text;
-    const auto value = parseDecimal(t.replace(QLatin1Char(','), QLatin1Char('.')));
-    if (!value || *value <= 0)
+    const money::TypedAmount typed = money::parseTyped(text);
+    if (!typed.ok() || typed.value <= 0)
         return std::nullopt;
-    return value;
+    return typed.value;
 }
 
 std::optional<QString> InvoiceEmitForm::error() const {
+    // A blank amount in a message bar needs more than "Requerido".
+    if (const money::TypedAmount typed = money::parseTyped(amount); !typed.ok() && !amount.trimmed().isEmpty())
+        return typed.error;
     if (!parseAmount(amount))
         return QStringLiteral("Monto inválido");
     if (numDoc.trimmed().isEmpty() || rznSocial.trimmed().isEmpty())

@@ -32,6 +32,10 @@ struct InvoiceRow {
 QString emptyTitle(); // "Aún no hay comprobantes"
 QString emptyText();  // "Los boletas y facturas que emita aparecerán aquí. …"
 
+// The suggested file name of a receipt's PDF: its number with anything but letters, digits, "-"
+// and "_" made "_", then ".pdf" ("B001-00000001.pdf"); "comprobante.pdf" without a number.
+QString pdfFileName(const QString& numero);
+
 // The print job: its name and the page format offered first.
 QString printJobName(); // "Document"
 
@@ -83,11 +87,11 @@ public:
     // [{code, label}] for the segmented choice.
     static QVariantList kindOptions();
 
-    // The amount with every "," read as "."; nothing when it does not read or is not above zero.
-    // "12,5" is 12.5; "1.234,50" does not read.
+    // The amount read by money::parseTyped; nothing when it does not read or is not above zero.
     static std::optional<double> parseAmount(const QString& text);
-    // The first failing check of "Emitir": "Monto inválido", then "Complete datos del cliente"
-    // (document or name blank). The document's length is not checked.
+    // The first failing check of "Emitir": the amount's (money::parseTyped's error; "Monto
+    // inválido" when blank or not above zero), then "Complete datos del cliente" (document or name
+    // blank). The document's length is not checked.
     std::optional<QString> error() const;
     // The issue request when every check passes. Keys in this order: tipoDoc, monto (real),
     // descripcion (trimmed), incomeId (the income's `id` as received, same JSON type; null when it

@@ -9,11 +9,13 @@ import Sanvira
 // with the backend's answer.
 AppDialog {
     id: dialog
+    objectName: "invoiceEmitDialog"
 
     readonly property InvoiceEmitState form: dialogState as InvoiceEmitState
 
     title: form ? form.title : ""
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Not dismissed while the receipt is being issued: the answer would have nowhere to go.
+    closePolicy: form && form.submitting ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
 
     Flickable {
@@ -203,6 +205,7 @@ AppDialog {
         TextButton {
             objectName: "invoiceEmitCancel"
             text: dialog.form ? dialog.form.cancelText : ""
+            enabled: dialog.form !== null && !dialog.form.submitting
             onClicked: dialog.form.cancel()
         }
         FilledButton {

@@ -7,6 +7,7 @@
 #include "ui/Ui.h"
 
 #include <QPointer>
+#include <qcoro/qcorosignal.h>
 
 InvoiceEmitState::InvoiceEmitState(Json income, QObject* parent)
     : DialogState(parent), m_form(std::move(income)) {}
@@ -59,22 +60,33 @@ QCoro::Task<> InvoiceEmitState::_submit() {
     Outcome<Json> reply = co_await attempt(AppProviders::instance().billing()->issueInvoice(*m_form.request()));
     if (!self || !open())
         co_return;
+    // The answer is in place before busyChanged: an opener whose dialog was dismissed meanwhile
+    // reads it then.
+    if (reply)
+        m_reply = std::move(reply.value);
     m_submitting = false;
     Q_EMIT busyChanged();
+    if (!self)
+        co_return;
     if (!reply) {
         AppProviders::instance().ui()->showMessage(reply.error);
         co_return;
     }
-    m_reply = std::move(reply.value);
     finish(true);
 }
 
 QCoro::Task<std::optional<Json>> InvoiceEmitDialog::open(Json income, QObject* owner) {
     QPointer<InvoiceEmitState> form = new InvoiceEmitState(std::move(income), owner);
-    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component::invoiceEmitDialog, form.data());
+    // The dialog's own answer is not read: the state's reply is what tells an issued receipt.
+    co_await AppProviders::instance().ui()->dialog(component::invoiceEmitDialog, form.data());
+    // Closed while issuing: the issue goes on, and its answer decides.
+    while (form && form->submitting())
+        co_await qCoro(form.data(), &InvoiceEmitState::busyChanged);
     std::optional<Json> reply;
-    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
+    if (form && form->reply())
         reply = form->reply();
-    delete form.data();
+    // Later, not now: a wait above ends inside the state's own busyChanged.
+    if (form)
+        form->deleteLater();
     co_return reply;
 }

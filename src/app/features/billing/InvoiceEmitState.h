@@ -44,8 +44,8 @@ public:
     QString title() const { return QStringLiteral("Emitir comprobante SUNAT"); }
     QString cancelText() const { return QStringLiteral("Cancelar"); }
     QString submitText() const { return QStringLiteral("Emitir"); }
-    QString amountLabel() const { return QStringLiteral("Monto total (con IGV)"); }
-    QString amountPrefix() const { return QStringLiteral("S/ "); }
+    QString amountLabel() const { return QStringLiteral("Monto total (S/., con IGV)"); }
+    QString amountPrefix() const { return QStringLiteral("S/. "); }
     QString descripcionLabel() const { return QStringLiteral("Descripción"); }
     QString lookupText() const { return QStringLiteral("Buscar RUC"); }
     QString kindText() const { return QStringLiteral("Tipo de comprobante"); }
@@ -74,7 +74,11 @@ public:
     Q_INVOKABLE void chooseKind(const QString& code);
     Q_INVOKABLE void lookupRuc() { _lookupRuc(); }
     Q_INVOKABLE void submit() { _submit(); }
-    Q_INVOKABLE void cancel() { finish(false); }
+    // Ignored while the receipt is being issued: closing then would drop the backend's answer.
+    Q_INVOKABLE void cancel() {
+        if (!m_submitting)
+            finish(false);
+    }
 
     // Only a trimmed document of exactly 11 characters is looked up; a name found replaces the
     // name field.
@@ -100,6 +104,8 @@ private:
 
 // The emission dialog (InvoiceEmitDialog.qml) for an Income record: the issue reply (a JSON object
 // with at least `numero`) once a receipt was issued; nothing when cancelled or dismissed. The
+// dialog cannot be dismissed while it issues; should it close anyway, the issue's answer is still
+// awaited and returned, so that a receipt the backend issued is never left unannounced. The
 // dialog closes when `owner` goes.
 struct InvoiceEmitDialog {
     static QCoro::Task<std::optional<Json>> open(Json income, QObject* owner);

@@ -2,19 +2,29 @@
 
 #include "di/AppProviders.h"
 #include "domain/Invoices.h"
+#include "features/shared/PdfShareSheet.h"
+#include "net/Errors.h"
 #include "services/BillingService.h"
 #include "services/DashboardNavigationService.h"
 #include "ui/Ui.h"
 
-namespace {
-// The PDF from the reply to the closed print dialog; every failure travels out as an exception.
-QCoro::Task<> printInvoice(QString id) {
+QCoro::Task<> shareInvoicePdf(QString id, QString numero, QObject* owner) {
     const Json reply = co_await AppProviders::instance().billing()->invoicePdf(id);
     QByteArray bytes = invoices::pdfBytes(reply);
-    QString job = invoices::printJobName();
-    co_await AppProviders::instance().ui()->printPdf(std::move(bytes), std::move(job));
+    QString fileName = invoices::pdfFileName(numero);
+    co_await PdfShareSheet::open(std::move(bytes), std::move(fileName), owner);
 }
-} // namespace
+
+QCoro::Task<> shareInvoicePdfByNumero(QString numero, QObject* owner) {
+    const JsonList issued = co_await AppProviders::instance().billing()->invoices();
+    QString id;
+    for (const Json& invoice : issued)
+        if (!numero.isEmpty() && json::text(invoice, "numero") == numero)
+            id = json::text(invoice, "id");
+    if (id.isEmpty())
+        throw ClientException(QStringLiteral("Comprobante no encontrado"));
+    co_await shareInvoicePdf(id, numero, owner);
+}
 
 QString InvoicesScreenState::emptyTitle() const {
     return invoices::emptyTitle();
@@ -47,7 +57,8 @@ QCoro::Task<> InvoicesScreenState::_load(bool silent) {
 
 QCoro::Task<> InvoicesScreenState::_downloadPdf(Json invoice) {
     const StillShown shown = stillShown();
-    Outcome<void> printed = co_await attempt(printInvoice(json::text(invoice, "id")));
+    Outcome<void> printed =
+        co_await attempt(shareInvoicePdf(json::text(invoice, "id"), json::text(invoice, "numero"), this));
     if (shown && !printed)
         showMessage(printed.error);
 }

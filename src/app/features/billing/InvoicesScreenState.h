@@ -39,9 +39,16 @@ public:
 
     // Silent loads are the live ticks, which this list does not follow.
     QCoro::Task<> _load(bool silent = false) override;
-    // The receipt's PDF to the print dialog; a failure is shown, the list stays.
+    // The receipt's PDF in the share sheet (open, save, print), named after its number; a failure
+    // is shown, the list stays.
     QCoro::Task<> _downloadPdf(Json invoice);
 
 private:
     InvoiceListModel m_invoices;
 };
+
+// A receipt's PDF in the share sheet, named after `numero`; every failure travels out as an
+// exception. The receipt is given by its id, or found by its number among the issued ones
+// (an income knows only the number): "Comprobante no encontrado" when none has it.
+QCoro::Task<> shareInvoicePdf(QString id, QString numero, QObject* owner);
+QCoro::Task<> shareInvoicePdfByNumero(QString numero, QObject* owner);

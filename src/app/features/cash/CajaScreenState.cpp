@@ -4,19 +4,23 @@
 #include "domain/Cash.h"
 #include "domain/Formats.h"
 #include "features/billing/InvoiceEmitState.h"
+#include "features/billing/InvoicesScreenState.h"
 #include "features/cash/IncomeFormState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/ConfirmDeleteDialog.h"
+#include "screen/Outcome.h"
 #include "services/SanviraRepository.h"
 
 namespace {
 const QString kEmit = QStringLiteral("emit");
+const QString kView = QStringLiteral("receipt");
 const QString kEdit = QStringLiteral("edit");
 const QString kDelete = QStringLiteral("delete");
 
 QString keyOf(cash::IncomeAction::Kind kind) {
     switch (kind) {
     case cash::IncomeAction::emitReceipt: return kEmit;
+    case cash::IncomeAction::viewReceipt: return kView;
     case cash::IncomeAction::edit: return kEdit;
     case cash::IncomeAction::remove: return kDelete;
     }
@@ -24,8 +28,21 @@ QString keyOf(cash::IncomeAction::Kind kind) {
 }
 } // namespace
 
-CajaScreenState::CajaScreenState(QObject* parent) : ScreenState(parent) {
+CajaScreenState::CajaScreenState(QObject* parent) : ScreenState(parent), m_monthTimer(this) {
     connect(&m_income, &QAbstractItemModel::modelReset, this, &CajaScreenState::totalChanged);
+    m_month = cash::currentMonthPrefix(*AppProviders::instance().clock());
+    m_monthTimer.setObjectName(QStringLiteral("monthTimer"));
+    m_monthTimer.setInterval(60 * 1000);
+    connect(&m_monthTimer, &QTimer::timeout, this, &CajaScreenState::checkMonth);
+    m_monthTimer.start();
+}
+
+void CajaScreenState::checkMonth() {
+    const QString month = cash::currentMonthPrefix(*AppProviders::instance().clock());
+    if (month == m_month)
+        return;
+    m_month = month;
+    Q_EMIT totalChanged();
 }
 
 QString CajaScreenState::monthCaption() const {
@@ -76,6 +93,8 @@ QCoro::Task<> CajaScreenState::_showActions(Json income) {
         co_return;
     if (chosen == kEmit)
         co_await _emitInvoice(income);
+    else if (chosen == kView)
+        co_await _viewReceipt(income);
     else if (chosen == kEdit)
         co_await _openForm(income);
     else if (chosen == kDelete)
@@ -88,6 +107,13 @@ QCoro::Task<> CajaScreenState::_deleteIncome(Json income) {
     if (!shown || !confirmed)
         co_return;
     co_await runChange(repository()->deleteIncome(json::text(income, "id")));
+}
+
+QCoro::Task<> CajaScreenState::_viewReceipt(Json income) {
+    const StillShown shown = stillShown();
+    Outcome<void> shared = co_await attempt(shareInvoicePdfByNumero(json::text(income, "invoiceNumero"), this));
+    if (shown && !shared)
+        showMessage(shared.error);
 }
 
 QCoro::Task<> CajaScreenState::_emitInvoice(Json income) {

@@ -3,6 +3,7 @@
 #include "features/cash/IncomeListModel.h"
 #include "screen/ScreenState.h"
 
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -36,10 +37,16 @@ public:
     Q_INVOKABLE void openNew() { _openForm(std::nullopt); }
     Q_INVOKABLE void showActions(int row);
 
+    // The clock has no signal of its own: a minute's timer asks it for the month, and a new one
+    // recomputes the total while the screen stays open.
+    void checkMonth();
+
     QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _openForm(std::optional<Json> existing);
     QCoro::Task<> _showActions(Json income);
     QCoro::Task<> _deleteIncome(Json income);
+    // The PDF of the income's receipt in the share sheet; a failure is shown.
+    QCoro::Task<> _viewReceipt(Json income);
     // The emission dialog; an issued receipt is announced and the list reloaded silently (other
     // screens are not bumped: the receipt changed nothing they show).
     QCoro::Task<> _emitInvoice(Json income);
@@ -49,4 +56,6 @@ Q_SIGNALS:
 
 private:
     IncomeListModel m_income;
+    QTimer m_monthTimer;
+    QString m_month; // the month the shown total is of
 };

@@ -38,7 +38,7 @@ public:
     QString title() const { return m_form.title(); }
     QString submitText() const { return m_form.submitLabel(); }
     QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString amountLabel() const { return QStringLiteral("Monto (S/)"); }
+    QString amountLabel() const { return QStringLiteral("Monto (S/.)"); }
     QString methodLabel() const { return QStringLiteral("Método"); }
     QString dateLabel() const { return QStringLiteral("Fecha"); }
     QString descripcionLabel() const { return QStringLiteral("Descripción"); }
