@@ -751,6 +751,62 @@ private Q_SLOTS:
         QCOMPARE(again.logo(), stored);
     }
 
+    // Reception's "Ajustes" shows its own name only (the backend ignores the rest for that role)
+    // and saving sends only the name. In the real window, against the owner's.
+    void receptionSetsItsOwnNameOnly_data() {
+        QTest::addColumn<bool>("reception");
+        QTest::newRow("owner") << false;
+        QTest::newRow("recepcion") << true;
+    }
+    void receptionSetsItsOwnNameOnly() {
+        QFETCH(bool, reception);
+        Clinic clinic(m_backend);
+        Json brand = Json::object();
+        brand["clinicName"] = "Policlínico Sol";
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), brand));
+        if (reception) {
+            const QString email = "recepcion." + clinic.email;
+            Json invite = Json::object();
+            invite["email"] = email.toStdString();
+            invite["nombre"] = "Rosa Recepción";
+            invite["role"] = "recepcion";
+            await(clinic.providers->clinic()->inviteMember(invite));
+            AuthService* auth = clinic.providers->auth();
+            await(auth->signOut());
+            await(auth->signUp(email, Clinic::kPassword));
+            await(auth->confirmSignUp(email, m_backend.codeFor(email)));
+            await(auth->signIn(email, Clinic::kPassword));
+        }
+        Workspace workspace(clinic);
+        auto* screen = workspace.show<ProfileScreenState>(AppSection::ajustes);
+        QVERIFY(screen);
+        workspace.app.settle(300);
+        auto shown = [&](const char* name) {
+            return !workspace.app
+                        .items([&](QQuickItem* i) { return i->objectName() == QLatin1String(name) && i->isVisible(); })
+                        .isEmpty();
+        };
+        QCOMPARE(screen->ownNameOnly(), reception);
+        QVERIFY(shown("nombreField"));
+        QVERIFY(shown("saveProfile"));
+        for (const char* name : {"brandCard", "especialidadField", "cmpField", "firmaField"})
+            QVERIFY2(shown(name) == !reception, name);
+        QCOMPARE(screen->nombreLabel(), reception ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director"));
+
+        screen->setNombre(QStringLiteral("Rosa Huamán"));
+        screen->setCmp(QStringLiteral("999")); // not on screen for reception: never sent
+        if (reception)
+            QCOMPARE(QString::fromStdString(screen->saveBody().dump()), QStringLiteral(R"({"nombre":"Rosa Huamán"})"));
+        else
+            QCOMPARE(json::text(screen->saveBody(), "clinicName"), QStringLiteral("Policlínico Sol"));
+        await(screen->_save());
+        QCOMPARE(clinic.ui().messageTexts(), QStringList{"Perfil y marca guardados"});
+        const Json profile = await(clinic.providers->api()->get(QStringLiteral("/v1/profile")));
+        QCOMPARE(json::text(profile, "nombre"), QStringLiteral("Rosa Huamán"));
+        QCOMPARE(json::text(profile, "cmp"), reception ? QString() : QStringLiteral("999"));
+        QCOMPARE(json::text(profile, "clinicName"), QStringLiteral("Policlínico Sol"));
+    }
+
     // In the real window: saving the profile changes the sidebar at once.
     void savingTheProfileRebrandsTheSidebarAtOnce() {
         Clinic clinic(m_backend);

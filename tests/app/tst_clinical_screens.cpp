@@ -6,6 +6,7 @@
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "services/LiveDataCoordinator.h"
+#include "ui/QmlUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -44,6 +45,81 @@ ScriptedUi::Action fillAndSave(FormPlay fill) {
         co_return QVariant();
     };
 }
+
+// The record form in the real window offscreen (the real Ui, no backend: the form only collects),
+// driven with the keyboard and the mouse.
+class FormWindow {
+public:
+    FormWindow() : providers(nullptr, QString(), false) {}
+    ~FormWindow() {
+        if (auto* ui = dynamic_cast<QmlUi*>(AppProviders::instance().ui()))
+            ui->closeAll();
+        app.settle(50);
+    }
+
+    // Opens the form; its answer lands in `result` once it has closed.
+    void open(ClinicalRecordForm form, JsonList patients = {}) {
+        run(ClinicalRecordFormDialog::open(std::move(form), std::move(patients), &owner));
+        app.settle(300);
+    }
+    QQuickItem* named(const QString& name) const {
+        const QList<QQuickItem*> found =
+            app.items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    QQuickItem* button(const QString& text) const {
+        const QList<QQuickItem*> found = app.items([&](QQuickItem* i) {
+            return i->inherits("QQuickAbstractButton") && i->isVisible() && i->property("text").toString() == text;
+        });
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    bool shows(const QString& text) const {
+        return !app.items([&](QQuickItem* i) { return i->isVisible() && i->property("text").toString() == text; })
+                    .isEmpty();
+    }
+    QString textOf(const QString& name) const {
+        QQuickItem* item = named(name);
+        return item ? item->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    void click(QQuickItem* item) {
+        QVERIFY(item);
+        clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+    void clickAt(QPoint point) {
+        QTest::mouseClick(app.window, Qt::LeftButton, {}, point);
+        app.settle(300);
+    }
+    void key(Qt::Key key) {
+        QTest::keyClick(app.window, key);
+        app.settle(300);
+    }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(app.window, c.toLatin1());
+        app.settle(60);
+    }
+    // Whether the keyboard is in the named item (or a part of it).
+    bool typingInto(const QString& name) const {
+        QQuickItem* item = named(name);
+        QQuickItem* focus = app.window->activeFocusItem();
+        return item && focus && (item == focus || item->isAncestorOf(focus));
+    }
+
+    bool done = false;
+    std::optional<ClinicalRecordForm> result;
+
+private:
+    QCoro::Task<> run(QCoro::Task<std::optional<ClinicalRecordForm>> task) {
+        result = co_await std::move(task);
+        done = true;
+    }
+
+    apptest::Providers providers;
+    QObject owner;
+
+public:
+    apptest::AppWindow app;
+};
 
 } // namespace
 
@@ -147,6 +223,122 @@ private Q_SLOTS:
     }
 
     // Nothing reaches the backend unless the form is saved with its checks passed.
+    // Esc, "Cancelar" and a click outside close an untouched form at once; with changes they ask
+    // first, and only "Descartar" closes (answering nothing, so nothing is sent).
+    void theFormAsksBeforeDiscardingChanges_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("new, untouched, Esc") << false << "esc" << false << "";
+        QTest::newRow("new, untouched, Cancelar") << false << "cancel" << false << "";
+        QTest::newRow("new, untouched, click outside") << false << "outside" << false << "";
+        QTest::newRow("new, typed, Esc, keep editing") << false << "esc" << true << "Seguir editando";
+        QTest::newRow("new, typed, Esc, discard") << false << "esc" << true << "Descartar";
+        QTest::newRow("new, typed, Cancelar, discard") << false << "cancel" << true << "Descartar";
+        QTest::newRow("new, typed, click outside, keep editing") << false << "outside" << true << "Seguir editando";
+        QTest::newRow("saved, untouched, Esc") << true << "esc" << false << "";
+        QTest::newRow("saved, changed, Esc, keep editing") << true << "esc" << true << "Seguir editando";
+        QTest::newRow("saved, changed, Cancelar, discard") << true << "cancel" << true << "Descartar";
+    }
+    void theFormAsksBeforeDiscardingChanges() {
+        QFETCH(bool, editing);
+        QFETCH(QString, how);
+        QFETCH(bool, typed);
+        QFETCH(QString, answer);
+        FormWindow w;
+        QVERIFY(w.app.window);
+        std::optional<Json> saved;
+        if (editing) {
+            saved = Json::object();
+            (*saved)["id"] = "r1";
+            (*saved)["pacienteId"] = "p1";
+            (*saved)["antecedentes"] = "Asma";
+            (*saved)["subjetivo"] = "Tos";
+            (*saved)["analisis"] = "Resfrío";
+        }
+        w.open(ClinicalRecordForm(saved, QStringLiteral("p1")));
+        const QString before = editing ? QStringLiteral("Asma") : QString();
+        QCOMPARE(w.textOf("recordField_antecedentes"), before);
+        if (typed)
+            w.type(QStringLiteral("abc"));
+        const auto close = [&] {
+            if (how == QLatin1String("esc"))
+                w.key(Qt::Key_Escape);
+            else if (how == QLatin1String("cancel"))
+                w.click(w.named(QStringLiteral("recordFormCancel")));
+            else
+                w.clickAt(QPoint(6, 6)); // the scrim, outside the dialog
+        };
+        close();
+        if (!typed) {
+            QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
+            QVERIFY(!w.result);
+            QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
+            return;
+        }
+        QVERIFY(w.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(w.button(QStringLiteral("Seguir editando")));
+        QVERIFY(w.button(QStringLiteral("Descartar")));
+        QVERIFY(!w.done);
+        w.click(w.button(answer));
+        if (answer == QLatin1String("Descartar")) {
+            QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
+            QVERIFY(!w.result);
+            return;
+        }
+        // Everything typed is still there, and the form still asks the next time.
+        QVERIFY(!w.done);
+        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(w.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
+        QVERIFY(w.textOf("recordField_antecedentes").contains(before));
+        w.key(Qt::Key_Escape);
+        QVERIFY(w.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(!w.done);
+        // Esc on the question keeps editing too.
+        w.key(Qt::Key_Escape);
+        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(!w.done);
+        QVERIFY(w.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
+        close();
+        w.click(w.button(QStringLiteral("Descartar")));
+        QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
+        QVERIFY(!w.result);
+    }
+
+    // The first keystrokes land in the first text, for the history's form (patient drop-down) and
+    // the patient page's; Enter in a vital moves on to the next field.
+    void theFormOpensReadyToType_data() {
+        QTest::addColumn<bool>("patientChoice");
+        QTest::newRow("from the history") << true;
+        QTest::newRow("from the patient page") << false;
+    }
+    void theFormOpensReadyToType() {
+        QFETCH(bool, patientChoice);
+        FormWindow w;
+        QVERIFY(w.app.window);
+        Json ana = Json::object();
+        ana["id"] = "p1";
+        ana["nombre"] = "Ana Quispe";
+        if (patientChoice)
+            w.open(ClinicalRecordForm(std::nullopt, std::nullopt, true), JsonList{ana});
+        else
+            w.open(ClinicalRecordForm(std::nullopt, QStringLiteral("p1")));
+        QVERIFY(w.typingInto(QStringLiteral("recordField_antecedentes")));
+        w.type(QStringLiteral("abc"));
+        QCOMPARE(w.textOf("recordField_antecedentes"), QStringLiteral("abc"));
+
+        w.click(w.named(QStringLiteral("recordTab_1")));
+        w.click(w.named(QStringLiteral("vitalInput_pesoKg")));
+        w.type(QStringLiteral("70"));
+        w.key(Qt::Key_Return);
+        QVERIFY(w.typingInto(QStringLiteral("vitalInput_tallaCm")));
+        w.type(QStringLiteral("170"));
+        QCOMPARE(w.textOf("vitalInput_pesoKg"), QStringLiteral("70"));
+        QCOMPARE(w.textOf("vitalInput_tallaCm"), QStringLiteral("170"));
+        QVERIFY(!w.done);
+    }
+
     void aFormThatIsNotSavedSendsNothing_data() {
         QTest::addColumn<QString>("play");
         QTest::newRow("cancelled") << "cancel";

@@ -8,6 +8,9 @@
 #include "features/shared/PatientFormState.h"
 #include "net/PublicApi.h"
 #include "services/LiveDataCoordinator.h"
+#include "services/ClinicService.h"
+#include "services/UserRoleService.h"
+#include "ui/QmlUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -65,6 +68,26 @@ class TestPatientDetailScreen : public QObject {
         return out;
     }
 
+    // The owner invites reception, who registers with that e-mail and signs in instead.
+    void signInAsReception(Clinic& clinic) {
+        const QString email = "recepcion." + clinic.email;
+        Json invite = Json::object();
+        invite["email"] = email.toStdString();
+        invite["nombre"] = "Rosa Recepción";
+        invite["role"] = "recepcion";
+        await(clinic.providers->clinic()->inviteMember(invite));
+        AuthService* auth = clinic.providers->auth();
+        await(auth->signOut());
+        await(auth->signUp(email, Clinic::kPassword));
+        await(auth->confirmSignUp(email, m_backend.codeFor(email)));
+        await(auth->signIn(email, Clinic::kPassword));
+        await(clinic.providers->roles()->refresh());
+    }
+    static QCoro::Task<> openPage(Json patient, QObject* owner, bool* closed) {
+        co_await PatientDetailScreen::open(std::move(patient), owner);
+        *closed = true;
+    }
+
 private Q_SLOTS:
     void initTestCase() { m_backend.start(); }
     void cleanupTestCase() { m_backend.stop(); }
@@ -90,6 +113,76 @@ private Q_SLOTS:
         QVERIFY(rows(page).contains(QStringLiteral("J00 Resfriado común | 5/3/2025 10:00 · Tos")));
         QVERIFY(rows(page).contains(QStringLiteral("Consulta | 5/3/2025 10:00 · Dolor de cabeza")));
         QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    // Reception may not list or write clinical records (the backend refuses them): the page says
+    // so instead of "no consultations", requests none and offers no "Nueva consulta". In the
+    // real window, against the physician's page.
+    void receptionIsToldTheHistoryIsForMedicalStaff_data() {
+        QTest::addColumn<bool>("reception");
+        QTest::newRow("owner") << false;
+        QTest::newRow("recepcion") << true;
+    }
+    void receptionIsToldTheHistoryIsForMedicalStaff() {
+        QFETCH(bool, reception);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        record(clinic, ana, "J00 Resfriado común", "Tos");
+        if (reception)
+            signInAsReception(clinic);
+        QCOMPARE(clinic.providers->roles()->role(), reception ? QStringLiteral("recepcion") : QStringLiteral("owner"));
+
+        // The state alone: nothing failed, so nothing was refused.
+        {
+            PatientDetailScreenState page(ana);
+            await(page._load(false));
+            QCOMPARE(page.recordsAllowed(), !reception);
+            QCOMPARE(page.emptyText(), reception
+                                           ? QStringLiteral("Las historias clínicas están reservadas al personal médico.")
+                                           : QStringLiteral("Sin consultas registradas."));
+            QCOMPARE(page.records()->count(), reception ? 0 : 1);
+            QVERIFY(clinic.ui().messages.isEmpty());
+            if (reception) {
+                await(page._addOrEditRecord());
+                QVERIFY(clinic.ui().asked.isEmpty());
+            }
+        }
+
+        // The page in the real window.
+        clinic.providers->setUi(std::make_unique<QmlUi>());
+        Workspace workspace(clinic);
+        QObject owner;
+        bool closed = false;
+        openPage(ana, &owner, &closed);
+        auto visible = [&](const QString& name) -> QQuickItem* {
+            const QList<QQuickItem*> found = workspace.app.items([&](QQuickItem* i) {
+                return i->objectName() == name && i->isVisible();
+            });
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        auto* state = owner.findChild<PatientDetailScreenState*>();
+        QVERIFY(state);
+        QVERIFY(QTest::qWaitFor([&] { return !state->loading(); }, 10000));
+        workspace.app.settle(300);
+        if (reception) {
+            QQuickItem* text = visible(QStringLiteral("noRecords"));
+            QVERIFY(text);
+            QCOMPARE(text->property("text").toString(),
+                     QStringLiteral("Las historias clínicas están reservadas al personal médico."));
+            QVERIFY(!visible(QStringLiteral("addRecordButton")));
+            QVERIFY(!visible(QStringLiteral("recordRow_0")));
+        } else {
+            QVERIFY(!visible(QStringLiteral("noRecords")));
+            QVERIFY(visible(QStringLiteral("addRecordButton")));
+            QVERIFY(visible(QStringLiteral("recordRow_0")));
+        }
+        auto* ui = dynamic_cast<QmlUi*>(clinic.providers->ui());
+        QVERIFY(ui && ui->host());
+        QObject* bar = ui->host()->property("messageBar").value<QObject*>();
+        QVERIFY(bar);
+        QVERIFY2(!bar->property("visible").toBool(), qPrintable(bar->property("text").toString()));
+        ui->closeAll();
+        QVERIFY(QTest::qWaitFor([&] { return closed; }, 5000));
     }
 
     void thePortalLinkIsCopiedAndShownForFiveSeconds() {

@@ -519,6 +519,71 @@ private Q_SLOTS:
         QVERIFY(form->times().contains("09:00"));
     }
 
+    // "Actualizar" (a non-silent reload, as "Reintentar" and a pull-down) keeps the day, time and
+    // reason the patient chose; a time the next slots reply no longer offers is cleared alone. In
+    // the real window.
+    void aReloadKeepsTheRequestBeingWritten_data() {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("time still free") << false;
+        QTest::newRow("time taken meanwhile") << true;
+    }
+    void aReloadKeepsTheRequestBeingWritten() {
+        QFETCH(bool, taken);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        clinic.providers->setStartLocation("/patient/view?token=" + portalToken(clinic, ana));
+        apptest::AppWindow app(QSize(420, 860));
+        QVERIFY(app.window);
+        PatientPortalScreenState* portal = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                portal = app.find<PatientPortalScreenState>();
+                return portal && portal->body() == QLatin1String("content");
+            },
+            10000));
+        portal->selectTab(2);
+        app.settle();
+        QPointer<PortalBookingFormState> form = portal->bookingForm();
+        pickDay(clinic.ui(), *form, kDay);
+        QVERIFY(form->chooseTime("10:00"));
+        form->setReason("Control de presión");
+        if (taken)
+            clinic.appointment(luis, kDay.toString(Qt::ISODate), "10:00");
+
+        auto named = [&](const QString& name) -> QQuickItem* {
+            const QList<QQuickItem*> found =
+                app.items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+            return found.size() == 1 ? found.first() : nullptr;
+        };
+        QQuickItem* refresh = named("portalRefresh");
+        QVERIFY(refresh);
+        QTest::mouseClick(app.window, Qt::LeftButton, {},
+                          refresh->mapToScene(QPointF(refresh->width() / 2, refresh->height() / 2)).toPoint());
+        QVERIFY(QTest::qWaitFor([&] { return form.isNull(); }, 10000));
+        PortalBookingFormState* fresh = portal->bookingForm();
+        QVERIFY(fresh);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return portal->body() == QLatin1String("content") && !fresh->loadingTimes(); }, 10000));
+        app.settle();
+        QCOMPARE(portal->tab(), 2);
+        QCOMPARE(fresh->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(fresh->times().contains("10:00"), !taken);
+        QCOMPARE(fresh->chosenTime(), taken ? QString() : QStringLiteral("10:00"));
+        QCOMPARE(fresh->reason(), QStringLiteral("Control de presión"));
+        QQuickItem* day = named("portalDayButton");
+        QVERIFY(day);
+        QCOMPARE(day->property("text").toString(), QStringLiteral("lunes 10 marzo 2025"));
+        if (taken) {
+            QVERIFY(!named("portalReason")); // shown again once a time is chosen
+            QVERIFY(fresh->chooseTime("10:30"));
+            app.settle();
+        }
+        QQuickItem* reason = named("portalReason");
+        QVERIFY(reason);
+        QCOMPARE(reason->property("text").toString(), QStringLiteral("Control de presión"));
+    }
+
     // The shared form's steps: a new day hides the details, a reply without the chosen time
     // clears it, no times at all shows the page's text. Both pages alike.
     void theStepsFollowTheChoice_data() {

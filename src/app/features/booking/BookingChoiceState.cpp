@@ -53,6 +53,14 @@ QCoro::Task<> BookingChoiceState::_loadSlots(QDate day) {
     Q_EMIT changed();
 }
 
+QCoro::Task<> BookingChoiceState::_resume(QDate day, QString time) {
+    const Alive shown = alive();
+    co_await _chooseDay(day);
+    if (!shown || time.isEmpty() || m_choice.day() != day)
+        co_return;
+    chooseTime(time);
+}
+
 bool BookingChoiceState::beginSending() {
     if (!m_choice.beginSending())
         return false;

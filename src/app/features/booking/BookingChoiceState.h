@@ -60,6 +60,9 @@ public:
     QCoro::Task<> _chooseDay(QDate day);
     // The offered times of the day; a failure's text in the message bar.
     QCoro::Task<> _loadSlots(QDate day);
+    // A day and time carried over from an earlier form of the same page: the day's times are
+    // asked again, and the time stays chosen only when the reply still offers it.
+    QCoro::Task<> _resume(QDate day, QString time);
 
     // A press on the send button: false (nothing changes) while sending or without a choice.
     bool beginSending();

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Sanvira
 
 // "Nueva atención (SOAP)" / "Editar atención (SOAP)": the patient (when there is a choice), the
@@ -15,12 +16,47 @@ AppDialog {
     readonly property real hostHeight: parent ? parent.height : 800
 
     title: form ? form.title : ""
-    // A click outside dismisses it: nothing is answered.
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Esc, a click outside and "Cancelar" ask the state, which asks before discarding changes.
+    closePolicy: Popup.NoAutoClose
     padding: hostWidth < 600 ? 16 : 24
+
+    // Presses outside the dialog land on the window's overlay, known once the dialog is shown.
+    property Item windowOverlay: null
+
+    onOpened: {
+        windowOverlay = body.overlayNow()
+        // The first keystrokes land in the first text of the consultation.
+        if (form && form.tab === 0)
+            firstField.takeFocus()
+    }
+
+    Shortcut {
+        sequence: "Esc"
+        enabled: dialog.opened && dialog.form !== null && !dialog.form.covered
+        onActivated: dialog.form.requestClose()
+    }
+    Connections {
+        target: dialog.windowOverlay
+        function onPressed() {
+            if (dialog.opened && dialog.form && !dialog.form.covered)
+                dialog.form.requestClose()
+        }
+    }
+
+    // Enter in a one-line field (a vital, the code) moves on to the next field.
+    function moveOnFrom(event: KeyEvent) {
+        const current = dialog.contentItem.Window.activeFocusItem
+        const next = current ? current.nextItemInFocusChain(true) : null
+        if (!next)
+            return
+        event.accepted = true
+        next.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     // The dialog's only child, so the dialog takes its size: 560 × 520, less on small windows.
     Item {
+        id: body
+        function overlayNow(): Item { return T.Overlay.overlay }
         anchors.fill: parent
         implicitWidth: Math.min(560, dialog.hostWidth - 2 * dialog.padding - 24)
         implicitHeight: Math.min(520, dialog.hostHeight - 190)
@@ -107,7 +143,7 @@ AppDialog {
                         y: 4
                         width: parent.width
                         spacing: 12
-                        RecordTextField { form: dialog.form; key: "antecedentes"; lines: 2; focus: true }
+                        RecordTextField { id: firstField; form: dialog.form; key: "antecedentes"; lines: 2 }
                         RecordTextField {
                             form: dialog.form
                             key: "subjetivo"
@@ -136,6 +172,8 @@ AppDialog {
                         y: 4
                         width: parent.width
                         spacing: 12
+                        Keys.onReturnPressed: (event) => dialog.moveOnFrom(event)
+                        Keys.onEnterPressed: (event) => dialog.moveOnFrom(event)
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 12
@@ -190,6 +228,8 @@ AppDialog {
                     boundsBehavior: Flickable.StopAtBounds
                     Cie10PickerField {
                         id: code
+                        Keys.onReturnPressed: (event) => dialog.moveOnFrom(event)
+                        Keys.onEnterPressed: (event) => dialog.moveOnFrom(event)
                         y: 4
                         width: parent.width
                         label: dialog.form ? dialog.form.label("cie10") : ""
@@ -226,7 +266,7 @@ AppDialog {
         TextButton {
             objectName: "recordFormCancel"
             text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
+            onClicked: dialog.form.requestClose()
         }
         FilledButton {
             objectName: "recordFormSubmit"

@@ -8,7 +8,7 @@
 #include "ui/Ui.h"
 
 ClinicalRecordFormState::ClinicalRecordFormState(ClinicalRecordForm form, JsonList patients, QObject* parent)
-    : DialogState(parent), m_form(std::move(form)), m_patients(std::move(patients)),
+    : DialogState(parent), m_form(std::move(form)), m_baseline(m_form), m_patients(std::move(patients)),
       m_patientOptions(ClinicalRecordForm::patientOptions(m_patients)) {}
 
 QVariantMap ClinicalRecordFormState::labels() const {
@@ -86,6 +86,22 @@ void ClinicalRecordFormState::setValue(const QString& key, const QString& text) 
     Q_EMIT changed();
 }
 
+namespace {
+
+// The sixteen texts of a form, in one order.
+QStringList textsOf(const ClinicalRecordForm& f) {
+    return {f.antecedentes, f.subjetivo, f.objetivo, f.analisis, f.plan, f.prescripcion,
+            f.indicaciones, f.cie10, f.cie10Descripcion, f.pesoKg, f.tallaCm, f.presionArterial,
+            f.fc, f.fr, f.temperatura, f.spo2};
+}
+
+} // namespace
+
+bool ClinicalRecordFormState::hasChanges() const {
+    return textsOf(m_form) != textsOf(m_baseline) ||
+           m_form.pacienteId.value_or(QString()) != m_baseline.pacienteId.value_or(QString());
+}
+
 QVariantMap ClinicalRecordFormState::vitalErrors() const {
     QVariantMap out;
     for (auto it = m_errors.vitals.cbegin(); it != m_errors.vitals.cend(); ++it)
@@ -120,16 +136,51 @@ bool ClinicalRecordFormState::submit() {
 
 QCoro::Task<> ClinicalRecordFormState::_openPicker() {
     QPointer<ClinicalRecordFormState> self = this;
+    m_picking = true;
+    Q_EMIT coveredChanged();
     const std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(m_form.cie10, this);
-    if (!self || !entry)
+    if (!self)
+        co_return;
+    m_picking = false;
+    Q_EMIT coveredChanged();
+    if (!entry)
         co_return;
     m_form.chooseCie10(*entry);
     Q_EMIT changed();
 }
 
+QCoro::Task<> ClinicalRecordFormState::_requestClose() {
+    if (covered() || isFinished())
+        co_return;
+    if (!hasChanges()) {
+        finish();
+        co_return;
+    }
+    m_asking = true;
+    Q_EMIT coveredChanged();
+    QPointer<ClinicalRecordFormState> self = this;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), QStringLiteral("¿Descartar los cambios?"));
+    properties.insert(QStringLiteral("message"), QStringLiteral("Lo escrito en esta atención se perderá."));
+    properties.insert(QStringLiteral("cancelText"), QStringLiteral("Seguir editando"));
+    properties.insert(QStringLiteral("confirmText"), QStringLiteral("Descartar"));
+    Ui* ui = AppProviders::instance().ui();
+    const QVariant answer = co_await ui->dialog(component::confirmDeleteDialog, nullptr, properties);
+    if (!self)
+        co_return;
+    m_asking = false;
+    Q_EMIT coveredChanged();
+    // Only an explicit "Descartar" discards; Esc or a click outside the question keeps editing.
+    if (answer.typeId() == QMetaType::Bool && answer.toBool())
+        finish();
+}
+
 QCoro::Task<std::optional<ClinicalRecordForm>> ClinicalRecordFormDialog::open(ClinicalRecordForm form, JsonList patients,
-                                                                             QObject* owner) {
+                                                                             QObject* owner,
+                                                                             std::optional<ClinicalRecordForm> baseline) {
     QPointer<ClinicalRecordFormState> state = new ClinicalRecordFormState(std::move(form), std::move(patients), owner);
+    if (baseline)
+        state->setBaseline(*baseline);
     const QVariant answer =
         co_await AppProviders::instance().ui()->dialog(component::clinicalRecordFormDialog, state.data());
     std::optional<ClinicalRecordForm> saved;
@@ -142,8 +193,10 @@ QCoro::Task<std::optional<ClinicalRecordForm>> ClinicalRecordFormDialog::open(Cl
 QCoro::Task<std::optional<Json>> ClinicalRecordFormDialog::openUntilSent(ClinicalRecordForm form, JsonList patients,
                                                                          ScreenState* screen, Send send) {
     const StillShown shown(screen);
+    // A form opened again after a failed send still counts its changes from the first values.
+    const ClinicalRecordForm first = form;
     for (;;) {
-        const std::optional<ClinicalRecordForm> saved = co_await open(form, patients, screen);
+        const std::optional<ClinicalRecordForm> saved = co_await open(form, patients, screen, first);
         if (!shown || !saved)
             co_return std::nullopt;
         Outcome<Json> reply = co_await attempt(send(saved->payload()));

@@ -40,6 +40,8 @@ class ClinicalRecordFormState : public DialogState {
     Q_PROPERTY(QString cie10Error READ cie10Error NOTIFY errorsChanged)
     Q_PROPERTY(QVariantMap vitalErrors READ vitalErrors NOTIFY errorsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
+    Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY changed)
+    Q_PROPERTY(bool covered READ covered NOTIFY coveredChanged)
 
 public:
     ClinicalRecordFormState(ClinicalRecordForm form, JsonList patients, QObject* parent = nullptr);
@@ -78,11 +80,22 @@ public:
     // Runs the checks; closes answering true when they pass. A blocked save shows the first tab
     // holding a message (ClinicalRecordForm::tabAfterBlockedSave), with everything typed kept.
     Q_INVOKABLE bool submit();
+    // Closes at once, whatever was typed (after "Descartar", or from code).
     Q_INVOKABLE void cancel() { finish(); }
+    // "Cancelar", Esc and a click outside: an untouched form closes at once; one holding changes
+    // asks "¿Descartar los cambios?" first and stays open on "Seguir editando".
+    Q_INVOKABLE void requestClose() { _requestClose(); }
+    // Whether any text or the patient differs from the values the form opened with (or from
+    // `baseline`, the values a retried form started from).
+    bool hasChanges() const;
+    void setBaseline(const ClinicalRecordForm& baseline) { m_baseline = baseline; Q_EMIT changed(); }
+    // The question or the ICD-10 picker is open over the form: Esc and clicks belong to it.
+    bool covered() const { return m_asking || m_picking; }
     // The ICD-10 picker, opened on the code typed so far.
     Q_INVOKABLE void openPicker() { _openPicker(); }
 
     QCoro::Task<> _openPicker();
+    QCoro::Task<> _requestClose();
 
     const ClinicalRecordForm& form() const { return m_form; }
 
@@ -91,11 +104,15 @@ Q_SIGNALS:
     void tabChanged();
     void errorsChanged();
     void searchingChanged();
+    void coveredChanged();
 
 private:
     QString* field(const QString& key);
 
     ClinicalRecordForm m_form;
+    ClinicalRecordForm m_baseline;
+    bool m_asking = false;
+    bool m_picking = false;
     JsonList m_patients;
     QVariantList m_patientOptions;
     ClinicalRecordFormErrors m_errors;
@@ -107,12 +124,15 @@ private:
 // offers one. The dialog closes when `owner` goes.
 struct ClinicalRecordFormDialog {
     // The form as saved (its checks passed), or nothing when cancelled or dismissed.
+    // `baseline`: the values the changes are counted from when they are not `form`'s own (a form
+    // opened again with what was typed).
     static QCoro::Task<std::optional<ClinicalRecordForm>> open(ClinicalRecordForm form, JsonList patients,
-                                                              QObject* owner);
+                                                              QObject* owner,
+                                                              std::optional<ClinicalRecordForm> baseline = {});
 
     // The form until its record is sent: a save is handed to `send`; when that fails, its text is
     // shown and the form opens again with what was typed, so a retry is one click (cancelling
-    // discards it). Answers the reply of the send that succeeded, or nothing when the form was
+    // asks before discarding it). Answers the reply of the send that succeeded, or nothing when the form was
     // cancelled or `screen` is no longer shown.
     using Send = std::function<QCoro::Task<Json>(Json record)>;
     static QCoro::Task<std::optional<Json>> openUntilSent(ClinicalRecordForm form, JsonList patients,

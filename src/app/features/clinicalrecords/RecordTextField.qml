@@ -14,7 +14,10 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 0
 
+    function takeFocus() { input.forceActiveFocus() }
+
     MultilineField {
+        id: input
         objectName: "recordField_" + entry.key
         Layout.fillWidth: true
         label: entry.form ? entry.form.label(entry.key) : ""

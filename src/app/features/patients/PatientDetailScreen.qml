@@ -161,7 +161,7 @@ AppPage {
                 Layout.fillWidth: true
                 Layout.leftMargin: page.side
                 Layout.rightMargin: page.side
-                visible: list.count === 0
+                visible: list.count === 0 || (page.detail ? !page.detail.recordsAllowed : false)
                 text: page.detail ? page.detail.emptyText : ""
                 font: Theme.bodyLarge
                 color: Theme.textSecondary
@@ -244,6 +244,7 @@ AppPage {
         anchors.bottom: parent.bottom
         anchors.margins: 24
         iconName: "note_add"
+        visible: page.detail ? page.detail.recordsAllowed : false
         tooltip: page.detail ? page.detail.addRecordText : ""
         onClicked: page.detail.addRecord()
     }

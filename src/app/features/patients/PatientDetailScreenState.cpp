@@ -7,6 +7,7 @@
 #include "features/shared/ActionSheet.h"
 #include "features/shared/PatientFormState.h"
 #include "services/SanviraRepository.h"
+#include "services/UserRoleService.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -56,6 +57,18 @@ QCoro::Task<bool> confirm(QString title, QString message, QString confirmText, Q
 
 PatientDetailScreenState::PatientDetailScreenState(Json patient, QObject* parent)
     : ScreenState(parent), m_patient(std::move(patient)) {
+    if (UserRoleService* roles = AppProviders::instance().roles())
+        connect(roles, &UserRoleService::changed, this, &PatientDetailScreenState::recordsAllowedChanged);
+}
+
+bool PatientDetailScreenState::recordsAllowed() const {
+    const UserRoleService* roles = AppProviders::instance().roles();
+    return !roles || roles->userRole() != UserRole::recepcion;
+}
+
+QString PatientDetailScreenState::emptyText() const {
+    return recordsAllowed() ? QStringLiteral("Sin consultas registradas.")
+                            : QStringLiteral("Las historias clínicas están reservadas al personal médico.");
 }
 
 QString PatientDetailScreenState::linksText() const { return patientdetail::portalLinksText(); }
@@ -75,7 +88,19 @@ void PatientDetailScreenState::openRecord(int row) {
         _openRecord(*record);
 }
 
+namespace {
+QCoro::Task<JsonList> noRecords() { co_return JsonList{}; }
+} // namespace
+
 QCoro::Task<> PatientDetailScreenState::_load(bool silent) {
+    if (!recordsAllowed()) {
+        // Not requested at all: the backend would refuse them, and an empty list would read as
+        // "no consultations".
+        std::optional<JsonList> none = co_await runLoad(silent, noRecords());
+        if (none)
+            applyLoaded(std::move(*none));
+        co_return;
+    }
     std::optional<JsonList> records =
         co_await runLoad(silent, repository()->clinicalRecords(json::text(m_patient, "id")));
     if (records)
@@ -172,6 +197,8 @@ QCoro::Task<> PatientDetailScreenState::_showPortalLinks() {
 }
 
 QCoro::Task<> PatientDetailScreenState::_addOrEditRecord() {
+    if (!recordsAllowed())
+        co_return;
     const StillShown shown = stillShown();
     const ClinicalRecordForm form(std::nullopt, json::text(m_patient, "id"), false);
     ClinicalRecordFormDialog::Send send = [](Json record) {

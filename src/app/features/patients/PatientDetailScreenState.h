@@ -19,7 +19,8 @@ class PatientDetailScreenState : public ScreenState {
     Q_PROPERTY(QString identitySubtitle READ identitySubtitle NOTIFY patientChanged)
     Q_PROPERTY(PatientRecordListModel* records READ records CONSTANT)
     Q_PROPERTY(QString historyText READ historyText CONSTANT)
-    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY recordsAllowedChanged)
+    Q_PROPERTY(bool recordsAllowed READ recordsAllowed NOTIFY recordsAllowedChanged)
     Q_PROPERTY(QString editText READ editText CONSTANT)
     Q_PROPERTY(QString shareText READ shareText CONSTANT)
     Q_PROPERTY(QString linksText READ linksText CONSTANT)
@@ -35,7 +36,11 @@ public:
     QString identitySubtitle() const;
     PatientRecordListModel* records() { return &m_records; }
     QString historyText() const { return QStringLiteral("Historial"); }
-    QString emptyText() const { return QStringLiteral("Sin consultas registradas."); }
+    // For a role that may not see clinical records, what stands instead of the history.
+    QString emptyText() const;
+    // Whether the user's role may list and write clinical records (reception may not: the
+    // backend refuses it). Without it the page neither requests the records nor offers a new one.
+    bool recordsAllowed() const;
     QString editText() const { return QStringLiteral("Editar"); }
     QString shareText() const { return QStringLiteral("Compartir portal"); }
     QString linksText() const;
@@ -68,6 +73,7 @@ public:
 Q_SIGNALS:
     void patientChanged();
     void sharingChanged();
+    void recordsAllowedChanged();
 
 private:
     void setSharing(bool sharing);

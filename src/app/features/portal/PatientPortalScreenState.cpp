@@ -113,9 +113,13 @@ void PatientPortalScreenState::componentComplete() {
 }
 
 void PatientPortalScreenState::renewForm() {
-    if (m_form)
-        m_form->deleteLater();
+    QPointer<PortalBookingFormState> previous = m_form;
     m_form = new PortalBookingFormState(this, &m_api, m_page.token(), [this] { _onRequestSent(); }, this);
+    // What the patient chose and typed survives "Actualizar", "Reintentar" and a pull-down.
+    if (previous) {
+        m_form->carryOver(*previous);
+        previous->deleteLater();
+    }
     Q_EMIT bookingFormChanged();
 }
 
@@ -153,7 +157,7 @@ QCoro::Task<> PatientPortalScreenState::_load(bool silent) {
         applyPage();
         co_return;
     }
-    // The content gives way to the indicator: the request form starts again empty.
+    // The content gives way to the indicator: the request form is made anew with the choices kept.
     if (!silent)
         renewForm();
     applyPage();

@@ -12,6 +12,12 @@ PortalBookingFormState::PortalBookingFormState(ScreenState* portal, PortalApi* a
       m_api(api), m_token(std::move(token)), m_completed(std::move(completed)) {
 }
 
+void PortalBookingFormState::carryOver(const PortalBookingFormState& previous) {
+    setReason(previous.reason());
+    if (const std::optional<QDate> day = previous.choice().day())
+        _resume(*day, previous.chosenTime());
+}
+
 void PortalBookingFormState::setReason(const QString& reason) {
     if (reason == m_reason)
         return;

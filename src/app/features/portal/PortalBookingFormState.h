@@ -8,7 +8,7 @@ class PortalApi;
 
 // The portal's "Solicitar" tab (PortalBookingForm.qml): day, time, reason, and the request sent
 // with the portal's token. It lives while its content is on screen; a non-silent reload of the
-// portal makes a new, empty one.
+// portal makes a new one, which takes over the day, time and reason of the one before (carryOver).
 class PortalBookingFormState : public BookingChoiceState {
     Q_OBJECT
     QML_ELEMENT
@@ -31,6 +31,9 @@ public:
     QString sendText() const { return QStringLiteral("Enviar solicitud"); }
 
     Q_INVOKABLE void submit() { _submit(); }
+    // Takes the reason, day and time chosen in `previous`; the time is kept only if the day's
+    // next slots reply still offers it.
+    void carryOver(const PortalBookingFormState& previous);
 
     // Sends the request for the chosen day and time; a failure keeps everything on screen.
     QCoro::Task<> _submit();

@@ -62,6 +62,7 @@ Item {
             ModernCard {
                 objectName: "brandCard"
                 Layout.fillWidth: true
+                visible: !profile.ownNameOnly
                 Accessible.name: profile.brandTitle
 
                 contentItem: ColumnLayout {
@@ -162,6 +163,7 @@ Item {
                     AppTextField {
                         objectName: "especialidadField"
                         Layout.fillWidth: true
+                        visible: !profile.ownNameOnly
                         label: profile.especialidadLabel
                         leadingIcon: "medical_services"
                         text: profile.especialidad
@@ -171,6 +173,7 @@ Item {
                         id: cmpField
                         objectName: "cmpField"
                         Layout.fillWidth: true
+                        visible: !profile.ownNameOnly
                         label: profile.cmpLabel
                         leadingIcon: "badge"
                         text: profile.cmp
@@ -180,6 +183,7 @@ Item {
                     AppTextField {
                         objectName: "firmaField"
                         Layout.fillWidth: true
+                        visible: !profile.ownNameOnly
                         label: profile.firmaLabel
                         leadingIcon: "edit"
                         text: profile.firmaMedico

@@ -73,14 +73,23 @@ void ProfileScreenState::_removeLogo() {
     Q_EMIT logoChanged();
 }
 
+Json ProfileScreenState::saveBody() const {
+    Json body = m_form.body();
+    if (!ownNameOnly())
+        return body;
+    Json own = Json::object();
+    own["nombre"] = body["nombre"];
+    return own;
+}
+
 QCoro::Task<> ProfileScreenState::_save() {
     if (m_saving)
         co_return;
     const StillShown shown = stillShown();
     m_saving = true;
     Q_EMIT busyChanged();
-    const std::optional<Json> reply =
-        co_await sendChange(AppProviders::instance().api()->put(kProfilePath, m_form.body()));
+    const Json body = saveBody();
+    const std::optional<Json> reply = co_await sendChange(AppProviders::instance().api()->put(kProfilePath, body));
     if (!shown)
         co_return;
     if (reply) {

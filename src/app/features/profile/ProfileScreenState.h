@@ -16,14 +16,15 @@ class ProfileScreenState : public ScreenState {
     Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     Q_PROPERTY(bool picking READ picking NOTIFY busyChanged)
     Q_PROPERTY(QString headline READ headline CONSTANT)
-    Q_PROPERTY(QString intro READ intro CONSTANT)
+    Q_PROPERTY(QString intro READ intro NOTIFY loadedChanged)
+    Q_PROPERTY(bool ownNameOnly READ ownNameOnly NOTIFY loadedChanged)
     Q_PROPERTY(QString brandTitle READ brandTitle CONSTANT)
     Q_PROPERTY(QString logoHint READ logoHint CONSTANT)
     Q_PROPERTY(QString removeLogoText READ removeLogoText CONSTANT)
     Q_PROPERTY(QString clinicNameLabel READ clinicNameLabel CONSTANT)
     Q_PROPERTY(QString taglineLabel READ taglineLabel CONSTANT)
     Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
-    Q_PROPERTY(QString nombreLabel READ nombreLabel CONSTANT)
+    Q_PROPERTY(QString nombreLabel READ nombreLabel NOTIFY loadedChanged)
     Q_PROPERTY(QString especialidadLabel READ especialidadLabel CONSTANT)
     Q_PROPERTY(QString cmpLabel READ cmpLabel CONSTANT)
     Q_PROPERTY(QString cmpHint READ cmpHint CONSTANT)
@@ -49,7 +50,12 @@ public:
     bool saving() const { return m_saving; }
     bool picking() const { return m_picking; }
     QString headline() const { return QStringLiteral("Ajustes del policlínico"); }
+    // Reception changes its own name only: the clinic's brand, the specialty, the CMP and the
+    // prescription signature are neither shown nor sent for that role.
+    bool ownNameOnly() const { return m_form.role() == QLatin1String("recepcion"); }
     QString intro() const {
+        if (ownNameOnly())
+            return QStringLiteral("Su nombre tal como lo ve el equipo de la clínica.");
         return QStringLiteral(
             "Personalice el nombre, eslogan y logo de su clínica. Se verán en la app y en el "
             "portal del paciente.");
@@ -62,7 +68,9 @@ public:
     QString clinicNameLabel() const { return QStringLiteral("Nombre de la clínica / policlínico"); }
     QString taglineLabel() const { return QStringLiteral("Eslogan (ej. Medicina integral)"); }
     QString emailLabel() const { return QStringLiteral("Correo"); }
-    QString nombreLabel() const { return QStringLiteral("Nombre del médico / director"); }
+    QString nombreLabel() const {
+        return ownNameOnly() ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director");
+    }
     QString especialidadLabel() const { return QStringLiteral("Especialidad principal"); }
     QString cmpLabel() const { return QStringLiteral("CMP / Colegiatura"); }
     QString cmpHint() const { return QStringLiteral("Ej. 123456"); }
@@ -92,6 +100,8 @@ public:
     void setFirmaMedico(const QString& v) { set(m_form.firmaMedico, v); }
 
     const ProfileForm& form() const { return m_form; }
+    // What "Guardar perfil" sends: the whole form, or only the name for reception.
+    Json saveBody() const;
 
     Q_INVOKABLE void pickLogo() { _pickLogo(); }
     Q_INVOKABLE void removeLogo() { _removeLogo(); }
