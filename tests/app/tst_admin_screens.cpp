@@ -184,11 +184,17 @@ private Q_SLOTS:
                    R"({"meta":{"name":"Clínica Sol","ruc":"20123456789","email":"sol@clinica.pe",)"
                    R"("onlineBookingEnabled":false},"bookingUrl":"http://x/reservar/sol",)"
                    R"("locations":[{"nombre":"Central","direccion":"Av. Sol 1","isDefault":true},{"nombre":"Norte"}],)"
-                   R"("members":[{"nombre":"ana","email":"a@x.pe","role":"owner"},{"email":"b@x.pe","role":"medico"},{}]})")
+                   R"("members":[{"nombre":"ana","email":"a@x.pe","role":"owner","estado":"activo"},{"email":"b@x.pe","role":"medico"},)"
+                   R"({"nombre":"Rosa","email":"r@x.pe","role":"recepcion","estado":"invitado"},{"email":"d@x.pe","role":"admin"},{}]})")
             << "Clínica Sol" << true << "sol@clinica.pe" << false << true << "Sedes (2)"
-            << "Equipo (3)"
-            << QStringList{"Central|Av. Sol 1|building", "Norte||location_pin", "ana|a@x.pe · owner|A",
-                           "b@x.pe|b@x.pe · medico|B", "| · |?"};
+            << "Equipo (5)"
+            << QStringList{"Central|Av. Sol 1|building",
+                           "Norte||location_pin",
+                           "ana|a@x.pe · Propietario|A",
+                           "b@x.pe|b@x.pe · Médico|B",
+                           "Rosa|r@x.pe · Recepción · Invitación pendiente|R",
+                           "d@x.pe|d@x.pe · Administrador|D",
+                           "||?"};
         QTest::newRow("booking not a boolean false counts as on")
             << QByteArray(R"({"meta":{"onlineBookingEnabled":null,"name":""},"bookingUrl":""})") << ""
             << false << "" << true << false << "Sedes (0)"
@@ -380,8 +386,11 @@ private Q_SLOTS:
                  QStringList{"Invitación enviada. Debe registrarse con ese correo."});
         QCOMPARE(clinic.ui().messages.last().durationMs, 4000);
         QCOMPARE(screen.membersHeader(), QStringLiteral("Equipo (2)"));
-        QVERIFY(screen.members().at(1).toMap()["subtitle"].toString() ==
-                invited + QStringLiteral(" · medico"));
+        // The owner is a member; the colleague is invited until they sign up.
+        const QString ownerLine = screen.members().at(0).toMap()["subtitle"].toString();
+        QVERIFY2(ownerLine.endsWith(QStringLiteral(" · Propietario")), qPrintable(ownerLine));
+        QCOMPARE(screen.members().at(1).toMap()["subtitle"].toString(),
+                 invited + QStringLiteral(" · Médico · Invitación pendiente"));
 
         // The colleague registers with that e-mail and works in the same clinic as a physician.
         AuthService* auth = clinic.providers->auth();

@@ -3,7 +3,10 @@
 #include "domain/Appointments.h"
 #include "features/agenda/AgendaScreenState.h"
 #include "features/agenda/AppointmentFormState.h"
+#include "features/cash/CajaScreenState.h"
+#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
+#include "features/patients/PacientesScreenState.h"
 #include "services/ClinicBranding.h"
 #include "services/LiveDataCoordinator.h"
 
@@ -88,6 +91,88 @@ private Q_SLOTS:
         }
         const QStringList problems = warnings.take();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // The lists under the round add button leave room below their last row: scrolled to the
+    // end, the last row (its menu at the right included) lies wholly above the button.
+    void theLastRowScrollsClearOfTheFloatingButton_data() {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("lastRow");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("pacientes") << int(AppSection::pacientes) << "patientList"
+                                   << "patientRow_%1"
+                                   << "addPatientButton";
+        QTest::newRow("historia") << int(AppSection::historia) << "historyList"
+                                  << "historyRow_%1"
+                                  << "addRecordButton";
+        QTest::newRow("caja") << int(AppSection::caja) << "incomeList"
+                              << "incomeRow_%1"
+                              << "addIncomeButton";
+    }
+    void theLastRowScrollsClearOfTheFloatingButton() {
+        QFETCH(int, section);
+        QFETCH(QString, list);
+        QFETCH(QString, lastRow);
+        QFETCH(QString, button);
+        Clinic clinic(m_backend);
+        constexpr int rows = 16; // more than the window holds
+        for (int i = 0; i < rows; ++i) {
+            const Json patient =
+                clinic.patient(QStringLiteral("Paciente %1").arg(i),
+                               QStringLiteral("4%1%2").arg(section).arg(i, 6, 10, QLatin1Char('0')));
+            if (AppSection(section) == AppSection::historia) {
+                Json record = Json::object();
+                record["pacienteId"] = json::text(patient, "id").toStdString();
+                record["diagnostico"] = "J00 Resfriado común";
+                await(clinic.repo().createClinicalRecord(record));
+            } else if (AppSection(section) == AppSection::caja) {
+                Json income = Json::object();
+                income["monto"] = 50.0 + i;
+                income["metodo"] = "efectivo";
+                income["descripcion"] = QStringLiteral("Consulta %1").arg(i).toStdString();
+                income["fecha"] = "2025-03-05";
+                await(clinic.repo().createIncome(income));
+            }
+        }
+        Workspace workspace(clinic);
+        const apptest::AppWindow& app = workspace.app;
+        workspace.shell->selectSection(section);
+        QQuickItem* view = nullptr;
+        QTRY_VERIFY((view = app.find<QQuickItem>(list)) && view->property("count").toInt() == rows);
+        auto* fab = app.find<QQuickItem>(button);
+        QVERIFY(fab && fab->isVisible());
+        app.settle();
+        // Scrolled as far as the list goes (twice: the rows made on the way settle the height).
+        for (int pass = 0; pass < 2; ++pass) {
+            view->setProperty("contentY", view->property("originY").toReal() +
+                                              view->property("contentHeight").toReal() +
+                                              view->property("bottomMargin").toReal() - view->height());
+            app.settle();
+        }
+        QVERIFY(view->property("atYEnd").toBool());
+
+        const QString lastName = lastRow.arg(rows - 1);
+        const QList<QQuickItem*> found =
+            app.items([&](QQuickItem* item) { return item->objectName() == lastName; });
+        QCOMPARE(found.size(), 1);
+        QQuickItem* last = found.first();
+        QVERIFY(last->isVisible());
+        const QRectF rowRect = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+        const QRectF fabRect = fab->mapRectToScene(QRectF(0, 0, fab->width(), fab->height()));
+        const QRectF viewRect = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        // The row is shown whole inside the list, above the button: nothing of it under the button.
+        QVERIFY2(viewRect.contains(rowRect), qPrintable(QStringLiteral("row %1,%2 %3x%4 outside the list")
+                                                            .arg(rowRect.x())
+                                                            .arg(rowRect.y())
+                                                            .arg(rowRect.width())
+                                                            .arg(rowRect.height())));
+        QVERIFY2(
+            rowRect.bottom() <= fabRect.top() && !rowRect.intersects(fabRect),
+            qPrintable(
+                QStringLiteral("row bottom %1, button top %2").arg(rowRect.bottom()).arg(fabRect.top())));
+        // The button stands over the rows' column: without the room the row would lie under it.
+        QVERIFY(fabRect.left() < rowRect.right());
     }
 
     void loadsTheWeekOfTheSelectedDaySortedByHora() {
@@ -277,6 +362,38 @@ private Q_SLOTS:
         for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
             keys << e.toMap().value("key").toString();
         QCOMPARE(keys, (QStringList{"edit", "delete"}));
+        QCOMPARE(clinic.ui().asked.size(), 1);
+    }
+
+    // A reminder is for an appointment still to come: the sheet offers it for a pending or a
+    // confirmed one only, never for one completed, cancelled or already under way.
+    void theReminderIsOfferedOnlyForAppointmentsToCome_data() {
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList withReminder{"edit", "whatsapp", "delete"};
+        const QStringList without{"edit", "delete"};
+        QTest::newRow("pendiente") << "pendiente" << withReminder;
+        QTest::newRow("confirmada") << "confirmada" << withReminder;
+        QTest::newRow("completada") << "completada" << without;
+        QTest::newRow("cancelada") << "cancelada" << without;
+        QTest::newRow("no_asistio") << "no_asistio" << without;
+        QTest::newRow("en_sala") << "en_sala" << without;
+        QTest::newRow("en_consulta") << "en_consulta" << without;
+    }
+    void theReminderIsOfferedOnlyForAppointmentsToCome() {
+        QFETCH(QString, estado);
+        QFETCH(QStringList, keys);
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
+        clinic.appointment(ana, "2025-03-05", "10:00", estado);
+        AgendaScreenState agenda;
+        await(agenda._load(false));
+        QCOMPARE(json::text(agenda.appointments().at(0), "estado"), estado);
+        await(agenda._showActions(agenda.appointments().at(0))); // dismissed: nothing happens
+        QStringList shown;
+        for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
+            shown << e.toMap().value("key").toString();
+        QCOMPARE(shown, keys);
         QCOMPARE(clinic.ui().asked.size(), 1);
     }
 

@@ -126,11 +126,12 @@ private Q_SLOTS:
         QCOMPARE(screen.title(), QStringLiteral("Mi consultorio"));
         QCOMPARE(screen.patientName(), QStringLiteral("Ana Quispe"));
         QCOMPARE(screen.clinicName(), QStringLiteral("Mi consultorio"));
-        // Only this patient's appointments, latest first; "en_sala" is on the pending colour.
+        // Only this patient's appointments, soonest first (the backend answers the latest first);
+        // "en_sala" is on the pending colour.
         QCOMPARE(list(screen.appointments(), {"title", "subtitle", "status", "statusTone"}),
-                 (QStringList{"2025-03-12 · 10:00 | Control | confirmada | confirmada",
+                 (QStringList{"2025-03-07 · 16:00 |  | cancelada | cancelada",
                               "2025-03-11 · 09:30 | Dolor | en_sala | pendiente",
-                              "2025-03-07 · 16:00 |  | cancelada | cancelada"}));
+                              "2025-03-12 · 10:00 | Control | confirmada | confirmada"}));
         QCOMPARE(screen.records().size(), 2);
         // Both made "now"; the backend answers the latest first.
         const QVariant withTreatment = screen.records().at(1);

@@ -97,6 +97,32 @@ private Q_SLOTS:
         QVERIFY(!AppointmentRow::from(J(R"({"pacienteTelefono":""})")).hasPhone);
     }
 
+    // The reminder goes only to an appointment still to come and a phone to send it to.
+    void reminderOffer_data() {
+        QTest::addColumn<QByteArray>("appointment");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("pendiente") << QByteArray(R"({"estado":"pendiente","pacienteTelefono":"987"})")
+                                   << true;
+        QTest::newRow("confirmada") << QByteArray(R"({"estado":"confirmada","pacienteTelefono":"987"})")
+                                    << true;
+        QTest::newRow("no estado is pendiente") << QByteArray(R"({"pacienteTelefono":"987"})") << true;
+        QTest::newRow("completada") << QByteArray(R"({"estado":"completada","pacienteTelefono":"987"})")
+                                    << false;
+        QTest::newRow("cancelada") << QByteArray(R"({"estado":"cancelada","pacienteTelefono":"987"})")
+                                   << false;
+        QTest::newRow("no_asistio") << QByteArray(R"({"estado":"no_asistio","pacienteTelefono":"987"})")
+                                    << false;
+        QTest::newRow("en_sala") << QByteArray(R"({"estado":"en_sala","pacienteTelefono":"987"})") << false;
+        QTest::newRow("en_consulta") << QByteArray(R"({"estado":"en_consulta","pacienteTelefono":"987"})")
+                                     << false;
+        QTest::newRow("confirmada without phone") << QByteArray(R"({"estado":"confirmada"})") << false;
+    }
+    void reminderOffer() {
+        QFETCH(QByteArray, appointment);
+        QFETCH(bool, offered);
+        QCOMPARE(AppointmentRow::from(J(appointment.constData())).offersReminder, offered);
+    }
+
     // An online booking whose name or phone differ from the patient: only `noVerificado`
     // exactly true marks it.
     void unverifiedMark_data() {

@@ -293,47 +293,70 @@ private Q_SLOTS:
         QCOMPARE(v.membersHeader, equipo);
     }
 
+    // The role shows as "Ajustes" shows it; an invited member not signed up yet is marked.
     void members_data() {
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("initial");
+        QTest::addColumn<bool>("pending");
         QTest::newRow("named") << QByteArray(R"({"nombre":"ana pérez","email":"ana@x.pe","role":"medico"})")
                                << "ana pérez"
-                               << "ana@x.pe · medico"
-                               << "A";
+                               << "ana@x.pe · Médico"
+                               << "A" << false;
+        QTest::newRow("owner") << QByteArray(
+                                      R"({"nombre":"Ana","email":"a@x.pe","role":"owner","estado":"activo"})")
+                               << "Ana"
+                               << "a@x.pe · Propietario"
+                               << "A" << false;
         QTest::newRow("accented initial")
             << QByteArray(R"({"nombre":"Ñusta","email":"n@x.pe","role":"admin"})") << "Ñusta"
-            << "n@x.pe · admin"
-            << "Ñ";
-        QTest::newRow("lower-case accented initial")
+            << "n@x.pe · Administrador"
+            << "Ñ" << false;
+        QTest::newRow("lower-case accented initial, no e-mail")
             << QByteArray(R"({"nombre":"élida","role":"recepcion"})") << "élida"
-            << " · recepcion"
-            << "É";
+            << "Recepción"
+            << "É" << false;
         QTest::newRow("no name: the e-mail")
             << QByteArray(R"({"email":"luis@x.pe","role":"recepcion"})") << "luis@x.pe"
-            << "luis@x.pe · recepcion"
-            << "L";
+            << "luis@x.pe · Recepción"
+            << "L" << false;
+        QTest::newRow("invited, not signed up")
+            << QByteArray(R"({"nombre":"Luis","email":"luis@x.pe","role":"recepcion","estado":"invitado"})")
+            << "Luis"
+            << "luis@x.pe · Recepción · Invitación pendiente"
+            << "L" << true;
+        QTest::newRow("invited without a role")
+            << QByteArray(R"({"email":"z@x.pe","estado":"invitado"})") << "z@x.pe"
+            << "z@x.pe · Invitación pendiente"
+            << "Z" << true;
+        QTest::newRow("estado compares exactly")
+            << QByteArray(R"({"email":"z@x.pe","role":"medico","estado":"Invitado"})") << "z@x.pe"
+            << "z@x.pe · Médico"
+            << "Z" << false;
         QTest::newRow("neither") << QByteArray(R"({"role":"medico"})") << ""
-                                 << " · medico"
-                                 << "?";
+                                 << "Médico"
+                                 << "?" << false;
         QTest::newRow("empty name stays the title")
             << QByteArray(R"({"nombre":"","email":"z@x.pe","role":"medico"})") << ""
-            << "z@x.pe · medico"
-            << "?";
-        QTest::newRow("outside the basic plane") << QByteArray(R"({"nombre":"𝒜na"})") << "𝒜na"
-                                                 << " · "
-                                                 << "𝒜";
+            << "z@x.pe · Médico"
+            << "?" << false;
+        QTest::newRow("outside the basic plane, null role")
+            << QByteArray(R"({"nombre":"𝒜na","role":null})") << "𝒜na"
+            << ""
+            << "𝒜" << false;
     }
     void members() {
         QFETCH(QByteArray, member);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(QString, initial);
+        QFETCH(bool, pending);
         const auto row = clinic::memberRow(Json::parse(member));
         QCOMPARE(row.title, title);
         QCOMPARE(row.subtitle, subtitle);
         QCOMPARE(row.initial, initial);
+        QCOMPARE(row.pending, pending);
     }
 
     void locations() {

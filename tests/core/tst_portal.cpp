@@ -177,6 +177,54 @@ private Q_SLOTS:
         QCOMPARE(c.statusTone, tone);
     }
 
+    // The portal lists the soonest appointment first, whatever order the backend sends.
+    void appointmentOrder_data() {
+        QTest::addColumn<QByteArray>("appointments");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("by fecha") << QByteArray(R"([{"id":"a","fecha":"2025-12-19","hora":"09:00"},
+                {"id":"b","fecha":"2025-12-15","hora":"10:00"}])")
+                                  << QStringList{"b", "a"};
+        QTest::newRow("same day by hora, not by text")
+            << QByteArray(
+                   R"([{"id":"a","fecha":"2025-12-15","hora":"14:15"},{"id":"b","fecha":"2025-12-15","hora":"9:00"},
+                {"id":"c","fecha":"2025-12-15","hora":"08:30"}])")
+            << QStringList{"c", "b", "a"};
+        QTest::newRow("across months and years")
+            << QByteArray(
+                   R"([{"id":"a","fecha":"2026-01-02","hora":"08:00"},{"id":"b","fecha":"2025-12-31","hora":"18:00"},
+                {"id":"c","fecha":"2025-11-30","hora":"18:00"}])")
+            << QStringList{"c", "b", "a"};
+        QTest::newRow("offset in fecha read as written")
+            << QByteArray(
+                   R"([{"id":"a","fecha":"2025-12-15T22:30:00-05:00"},{"id":"b","fecha":"2025-12-16T01:00:00Z"}])")
+            << QStringList{"a", "b"};
+        QTest::newRow("no hora is the start of the day")
+            << QByteArray(
+                   R"([{"id":"a","fecha":"2025-12-15","hora":"08:00"},{"id":"b","fecha":"2025-12-15"}])")
+            << QStringList{"b", "a"};
+        QTest::newRow("unreadable fecha last, in the order received")
+            << QByteArray(
+                   R"([{"id":"x","fecha":"pronto"},{"id":"a","fecha":"2025-12-19","hora":"09:00"},{"id":"y"},
+                {"id":"b","fecha":"2025-12-15","hora":"09:00"}])")
+            << QStringList{"b", "a", "x", "y"};
+        QTest::newRow("equal keys keep their order")
+            << QByteArray(
+                   R"([{"id":"a","fecha":"2025-12-15","hora":"09:00"},{"id":"b","fecha":"2025-12-15","hora":"09:00"}])")
+            << QStringList{"a", "b"};
+        QTest::newRow("not objects") << QByteArray(R"([3,{"id":"a","fecha":"2025-12-15"},null])")
+                                     << QStringList{"a", "", ""};
+    }
+    void appointmentOrder() {
+        QFETCH(QByteArray, appointments);
+        QFETCH(QStringList, ids);
+        Json view = Json::object();
+        view["appointments"] = parse(appointments);
+        QStringList shown;
+        for (const Json& a : portal::appointments(view))
+            shown << json::text(a, "id");
+        QCOMPARE(shown, ids);
+    }
+
     void recordCard_data() {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("date");
@@ -221,6 +269,28 @@ private Q_SLOTS:
             << "";
         QTest::newRow("unreadable fecha as written")
             << QByteArray(R"({"fecha":"ayer"})") << "ayer" << false << ""
+            << ""
+            << "";
+        // Another backend may send the clinic's own offset: the clock as written, never UTC.
+        QTest::newRow("offset shows the time as written")
+            << QByteArray(R"({"fecha":"2025-12-15T22:30:00-05:00"})") << "15/12/2025 22:30" << false << ""
+            << ""
+            << "";
+        QTest::newRow("Z shows the time as written")
+            << QByteArray(R"({"fecha":"2025-12-15T23:45:00Z"})") << "15/12/2025 23:45" << false << ""
+            << ""
+            << "";
+        QTest::newRow("positive offset across midnight")
+            << QByteArray(R"({"fecha":"2025-12-16T01:10+05:00"})") << "16/12/2025 01:10" << false << ""
+            << ""
+            << "";
+        QTest::newRow("date alone") << QByteArray(R"({"fecha":"2025-12-15"})") << "15/12/2025 00:00" << false
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("impossible offset as written")
+            << QByteArray(R"({"fecha":"2025-12-15T22:30:00-25:00"})") << "2025-12-15T22:30:00-25:00" << false
+            << ""
             << ""
             << "";
     }

@@ -3,12 +3,16 @@ import QtQuick.Controls.Basic
 import Sanvira
 
 // The floating action button: accent teal, white icon, radius 16, raised. Its tooltip is its
-// accessible name.
+// accessible name. It stands edgeMargin from the screen's bottom-right corner, over the list; a
+// list under it leaves listClearance below its last row, so the last row (and its menu) can be
+// scrolled clear of the button.
 AbstractButton {
     id: control
 
     property string iconName
     property string tooltip
+    readonly property real edgeMargin: 24
+    readonly property real listClearance: height + edgeMargin + 16
 
     implicitWidth: 56
     implicitHeight: 56

@@ -83,6 +83,8 @@ AppointmentRow AppointmentRow::from(const Json& appointment) {
     row.statusCode = status.code;
     row.estadoLabel = status.label;
     row.hasPhone = !json::text(appointment, "pacienteTelefono").isEmpty();
+    row.offersReminder =
+        row.hasPhone && (row.statusCode == kPending || row.statusCode == QLatin1String("confirmada"));
     if (const Json* unverified = json::member(appointment, "noVerificado");
         unverified && unverified->is_boolean() && unverified->get<bool>()) {
         row.mark = QStringLiteral("No verificado");

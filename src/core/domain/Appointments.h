@@ -50,7 +50,10 @@ struct AppointmentRow {
     QString estado;     // as stored
     QString statusCode; // one of the seven codes (the chip's colour by the theme)
     QString estadoLabel;
-    bool hasPhone = false; // the chat button and the sheet entry are offered
+    bool hasPhone = false; // the chat button is offered
+    // "WhatsApp recordatorio" in the actions sheet: a phone, and an appointment still to come
+    // (status "pendiente" or "confirmada"); a completed or cancelled one needs no reminder.
+    bool offersReminder = false;
     // "No verificado" for an online booking whose name or phone differ from the patient record
     // (`noVerificado` exactly true); empty otherwise.
     QString mark;

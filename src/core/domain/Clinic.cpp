@@ -1,5 +1,6 @@
 #include "domain/Clinic.h"
 
+#include "domain/Profile.h"
 #include "services/UserRoleService.h"
 
 #include <QVariantMap>
@@ -56,10 +57,19 @@ LocationRow locationRow(const Json& location) {
     return row;
 }
 
+QString pendingInvitationText() {
+    return QStringLiteral("Invitación pendiente");
+}
+
 MemberRow memberRow(const Json& member) {
     MemberRow row;
     row.title = json::isAbsent(member, "nombre") ? json::text(member, "email") : json::text(member, "nombre");
-    row.subtitle = json::text(member, "email") + QStringLiteral(" · ") + json::text(member, "role");
+    row.pending = json::text(member, "estado") == QLatin1String("invitado");
+    const QString role = json::text(member, "role");
+    QStringList parts{json::text(member, "email"), role.isEmpty() ? QString() : profile::roleLabel(role),
+                      row.pending ? pendingInvitationText() : QString()};
+    parts.removeAll(QString());
+    row.subtitle = parts.join(QStringLiteral(" · "));
     // A name present but empty has no first character either: it gets the same "?".
     row.initial = row.title.isEmpty() ? QStringLiteral("?") : firstCharacter(row.title).toUpper();
     return row;

@@ -38,9 +38,14 @@ struct LocationRow {
 // A member card.
 struct MemberRow {
     QString title;    // `nombre`, or `email` when the name is missing; empty when both are
-    QString subtitle; // `email` · `role` (the stored value)
-    QString initial;  // first character of the title upper-cased; "?" when the title is empty
+    // `email` · the role's label · "Invitación pendiente", each part left out when empty. The
+    // labels are the ones "Ajustes" shows (profile::roleLabel); no role, no label.
+    QString subtitle;
+    QString initial; // first character of the title upper-cased; "?" when the title is empty
+    // Invited and not signed up yet: the backend's `estado` is "invitado".
+    bool pending = false;
 };
+QString pendingInvitationText(); // "Invitación pendiente"
 
 // The Clinic record as the screen shows it.
 struct ClinicView {

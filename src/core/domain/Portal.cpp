@@ -2,6 +2,11 @@
 
 #include "domain/Formats.h"
 
+#include <QTime>
+
+#include <algorithm>
+#include <tuple>
+
 namespace portal {
 
 namespace {
@@ -27,6 +32,35 @@ JsonList arrayMember(const Json& view, std::string_view key) {
         return {};
     return JsonList(member->begin(), member->end());
 }
+
+// "H:mm" or "H:mm:ss" of `hora`; none when missing or unreadable.
+std::optional<QTime> timeOf(const QString& hora) {
+    for (const auto* pattern : {"H:mm", "H:mm:ss"})
+        if (const QTime t = QTime::fromString(hora.trimmed(), QString::fromLatin1(pattern)); t.isValid())
+            return t;
+    return std::nullopt;
+}
+
+// Where an appointment goes in the list: readable dates first, soonest first, by the date and time
+// as written (an offset is not applied, as everywhere else); `hora` wins over a time in `fecha`,
+// and no time at all counts as the start of the day. Unreadable dates keep their order at the end.
+struct AppointmentKey {
+    bool unreadable = true;
+    QDate date;
+    QTime time{0, 0};
+
+    explicit AppointmentKey(const Json& appointment) {
+        const auto written = DateFormat::parseIsoAsWritten(json::text(appointment, "fecha").trimmed());
+        if (!written)
+            return;
+        unreadable = false;
+        date = written->date;
+        time = timeOf(json::text(appointment, "hora")).value_or(written->time);
+    }
+    bool operator<(const AppointmentKey& other) const {
+        return std::tie(unreadable, date, time) < std::tie(other.unreadable, other.date, other.time);
+    }
+};
 
 } // namespace
 
@@ -105,12 +139,33 @@ bool offersRequests(const Json& view) {
     return !(enabled && enabled->is_boolean() && !enabled->get<bool>());
 }
 
+QString dateTimeAsWritten(const QString& isoText) {
+    const auto parsed = DateFormat::parseIsoAsWritten(isoText);
+    if (!parsed)
+        return isoText;
+    return DateFormat::dayMonthYear(parsed->date) + QLatin1Char(' ') +
+           DateFormat::hourMinute(parsed->time.hour(), parsed->time.minute());
+}
+
 JsonList records(const Json& view) {
     return arrayMember(view, "records");
 }
 
 JsonList appointments(const Json& view) {
-    return arrayMember(view, "appointments");
+    JsonList list = arrayMember(view, "appointments");
+    std::vector<std::pair<AppointmentKey, Json>> keyed;
+    keyed.reserve(list.size());
+    for (Json& appointment : list) {
+        AppointmentKey key(appointment);
+        keyed.emplace_back(std::move(key), std::move(appointment));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    JsonList sorted;
+    sorted.reserve(keyed.size());
+    for (auto& [key, appointment] : keyed)
+        sorted.push_back(std::move(appointment));
+    return sorted;
 }
 
 int recordCount(const Json& view) {
@@ -136,8 +191,7 @@ AppointmentCard AppointmentCard::from(const Json& appointment) {
 
 RecordCard RecordCard::from(const Json& record) {
     RecordCard c;
-    c.date = json::isAbsent(record, "fecha") ? QString()
-                                             : DateFormat::dayMonthYearTime(json::text(record, "fecha"));
+    c.date = json::isAbsent(record, "fecha") ? QString() : dateTimeAsWritten(json::text(record, "fecha"));
     c.offersPrescription = !preferring(record, "prescripcion", "tratamiento").isEmpty();
     c.diagnosis = preferring(record, "diagnostico", "analisis");
     c.treatment = preferring(record, "tratamiento", "plan");

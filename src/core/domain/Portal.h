@@ -48,9 +48,16 @@ struct Header {
 // Requests are offered unless the view's `onlineBookingEnabled` is exactly false.
 bool offersRequests(const Json& view);
 
-// The elements of the view's `records` / `appointments` (none when missing or not an array).
+// The elements of the view's `records` (none when missing or not an array), in the order received.
 JsonList records(const Json& view);
+// The elements of the view's `appointments`, soonest first: by `fecha` then `hora`, both as
+// written (an offset in `fecha` is not applied). Those whose `fecha` is not a date come last, in
+// the order received.
 JsonList appointments(const Json& view);
+
+// "d/M/y HH:mm" of ISO 8601 text as written: a date-time with an offset ("…T22:30:00-05:00")
+// shows its own clock, 22:30, never the UTC one. Text that is not a date is returned as it is.
+QString dateTimeAsWritten(const QString& isoText);
 // The number of `records`, 0 when missing.
 int recordCount(const Json& view);
 
@@ -68,7 +75,7 @@ struct AppointmentCard {
 // One consultation card. The portal prefers the older keys and falls back to the SOAP ones
 // only when the older key is missing (the record page does the reverse).
 struct RecordCard {
-    QString date;                    // "d/M/y HH:mm" of `fecha`, as written; unreadable text unchanged
+    QString date;                    // dateTimeAsWritten(`fecha`); empty when missing
     bool offersPrescription = false; // `prescripcion` (or `tratamiento` when missing) not empty
     QString diagnosis;               // `diagnostico`, or `analisis` when missing; no block when empty
     QString treatment;               // `tratamiento`, or `plan` when missing; no block when empty

@@ -145,11 +145,11 @@ QCoro::Task<> AgendaScreenState::_openForm(std::optional<Json> existing) {
 
 QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
     const StillShown shown = stillShown();
-    QList<ActionSheetEntry> entries{{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")}};
-    if (!json::text(appointment, "pacienteTelefono").isEmpty())
-        entries.push_back({QStringLiteral("whatsapp"), QStringLiteral("WhatsApp recordatorio"), QStringLiteral("chat")});
-    entries.push_back({QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true});
     const AppointmentRow row = AppointmentRow::from(appointment);
+    QList<ActionSheetEntry> entries{{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")}};
+    if (row.offersReminder)
+        entries.push_back({QStringLiteral("whatsapp"), reminderText(), QStringLiteral("chat")});
+    entries.push_back({QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true});
     const QString sheetTitle = row.hora.isEmpty() ? row.pacienteNombre : row.hora + QStringLiteral(" · ") + row.pacienteNombre;
 
     const QString chosen = co_await ActionSheet::open(sheetTitle, entries);

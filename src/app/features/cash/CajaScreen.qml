@@ -84,7 +84,7 @@ Item {
         spacing: 8
         clip: true
         topMargin: 4
-        bottomMargin: 96 // clear of the floating button
+        bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
         Accessible.role: Accessible.List
         Accessible.name: caja.listText
         ScrollBar.vertical: ScrollBar {}
@@ -173,10 +173,11 @@ Item {
     }
 
     FloatingActionButton {
+        id: fab
         objectName: "addIncomeButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: fab.edgeMargin
         iconName: "add"
         tooltip: caja.addText
         onClicked: caja.openNew()

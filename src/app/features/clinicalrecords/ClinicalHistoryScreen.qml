@@ -31,7 +31,7 @@ Item {
         spacing: 8
         clip: true
         topMargin: 20
-        bottomMargin: 96 // clear of the floating button
+        bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
         Accessible.role: Accessible.List
         Accessible.name: history.listText
         ScrollBar.vertical: ScrollBar {}
@@ -117,10 +117,11 @@ Item {
     }
 
     FloatingActionButton {
+        id: fab
         objectName: "addRecordButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: fab.edgeMargin
         iconName: "note_add"
         tooltip: history.addText
         onClicked: history.addRecord()

@@ -50,7 +50,7 @@ Item {
             spacing: 8
             clip: true
             topMargin: 4
-            bottomMargin: 96 // clear of the floating button
+            bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
             Accessible.role: Accessible.List
             Accessible.name: pacientes.listText
             ScrollBar.vertical: AppScrollBar {}
@@ -142,10 +142,11 @@ Item {
     }
 
     FloatingActionButton {
+        id: fab
         objectName: "addPatientButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: fab.edgeMargin
         iconName: "person_add"
         tooltip: pacientes.addText
         onClicked: pacientes.openNew()

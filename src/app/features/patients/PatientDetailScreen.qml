@@ -181,7 +181,7 @@ AppPage {
                     model: page.detail ? page.detail.records : null
                     spacing: 10
                     clip: true
-                    bottomMargin: 96 // clear of the floating button
+                    bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
                     Accessible.role: Accessible.List
                     Accessible.name: page.detail ? page.detail.historyText : ""
                     ScrollBar.vertical: AppScrollBar {}
@@ -239,10 +239,11 @@ AppPage {
     }
 
     FloatingActionButton {
+        id: fab
         objectName: "addRecordButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 24
+        anchors.margins: fab.edgeMargin
         iconName: "note_add"
         visible: page.detail ? page.detail.recordsAllowed : false
         tooltip: page.detail ? page.detail.addRecordText : ""
