@@ -8,6 +8,7 @@
 #include "features/cash/IncomeFormState.h"
 #include "services/BillingService.h"
 #include "services/LiveDataCoordinator.h"
+#include "ui/QmlUi.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
@@ -585,6 +586,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         setUpBilling(clinic);
         income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
+        clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
         Workspace workspace(clinic);
         auto* caja = workspace.show<CajaScreenState>(AppSection::caja);
         QVERIFY(caja);

@@ -130,6 +130,8 @@ private Q_SLOTS:
         record(clinic, ana, "J00 Resfriado común", "Tos");
         if (reception)
             signInAsReception(clinic);
+        else
+            await(clinic.providers->roles()->refresh());
         QCOMPARE(clinic.providers->roles()->role(), reception ? QStringLiteral("recepcion") : QStringLiteral("owner"));
 
         // The state alone: nothing failed, so nothing was refused.

@@ -2,6 +2,7 @@
 
 #include "domain/Appointments.h"
 #include "domain/Formats.h"
+#include "domain/Patients.h"
 
 #include <QVariantMap>
 
@@ -112,14 +113,7 @@ QDate AppointmentForm::lastPickableDate() const {
 }
 
 QVariantList AppointmentForm::patientOptions(const JsonList& patients) {
-    QVariantList out;
-    out.reserve(qsizetype(patients.size()));
-    for (const Json& p : patients)
-        out.push_back(
-            QVariantMap{{QStringLiteral("value"), json::text(p, "id")},
-                        {QStringLiteral("label"),
-                         json::isAbsent(p, "nombre") ? QStringLiteral("—") : json::text(p, "nombre")}});
-    return out;
+    return patientChoiceOptions(patients);
 }
 
 int AppointmentForm::patientIndex(const JsonList& patients) const {

@@ -1,6 +1,7 @@
 #include "domain/ClinicalRecords.h"
 
 #include "domain/Formats.h"
+#include "domain/Patients.h"
 #include "net/Errors.h"
 
 #include <QRegularExpression>
@@ -299,14 +300,7 @@ QStringList ClinicalRecordForm::tabTitles() {
 }
 
 QVariantList ClinicalRecordForm::patientOptions(const JsonList& patients) {
-    QVariantList out;
-    out.reserve(qsizetype(patients.size()));
-    for (const Json& p : patients) {
-        const QString nombre = json::text(p, "nombre");
-        out.push_back(QVariantMap{{QStringLiteral("value"), json::text(p, "id")},
-                                  {QStringLiteral("label"), json::isAbsent(p, "nombre") ? kDash : nombre}});
-    }
-    return out;
+    return patientChoiceOptions(patients);
 }
 
 int ClinicalRecordForm::patientIndex(const JsonList& patients) const {

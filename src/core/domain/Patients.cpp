@@ -220,6 +220,45 @@ QList<int> filterPatients(const JsonList& patients, const QString& search) {
     return out;
 }
 
+QVariantList patientChoiceOptions(const JsonList& patients) {
+    QVariantList out;
+    out.reserve(qsizetype(patients.size()));
+    for (const Json& p : patients) {
+        const QString number = json::text(p, "documentNumber");
+        const QString detail = number.isEmpty() ? QString()
+                                                : patientDocumentShortLabel(json::text(p, "documentType")) +
+                                                      QStringLiteral(": ") + number;
+        out.push_back(QVariantMap{{QStringLiteral("value"), json::text(p, "id")},
+                                  {QStringLiteral("label"), orWhenAbsent(p, "nombre", QStringLiteral("—"))},
+                                  {QStringLiteral("detail"), detail}});
+    }
+    return out;
+}
+
+PatientChoiceIndex::PatientChoiceIndex(const QVariantList& options) {
+    m_words.reserve(std::size_t(options.size()));
+    for (const QVariant& option : options) {
+        const QVariantMap entry = option.toMap();
+        m_words.push_back(searchtext::words(entry.value(QStringLiteral("label")).toString() + QLatin1Char(' ') +
+                                            entry.value(QStringLiteral("detail")).toString()));
+    }
+}
+
+QList<int> PatientChoiceIndex::match(const QString& query, int limit) const {
+    QList<int> out;
+    const QStringList queryWords = searchtext::words(query);
+    for (std::size_t i = 0; i < m_words.size() && out.size() < limit; ++i)
+        if (searchtext::matches(m_words[i], queryWords))
+            out.push_back(int(i));
+    return out;
+}
+
+int PatientChoiceIndex::count(const QString& query) const {
+    const QStringList queryWords = searchtext::words(query);
+    return int(std::count_if(m_words.begin(), m_words.end(),
+                             [&](const QStringList& words) { return searchtext::matches(words, queryWords); }));
+}
+
 namespace patientdetail {
 
 QString title(const Json& patient) {

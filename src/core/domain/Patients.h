@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 // A kind of Peruvian identity document and the limits of its number.
 struct PatientDocumentType {
@@ -120,6 +121,25 @@ struct PatientSearchKey {
 };
 // Positions in `patients` that match the search text, in list order.
 QList<int> filterPatients(const JsonList& patients, const QString& search);
+
+// The patient field of the appointment and consultation forms: one entry per patient, in list
+// order, {value: the id, label: `nombre` ("—" when absent), detail: short label + ": " + number
+// (empty without a number)}, so that two patients of the same name can be told apart.
+QVariantList patientChoiceOptions(const JsonList& patients);
+
+// The typed search of that field, with the patients search's rule over label and detail. The
+// words are folded once, when the options change, not on every keystroke.
+class PatientChoiceIndex {
+public:
+    explicit PatientChoiceIndex(const QVariantList& options = {});
+    // Positions in the options that match `query`, in order, at most `limit` of them.
+    QList<int> match(const QString& query, int limit) const;
+    // How many options match `query`.
+    int count(const QString& query) const;
+
+private:
+    std::vector<QStringList> m_words;
+};
 
 // The patient page's texts.
 namespace patientdetail {

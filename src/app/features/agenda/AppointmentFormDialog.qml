@@ -32,7 +32,7 @@ AppDialog {
             width: parent.width
             spacing: 14
 
-            SelectField {
+            PatientSearchField {
                 objectName: "appointmentPatientField"
                 Layout.fillWidth: true
                 focus: true

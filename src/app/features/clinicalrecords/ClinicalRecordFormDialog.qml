@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Sanvira
 
 // "Nueva atención (SOAP)" / "Editar atención (SOAP)": the patient (when there is a choice), the
@@ -20,11 +19,7 @@ AppDialog {
     closePolicy: Popup.NoAutoClose
     padding: hostWidth < 600 ? 16 : 24
 
-    // Presses outside the dialog land on the window's overlay, known once the dialog is shown.
-    property Item windowOverlay: null
-
     onOpened: {
-        windowOverlay = body.overlayNow()
         // The first keystrokes land in the first text of the consultation.
         if (form && form.tab === 0)
             firstField.takeFocus()
@@ -32,13 +27,17 @@ AppDialog {
 
     Shortcut {
         sequence: "Esc"
-        enabled: dialog.opened && dialog.form !== null && !dialog.form.covered
+        enabled: dialog.opened && dialog.form !== null && !dialog.form.covered && !patientField.listOpen
         onActivated: dialog.form.requestClose()
     }
-    Connections {
-        target: dialog.windowOverlay
-        function onPressed() {
-            if (dialog.opened && dialog.form && !dialog.form.covered)
+    // A press outside the dialog (on the scrim) asks too; one inside is the form's own.
+    PressWatcher {
+        window: dialog.opened ? dialog.contentItem.Window.window : null
+        onPressed: (point) => {
+            if (!dialog.opened || !dialog.form || dialog.form.covered || patientField.listOpen || !dialog.background)
+                return
+            const local = dialog.background.mapFromItem(null, point.x, point.y)
+            if (!dialog.background.contains(local))
                 dialog.form.requestClose()
         }
     }
@@ -56,7 +55,6 @@ AppDialog {
     // The dialog's only child, so the dialog takes its size: 560 × 520, less on small windows.
     Item {
         id: body
-        function overlayNow(): Item { return T.Overlay.overlay }
         anchors.fill: parent
         implicitWidth: Math.min(560, dialog.hostWidth - 2 * dialog.padding - 24)
         implicitHeight: Math.min(520, dialog.hostHeight - 190)
@@ -65,7 +63,8 @@ AppDialog {
             anchors.fill: parent
             spacing: 12
 
-            SelectField {
+            PatientSearchField {
+                id: patientField
                 objectName: "recordPatientField"
                 Layout.fillWidth: true
                 visible: dialog.form ? dialog.form.hasPatientChoice : false
