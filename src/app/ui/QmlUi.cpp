@@ -8,12 +8,16 @@
 
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
+#include "net/Errors.h"
 #include "services/PrescriptionPdfService.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
+#include <QHash>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -30,6 +34,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcUi, "sanvira.ui")
 
@@ -43,6 +48,114 @@ public:
 public Q_SLOTS:
     void onDone(const QVariant& answer) { completion.resolve(answer); }
 };
+
+QString fileDialogFailedText() {
+    return QStringLiteral("No se pudo abrir el diálogo de archivos");
+}
+
+// The file dialogs of QtQuick.Dialogs: objects with a parent window instead of a parent item.
+bool isWindowDialog(const QObject* object) {
+    return object->metaObject()->indexOfProperty("parentWindow") >= 0;
+}
+
+QString noViewerText(const QMimeType& type) {
+    if (type.inherits(QStringLiteral("application/pdf")))
+        return QStringLiteral("No hay un programa instalado para abrir archivos PDF. Use «Guardar como…» o «Imprimir».");
+    return QStringLiteral("No hay un programa instalado para abrir este documento. Use «Guardar como…».");
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+// The keys of one group ("[Desktop Entry]", "[Added Associations]") of a desktop entry or
+// mimeapps.list file; nothing when the file cannot be read.
+QHash<QString, QString> groupOf(const QString& path, const QString& group) {
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
+            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return values;
+}
+
+// The installed applications by desktop-file id (the path under applications/ with '-' for '/');
+// the first folder of the search path that has an id wins, as it does for the launchers.
+QHash<QString, QString> installedApplications() {
+    QHash<QString, QString> applications;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+        const QDir dir(folder);
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QString id = dir.relativeFilePath(path);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            if (!applications.contains(id))
+                applications.insert(id, path);
+        }
+    }
+    return applications;
+}
+
+bool isLaunchable(const QHash<QString, QString>& entry) {
+    return entry.value(QStringLiteral("Hidden")) != QLatin1String("true") &&
+           entry.value(QStringLiteral("Type"), QStringLiteral("Application")) == QLatin1String("Application") &&
+           !entry.value(QStringLiteral("Exec")).isEmpty();
+}
+
+// Whether the desktop has an application for the type: one whose entry declares it, or one
+// associated with it by a mimeapps.list. xdg-open answers "done" whether or not anything opens,
+// so this is the only way to know beforehand.
+bool desktopCanOpen(const QMimeType& type) {
+    // Inside a sandbox the host's applications are not visible; its portal opens the file.
+    if (QFile::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP"))
+        return true;
+    QStringList names = type.aliases();
+    names.prepend(type.name());
+    const QHash<QString, QString> applications = installedApplications();
+    QStringList lists;
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
+        lists << folder + QStringLiteral("/mimeapps.list");
+    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
+        lists << folder + QStringLiteral("/mimeapps.list");
+    for (const QString& list : std::as_const(lists)) {
+        for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
+            const QHash<QString, QString> associations = groupOf(list, group);
+            for (const QString& name : std::as_const(names)) {
+                for (const QString& id : associations.value(name).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                    if (applications.contains(id) && isLaunchable(groupOf(applications.value(id), QStringLiteral("Desktop Entry"))))
+                        return true;
+                }
+            }
+        }
+    }
+    for (const QString& path : applications) {
+        const QHash<QString, QString> entry = groupOf(path, QStringLiteral("Desktop Entry"));
+        if (!isLaunchable(entry))
+            continue;
+        const QStringList declared = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& name : std::as_const(names)) {
+            if (declared.contains(name))
+                return true;
+        }
+    }
+    return false;
+}
+#else
+// Elsewhere the system's answer to the launch says whether something opened it.
+bool desktopCanOpen(const QMimeType&) {
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -99,8 +212,13 @@ QObject* QmlUi::create(const QString& component, QObject* state, QVariantMap pro
         qCWarning(lcUi).noquote() << factory.errorString();
         return nullptr;
     }
-    // Popups and pages are positioned in the host; a native dialog (the file picker) has no item parent.
-    if (object->metaObject()->indexOfProperty("parent") >= 0)
+    // Popups and pages are positioned in the host. A file dialog is a window: without the
+    // application's window as its parent, Qt Quick's own dialog has nowhere to show (its open()
+    // does nothing) and a native one floats unowned; it is given before completion, where the
+    // dialog would otherwise look for one while it has no parent yet.
+    if (isWindowDialog(object))
+        properties.insert(QStringLiteral("parentWindow"), QVariant::fromValue(static_cast<QWindow*>(m_host->window())));
+    else if (object->metaObject()->indexOfProperty("parent") >= 0)
         properties.insert(QStringLiteral("parent"), QVariant::fromValue(parentItem));
     factory.setInitialProperties(object, properties);
     factory.completeCreate();
@@ -135,7 +253,11 @@ QCoro::Task<QVariant> QmlUi::present(QString component, QObject* state, QVariant
     QPointer<QObject> object = create(component, state, properties, isPage);
     if (!object)
         co_return QVariant();
+    const QVariant answer = co_await answerOf(object, state);
+    co_return answer;
+}
 
+QCoro::Task<QVariant> QmlUi::answerOf(QPointer<QObject> object, QObject* state) {
     auto* relay = new DoneRelay;
     Completion<QVariant> done = relay->completion;
     QObject::connect(object, SIGNAL(done(QVariant)), relay, SLOT(onDone(QVariant)));
@@ -155,6 +277,22 @@ QCoro::Task<QVariant> QmlUi::present(QString component, QObject* state, QVariant
     if (object)
         object->deleteLater();
     co_return answer;
+}
+
+QCoro::Task<QUrl> QmlUi::chooseFile(QString component, QVariantMap properties) {
+    QPointer<QObject> object = create(component, nullptr, properties, false);
+    // open() either shows the dialog at once or leaves it hidden and never answers (no window to
+    // show Qt Quick's dialog in, a platform dialog that refused): that is told, not waited for.
+    if (!object || !object->property("visible").toBool()) {
+        qCWarning(lcUi) << component << "could not be shown";
+        if (object) {
+            m_open.removeAll(object.data());
+            object->deleteLater();
+        }
+        throw SanviraError(fileDialogFailedText());
+    }
+    const QVariant answer = co_await answerOf(object, nullptr);
+    co_return answer.toUrl();
 }
 
 QCoro::Task<QVariant> QmlUi::dialog(QString component, QObject* state, QVariantMap properties) {
@@ -211,8 +349,7 @@ void QmlUi::copyToClipboard(QString text) {
 
 QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringList nameFilters) {
     QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("nameFilters"), nameFilters}};
-    const QVariant answer = co_await present(component::filePickerDialog, nullptr, properties, false);
-    const QUrl url = answer.toUrl();
+    const QUrl url = co_await chooseFile(component::filePickerDialog, properties);
     if (!url.isValid() || !url.isLocalFile())
         co_return std::nullopt;
     QFile file(url.toLocalFile());
@@ -241,22 +378,30 @@ bool QmlUi::removeDocumentCopies() {
 }
 
 QCoro::Task<bool> QmlUi::openDocument(QByteArray bytes, QString fileName) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(fileName, bytes);
+    // Asked first: with no viewer nothing is written, and the user learns why nothing opens.
+    if (!desktopCanOpen(type))
+        throw SanviraError(noViewerText(type));
     PrescriptionPdf document;
     document.bytes = std::move(bytes);
     document.fileName = fileName;
     const QString path = PrescriptionPdfService::writePrivateCopy(document, documentsFolder());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw std::runtime_error("No se encontró un programa para abrir el documento");
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        QFile::remove(path);
+        throw SanviraError(noViewerText(type));
+    }
     co_return true;
 }
 
 QCoro::Task<bool> QmlUi::saveDocument(QByteArray bytes, QString suggestedName, QStringList nameFilters) {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A folder that is not there would show as an empty, unusable place.
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     QVariantMap properties{{QStringLiteral("suggestedFile"), QUrl::fromLocalFile(QDir(folder).filePath(suggestedName))},
                            {QStringLiteral("suggestedFolder"), QUrl::fromLocalFile(folder)},
                            {QStringLiteral("nameFilters"), nameFilters}};
-    const QVariant answer = co_await present(component::saveFileDialog, nullptr, properties, false);
-    const QUrl url = answer.toUrl();
+    const QUrl url = co_await chooseFile(component::saveFileDialog, properties);
     if (!url.isValid() || !url.isLocalFile())
         co_return false;
     // Written whole or not at all: an interrupted write leaves the earlier file in place.

@@ -10,7 +10,9 @@ class AuthService;
 
 // The Ui of the running application: dialogs and bottom sheets are popups in the window's overlay,
 // pages lie over the whole window, the message bar sits at the bottom; all of them live in the
-// window's UiHost item, which registers itself here when it is created.
+// window's UiHost item, which registers itself here when it is created. The file dialogs
+// (QtQuick.Dialogs: the platform's own, or Qt Quick's where the platform has none) are windows
+// rather than items: each gets the host's window as its parent window.
 class QmlUi : public QObject, public Ui {
     Q_OBJECT
 public:
@@ -51,6 +53,11 @@ public:
 
 private:
     QCoro::Task<QVariant> present(QString component, QObject* state, QVariantMap properties, bool isPage);
+    // Resolves with the component's done(answer), or nothing once it is gone.
+    static QCoro::Task<QVariant> answerOf(QPointer<QObject> object, QObject* state);
+    // One of the file dialogs: the chosen file, or an empty URL when cancelled; a dialog that
+    // could not be made or shown fails with a readable text instead of never answering.
+    QCoro::Task<QUrl> chooseFile(QString component, QVariantMap properties);
 
     QPointer<QQuickItem> m_host;
     QMetaObject::Connection m_session;
