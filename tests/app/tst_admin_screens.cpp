@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QAccessible>
 
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
@@ -277,6 +278,15 @@ private Q_SLOTS:
         // Shown again only through a whole reload.
         QCOMPARE(loading.count(), 2);
         QVERIFY(!screen.onlineBooking());
+        QCOMPARE(clinic.ui().messages.last().text,
+                 QStringLiteral("Reservas online desactivadas: el enlace público ya no acepta reservas"));
+        // The link stays in view, marked inactive, and is no longer copied.
+        QVERIFY(screen.hasBookingLink());
+        QCOMPARE(screen.inactiveLinkText(), QStringLiteral("Inactivo"));
+        const int messagesBefore = clinic.ui().messages.size();
+        screen.copyLink();
+        QCOMPARE(clinic.ui().clipboard.size(), 1);
+        QCOMPARE(clinic.ui().messages.size(), messagesBefore);
 
         Json booking = Json::object();
         booking["fecha"] = "2025-03-06";
@@ -289,7 +299,106 @@ private Q_SLOTS:
 
         await(screen._toggleOnlineBooking(true));
         QVERIFY(screen.onlineBooking());
+        QCOMPARE(clinic.ui().messages.last().text, QStringLiteral("Reservas online activadas"));
         QVERIFY(json::text(await(visitor.book(slug, booking)), "estado").size() > 0);
+    }
+
+    // In the real window: the link of a clinic without online booking is greyed, marked
+    // "Inactivo" and has no copy button; switched on again it is the plain link.
+    void anInactiveLinkShowsSo() {
+        Clinic clinic(m_backend);
+        Workspace workspace(clinic);
+        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        QVERIFY(screen);
+        auto shown = [&](const char* name) {
+            const QList<QQuickItem*> found = workspace.app.items(
+                [&](QQuickItem* item) { return item->objectName() == QLatin1String(name) && item->isVisible(); });
+            return found.size() == 1;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return shown("bookingLink"); }, 10000));
+        QVERIFY(shown("copyBookingLink"));
+        QVERIFY(!shown("bookingLinkInactive"));
+        await(screen->_toggleOnlineBooking(false));
+        QVERIFY(QTest::qWaitFor([&] { return shown("bookingLinkInactive"); }, 10000));
+        QVERIFY(shown("bookingLink"));
+        QVERIFY(!shown("copyBookingLink"));
+        await(screen->_toggleOnlineBooking(true));
+        QVERIFY(QTest::qWaitFor([&] { return shown("copyBookingLink"); }, 10000));
+        QVERIFY(!shown("bookingLinkInactive"));
+    }
+
+    // The opening days and the holidays switch: Monday to Saturday and holidays closed at first,
+    // each change stored at once and shown from the backend's reply; the last open day stays.
+    void theOpeningDaysAreEditedAndSaved() {
+        Clinic clinic(m_backend);
+        setRole(QStringLiteral("owner"));
+        ClinicAdminScreenState screen;
+        await(screen._load(false));
+        auto chips = [&] {
+            QStringList out;
+            for (const QVariant& chip : screen.dayChips()) {
+                const QVariantMap m = chip.toMap();
+                out << m["label"].toString() + (m["checked"].toBool() ? "+" : "-");
+            }
+            return out;
+        };
+        auto stored = [&] {
+            const Json meta = await(clinic.providers->clinic()->getClinic())["meta"];
+            return QString::fromStdString(meta["diasAtencion"].dump() + " " + meta["atiendeFeriados"].dump());
+        };
+        QCOMPARE(chips(), (QStringList{"Lu+", "Ma+", "Mi+", "Ju+", "Vi+", "Sá+", "Do-"}));
+        QCOMPARE(screen.dayChips().at(2).toMap()["name"].toString(), QStringLiteral("Miércoles"));
+        QCOMPARE(screen.hoursLine(), QStringLiteral("Horario: 09:00 – 18:00"));
+        QVERIFY(!screen.openOnHolidays());
+        QCOMPARE(stored(), QStringLiteral("[1,2,3,4,5,6] false"));
+
+        QSignalSpy loading(&screen, &ScreenState::loadingChanged);
+        await(screen._setDayOpen(7, true));
+        await(screen._setDayOpen(1, false));
+        await(screen._setOpenOnHolidays(true));
+        QCOMPARE(chips(), (QStringList{"Lu-", "Ma+", "Mi+", "Ju+", "Vi+", "Sá+", "Do+"}));
+        QVERIFY(screen.openOnHolidays());
+        QCOMPARE(stored(), QStringLiteral("[2,3,4,5,6,7] true"));
+        QCOMPARE(loading.count(), 0); // applied from the reply: the content stays
+        QVERIFY(!screen.savingDays());
+
+        for (int day : {2, 3, 4, 5, 6})
+            await(screen._setDayOpen(day, false));
+        QCOMPARE(stored(), QStringLiteral("[7] true"));
+        await(screen._setDayOpen(7, false));
+        QCOMPARE(clinic.ui().messages.last().text, QStringLiteral("Debe quedar al menos un día de atención"));
+        QCOMPARE(stored(), QStringLiteral("[7] true"));
+        QCOMPARE(chips().last(), QStringLiteral("Do+"));
+    }
+
+    // In the real window: a chip pressed is stored; the holidays switch too.
+    void theDayChipsAndTheSwitchInTheWindow() {
+        Clinic clinic(m_backend);
+        Workspace workspace(clinic, QSize(1280, 1000));
+        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        QVERIFY(screen);
+        auto item = [&](const QString& name) -> QQuickItem* {
+            const QList<QQuickItem*> found = workspace.app.items(
+                [&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
+            return found.size() == 1 ? found.first() : nullptr;
+        };
+        auto click = [&](QQuickItem* target) {
+            QVERIFY(target);
+            const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+            QTest::mouseClick(target->window(), Qt::LeftButton, {}, centre);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return item("dayChip_7") != nullptr; }, 10000));
+        QCOMPARE(item("dayChip_7")->property("checked").toBool(), false);
+        QAccessibleInterface* sunday = QAccessible::queryAccessibleInterface(item("dayChip_7"));
+        QVERIFY(sunday);
+        QCOMPARE(sunday->text(QAccessible::Name), QStringLiteral("Domingo"));
+        click(item("dayChip_7"));
+        QVERIFY(QTest::qWaitFor([&] { return item("dayChip_7") && item("dayChip_7")->property("checked").toBool(); }, 10000));
+        click(item("holidaysSwitch"));
+        QVERIFY(QTest::qWaitFor([&] { return screen->openOnHolidays(); }, 10000));
+        const Json meta = await(clinic.providers->clinic()->getClinic())["meta"];
+        QCOMPARE(QString::fromStdString(meta["diasAtencion"].dump()), QStringLiteral("[1,2,3,4,5,6,7]"));
+        QCOMPARE(QString::fromStdString(meta["atiendeFeriados"].dump()), QStringLiteral("true"));
     }
 
     void cancellingADialogSendsNothing_data() {
@@ -568,8 +677,17 @@ private Q_SLOTS:
         QVERIFY(clinic.ui().messages.isEmpty());
     }
 
-    // In the real window: a reload of the clinic screen makes the card anew, typed secrets gone.
-    void aReloadMakesTheCardAnew() {
+    // In the real window: a reload of the clinic screen makes the card anew, and the new card
+    // shows what was typed and chosen in the old one (secrets and certificate included); a save
+    // then sends it.
+    void aReloadKeepsWhatTheCardHolds_data() {
+        QTest::addColumn<QString>("reload");
+        QTest::newRow("pull to refresh") << "refresh";
+        QTest::newRow("booking switched off") << "booking";
+        QTest::newRow("new location") << "location";
+    }
+    void aReloadKeepsWhatTheCardHolds() {
+        QFETCH(QString, reload);
         Clinic clinic(m_backend);
         Workspace workspace(clinic);
         auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
@@ -588,8 +706,29 @@ private Q_SLOTS:
             },
             10000));
         QCOMPARE(screen->view(), QStringLiteral("content"));
+        const QByteArray p12 = makePkcs12("Firma-2026-xyz");
+        card->setRuc(QStringLiteral("20123456789"));
+        card->setRazonSocial(QStringLiteral("Clínica Sol SAC"));
+        card->setDireccion(QStringLiteral("Av. El Sol 123, Lima"));
+        card->setSolUser(QStringLiteral("MODDATOS"));
         card->setSolPass(QStringLiteral("Sol-Secreta-77"));
-        screen->refresh();
+        card->setCertificadoPassword(QStringLiteral("Firma-2026-xyz"));
+        card->setSerieBoleta(QStringLiteral("B002"));
+        clinic.ui().answer(file(QStringLiteral("firma.p12"), p12));
+        await(card->_pickCertificate());
+
+        if (reload == QLatin1String("refresh")) {
+            screen->refresh();
+        } else if (reload == QLatin1String("booking")) {
+            screen->setOnlineBooking(false);
+        } else {
+            clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+                if (auto* form = qobject_cast<NewLocationState*>(state))
+                    form->setNombre(QStringLiteral("Sede Norte"));
+                co_return QVariant(true);
+            });
+            screen->addLocation();
+        }
         QVERIFY(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
         BillingConfigCardState* fresh = nullptr;
         QVERIFY(QTest::qWaitFor(
@@ -598,7 +737,22 @@ private Q_SLOTS:
                 return fresh && !fresh->loading();
             },
             10000));
-        QVERIFY(fresh->solPass().isEmpty());
+        QCOMPARE(fresh->ruc(), QStringLiteral("20123456789"));
+        QCOMPARE(fresh->razonSocial(), QStringLiteral("Clínica Sol SAC"));
+        QCOMPARE(fresh->direccion(), QStringLiteral("Av. El Sol 123, Lima"));
+        QCOMPARE(fresh->solUser(), QStringLiteral("MODDATOS"));
+        QCOMPARE(fresh->solPass(), QStringLiteral("Sol-Secreta-77"));
+        QCOMPARE(fresh->certificadoPassword(), QStringLiteral("Firma-2026-xyz"));
+        QCOMPARE(fresh->serieBoleta(), QStringLiteral("B002"));
+        QCOMPARE(fresh->certificateButtonText(), QStringLiteral("firma.p12"));
+
+        await(fresh->_save());
+        QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Clínica registrada en ApisPeru con su RUC"));
+        const Json stored = await(clinic.providers->billing()->getConfig());
+        QCOMPARE(json::text(stored, "ruc"), QStringLiteral("20123456789"));
+        QCOMPARE(json::text(stored, "razonSocial"), QStringLiteral("Clínica Sol SAC"));
+        QCOMPARE(json::text(stored["series"], "boleta"), QStringLiteral("B002"));
+        QVERIFY(fresh->ready());
     }
 
     // ---- Profile --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "features/booking/PublicBookingScreenState.h"
 #include "features/portal/PatientPortalScreenState.h"
 #include "services/ClinicService.h"
+#include "ui/PickerStates.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -781,6 +782,95 @@ private Q_SLOTS:
         pickDay(ui, *again.choice(), kDay);
         QVERIFY(!again.choice()->times().contains("16:30"));
         QVERIFY(again.choice()->times().contains("15:00"));
+    }
+
+    // Both booking pages grey the days their clinic is closed: Sundays and the holidays in the
+    // 60 days offered (Jueves and Viernes Santo 2025) by default, Sundays opened when the clinic
+    // opens them. The picker's own state is what the user sees.
+    void theCalendarGreysClosedDays_data() {
+        QTest::addColumn<bool>("portalPage");
+        QTest::addColumn<bool>("sundays");
+        QTest::newRow("public page") << false << false;
+        QTest::newRow("portal request") << true << false;
+        QTest::newRow("public page, open on Sundays") << false << true;
+    }
+    void theCalendarGreysClosedDays() {
+        QFETCH(bool, portalPage);
+        QFETCH(bool, sundays);
+        Clinic clinic(m_backend);
+        if (sundays) {
+            Json days = Json::object();
+            days["diasAtencion"] = Json::array({1, 2, 3, 4, 5, 6, 7});
+            await(clinic.providers->clinic()->updateClinic(days));
+        }
+        PublicBookingScreenState booking;
+        PatientPortalScreenState portal;
+        BookingChoiceState* choice = nullptr;
+        if (portalPage) {
+            portal.setToken(portalToken(clinic, clinic.patient("Ana Quispe", "40000001")));
+            await(portal._load(false));
+            choice = portal.bookingForm();
+        } else {
+            booking.setSlug(slugOf(clinic));
+            await(booking._load(false));
+            choice = booking.choice();
+        }
+        QVERIFY(choice);
+        const QDate sunday(2025, 3, 9), monday(2025, 3, 10), goodFriday(2025, 4, 18), holyThursday(2025, 4, 17);
+        // What the user sees in the picker, noted while it is open.
+        QDate chosen, afterGreyedPick;
+        QList<bool> selectable; // Sunday, Monday, Jueves Santo, Viernes Santo, Sábado 19 April
+        std::optional<bool> sundayCell;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* picker = qobject_cast<DatePickerState*>(state);
+            if (!picker)
+                co_return QVariant();
+            for (const QDate& day : {sunday, monday, holyThursday, goodFriday, QDate(2025, 4, 19)})
+                selectable << picker->isSelectable(day);
+            CalendarDaysModel* days = picker->days();
+            for (int row = 0; row < days->rowCount(); ++row)
+                if (days->dateAt(row) == sunday)
+                    sundayCell = days->index(row).data(CalendarDaysModel::SelectableRole).toBool();
+            // Choosing a greyed day changes nothing.
+            picker->select(goodFriday);
+            afterGreyedPick = picker->selected();
+            picker->select(sundays ? sunday : monday);
+            picker->accept();
+            chosen = picker->selected();
+            co_return QVariant();
+        });
+        await(choice->_pickDate());
+        QCOMPARE(selectable, (QList<bool>{sundays, true, false, false, true}));
+        QCOMPARE(sundayCell, std::optional<bool>(sundays));
+        QCOMPARE(afterGreyedPick, QDate(2025, 3, 5));
+        QCOMPARE(chosen, sundays ? sunday : monday);
+        QCOMPARE(choice->dayButtonLabel(), sundays ? QStringLiteral("domingo 9 marzo 2025") : QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(choice->times().size(), 18);
+    }
+
+    // The picker opens on the nearest open day: today (a Wednesday here) when open, else the
+    // next one. With only Sundays open it opens on 2025-03-09.
+    void thePickerOpensOnAnOpenDay() {
+        Clinic clinic(m_backend);
+        Json days = Json::object();
+        days["diasAtencion"] = Json::array({7});
+        await(clinic.providers->clinic()->updateClinic(days));
+        PublicBookingScreenState booking;
+        booking.setSlug(slugOf(clinic));
+        await(booking._load(false));
+        QDate opened;
+        bool acceptable = false;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            if (auto* picker = qobject_cast<DatePickerState*>(state)) {
+                opened = picker->selected();
+                acceptable = picker->canAccept();
+            }
+            co_return QVariant();
+        });
+        await(booking.choice()->_pickDate());
+        QCOMPARE(opened, QDate(2025, 3, 9));
+        QVERIFY(acceptable);
+        QVERIFY(!booking.choice()->choice().day()); // dismissed: nothing chosen
     }
 
     // Name and telephone are required (after trimming): a message, and nothing sent.

@@ -265,6 +265,32 @@ private Q_SLOTS:
             QCOMPARE(*error, QString("Nombre y teléfono son obligatorios"));
     }
 
+    // The days the calendar offers: the clinic's weekdays minus its closed dates. An info
+    // without the keys (an older backend) or with nothing usable closes nothing.
+    void openDays_data() {
+        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QString>("open"); // 2025-03-08 (Sat) to 2025-03-10 (Mon), '+' open
+        QTest::newRow("Monday to Saturday") << QByteArray(R"({"diasAtencion":[1,2,3,4,5,6],"diasCerrados":[]})") << "+-+";
+        QTest::newRow("a holiday closed") << QByteArray(R"({"diasAtencion":[1,2,3,4,5,6],"diasCerrados":["2025-03-10"]})")
+                                          << "+--";
+        QTest::newRow("Sundays only") << QByteArray(R"({"diasAtencion":[7]})") << "-+-";
+        QTest::newRow("no keys") << QByteArray("{}") << "+++";
+        QTest::newRow("empty list") << QByteArray(R"({"diasAtencion":[]})") << "+++";
+        QTest::newRow("nothing valid") << QByteArray(R"({"diasAtencion":[0,"1",9,1.5]})") << "+++";
+        QTest::newRow("a bad date ignored") << QByteArray(R"({"diasAtencion":[6],"diasCerrados":["10/03/2025",null,3]})")
+                                            << "+--";
+    }
+    void openDays() {
+        QFETCH(QByteArray, info);
+        QFETCH(QString, open);
+        const OpenDays days = OpenDays::from(Json::parse(info.toStdString()));
+        QString got;
+        for (QDate d(2025, 3, 8); d <= QDate(2025, 3, 10); d = d.addDays(1))
+            got += days.isOpen(d) ? QLatin1Char('+') : QLatin1Char('-');
+        QCOMPARE(got, open);
+        QVERIFY(!days.isOpen(QDate()));
+    }
+
     void noTimesTexts() {
         QCOMPARE(portalNoTimesText(), QString("Sin horarios disponibles."));
         QCOMPARE(publicNoTimesText(), QString("No hay horarios disponibles para esta fecha."));

@@ -162,6 +162,70 @@ private Q_SLOTS:
         QCOMPARE(form.environmentIndex(), 0);
     }
 
+    // A reload of the card fills only what was not typed since the last save; after a save the
+    // stored values come back.
+    void billingLoadKeepsEdits() {
+        BillingConfigForm form;
+        const Json stored = J(R"({"ruc":"20123456789","razonSocial":"Sol SAC","direccion":"Av. Sol 1",
+                                  "environment":"beta","series":{"boleta":"B001","factura":"F001"}})");
+        form.applyLoaded(stored);
+        form.razonSocial = "Sol Médica SAC";
+        form.markEdited(BillingConfigForm::Field::razonSocial);
+        form.serieFactura = "F009";
+        form.markEdited(BillingConfigForm::Field::serieFactura);
+        form.chooseEnvironment("produccion");
+        form.solPass = "clave";
+        form.applyLoaded(stored);
+        QCOMPARE(form.razonSocial, QString("Sol Médica SAC"));
+        QCOMPARE(form.serieFactura, QString("F009"));
+        QCOMPARE(form.environment(), QString("produccion"));
+        QCOMPARE(form.direccion, QString("Av. Sol 1"));
+        QCOMPARE(form.solPass, QString("clave"));
+        form.clearEdits();
+        form.applyLoaded(stored);
+        QCOMPARE(form.razonSocial, QString("Sol SAC"));
+        QCOMPARE(form.serieFactura, QString("F001"));
+        QCOMPARE(form.environment(), QString("beta"));
+    }
+
+    // The opening days as the clinic screen shows and changes them.
+    void openingDays_data() {
+        QTest::addColumn<QByteArray>("meta");
+        QTest::addColumn<QList<int>>("days");
+        QTest::addColumn<bool>("holidays");
+        QTest::newRow("missing: Monday to Saturday") << QByteArray("{}") << QList<int>{1, 2, 3, 4, 5, 6} << false;
+        QTest::newRow("stored") << QByteArray(R"({"diasAtencion":[7,1,3],"atiendeFeriados":true})") << QList<int>{1, 3, 7}
+                                << true;
+        QTest::newRow("repeated and invalid left out")
+            << QByteArray(R"({"diasAtencion":[2,2,0,8,"3"],"atiendeFeriados":"si"})") << QList<int>{2} << false;
+        QTest::newRow("nothing valid") << QByteArray(R"({"diasAtencion":[]})") << QList<int>{1, 2, 3, 4, 5, 6} << false;
+    }
+    void openingDays() {
+        QFETCH(QByteArray, meta);
+        QFETCH(QList<int>, days);
+        QFETCH(bool, holidays);
+        Json clinic = Json::object();
+        clinic["meta"] = Json::parse(meta.toStdString());
+        const clinic::ClinicView v = clinic::ClinicView::from(clinic);
+        QCOMPARE(v.openDays, days);
+        QCOMPARE(v.openOnHolidays, holidays);
+    }
+
+    void toggledDays() {
+        using clinic::toggledDays;
+        QCOMPARE(toggledDays({1, 2, 3}, 7, true), std::optional<QList<int>>(QList<int>{1, 2, 3, 7}));
+        QCOMPARE(toggledDays({7, 1}, 4, true), std::optional<QList<int>>(QList<int>{1, 4, 7}));
+        QCOMPARE(toggledDays({1, 2, 3}, 2, false), std::optional<QList<int>>(QList<int>{1, 3}));
+        QCOMPARE(toggledDays({1, 2}, 2, true), std::optional<QList<int>>(QList<int>{1, 2}));
+        QVERIFY(!toggledDays({5}, 5, false)); // the last open day stays
+        QVERIFY(!toggledDays({5}, 8, true));
+        QCOMPARE(dump(clinic::openDaysBody({1, 3})), QByteArray(R"({"diasAtencion":[1,3]})"));
+        QCOMPARE(dump(clinic::holidaysBody(true)), QByteArray(R"({"atiendeFeriados":true})"));
+        QCOMPARE(clinic::weekdayChips().size(), 7);
+        QCOMPARE(clinic::weekdayChips().at(5).label, QString("Sá"));
+        QCOMPARE(clinic::weekdayChips().at(6).name, QString("Domingo"));
+    }
+
     void rucCheck_data() {
         QTest::addColumn<QString>("ruc");
         QTest::addColumn<bool>("ok");

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTime>
+#include <QTimeZone>
 
 #include <atomic>
 #include <thread>
@@ -390,6 +391,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, first);
         QFETCH(int, count);
+        // Open every day: the rows are about the range (2025-05-04 is a Sunday).
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"diasAtencion", {1, 2, 3, 4, 5, 6, 7}}}).status, 200);
         const std::string p = s->createPatient(owner, "Ocupado", "", "912345678");
         s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-05"}, {"hora", "11:00"}});
         s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", "2025-03-05"}, {"hora", "12:00"}, {"estado", "cancelada"}});
@@ -401,6 +404,124 @@ private Q_SLOTS:
         QCOMPARE(qs(r.body["available"][0]), first);
         const std::string all = r.body["available"].dump();
         QCOMPARE(all.find("\"11:00\"") == std::string::npos, date == QStringLiteral("2025-03-05"));
+    }
+
+    // Opening days: Monday to Saturday unless changed, holidays closed unless the clinic opens
+    // on them. A closed day offers no time on either page and refuses a request.
+    void openingDaysAreValidated_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("stored"); // diasAtencion after the request, or the error
+        const QString shape = QStringLiteral("Los días de atención deben ser una lista de números del 1 (lunes) al 7 (domingo)");
+        QTest::newRow("unsorted, stored ascending") << R"({"diasAtencion":[7,1,3]})" << 200 << "[1,3,7]";
+        QTest::newRow("every day") << R"({"diasAtencion":[1,2,3,4,5,6,7]})" << 200 << "[1,2,3,4,5,6,7]";
+        QTest::newRow("null leaves them") << R"({"diasAtencion":null})" << 200 << "[1,2,3,4,5,6]";
+        QTest::newRow("empty") << R"({"diasAtencion":[]})" << 400 << "Elija al menos un día de atención";
+        QTest::newRow("zero") << R"({"diasAtencion":[0,1]})" << 400 << shape;
+        QTest::newRow("eight") << R"({"diasAtencion":[8]})" << 400 << shape;
+        QTest::newRow("a name") << R"({"diasAtencion":["lunes"]})" << 400 << shape;
+        QTest::newRow("a real") << R"({"diasAtencion":[1.5]})" << 400 << shape;
+        QTest::newRow("not a list") << R"({"diasAtencion":"1,2"})" << 400 << shape;
+        QTest::newRow("repeated") << R"({"diasAtencion":[1,2,2]})" << 400 << "Día de atención repetido: 2";
+        QTest::newRow("holidays not a bool") << R"({"atiendeFeriados":"si"})" << 400
+                                             << "El campo \"atiendeFeriados\" debe ser verdadero o falso";
+    }
+    void openingDaysAreValidated() {
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, stored);
+        const Json before = s->get("/v1/clinic", owner).body["meta"];
+        QCOMPARE(js(before["diasAtencion"]), QStringLiteral("[1,2,3,4,5,6]"));
+        QCOMPARE(js(before["atiendeFeriados"]), QStringLiteral("false"));
+        const Reply r = s->send("PUT", "/v1/clinic", owner, body.toStdString());
+        QCOMPARE(r.status, status);
+        const Json after = s->get("/v1/clinic", owner).body["meta"];
+        if (status == 200) {
+            QCOMPARE(js(r.body["meta"]["diasAtencion"]), stored);
+            QCOMPARE(js(after["diasAtencion"]), stored);
+        } else {
+            QCOMPARE(qs(r.error()), stored);
+            QCOMPARE(js(after["diasAtencion"]), QStringLiteral("[1,2,3,4,5,6]"));
+        }
+        QCOMPARE(js(after["atiendeFeriados"]), QStringLiteral("false"));
+    }
+
+    void closedDays_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("change"); // PUT /v1/clinic first, "" for none
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("refusal");
+        const QString weekday = QStringLiteral("La clínica no atiende ese día. Elija otra fecha.");
+        const QString holiday = QStringLiteral("La clínica no atiende ese día: es feriado. Elija otra fecha.");
+        const QDate march5(2025, 3, 5), december1(2025, 12, 1), march2027(2027, 3, 1);
+        QTest::newRow("Sunday") << march5 << QDate(2025, 3, 9) << "" << false << weekday;
+        QTest::newRow("Saturday") << march5 << QDate(2025, 3, 8) << "" << true << "";
+        QTest::newRow("Sunday, open every day") << march5 << QDate(2025, 3, 9) << R"({"diasAtencion":[1,2,3,4,5,6,7]})"
+                                                << true << "";
+        QTest::newRow("Monday, closed on Mondays") << march5 << QDate(2025, 3, 10) << R"({"diasAtencion":[2,3,4,5,6]})"
+                                                   << false << weekday;
+        QTest::newRow("Navidad") << december1 << QDate(2025, 12, 25) << "" << false << holiday;
+        QTest::newRow("Navidad, open on holidays") << december1 << QDate(2025, 12, 25) << R"({"atiendeFeriados":true})"
+                                                   << true << "";
+        QTest::newRow("Viernes Santo 2027") << march2027 << QDate(2027, 3, 26) << "" << false << holiday;
+        QTest::newRow("Viernes Santo 2027, open on holidays")
+            << march2027 << QDate(2027, 3, 26) << R"({"atiendeFeriados":true})" << true << "";
+        QTest::newRow("the Monday after Easter 2027") << march2027 << QDate(2027, 3, 29) << "" << true << "";
+        // Opening on holidays does not open a closed weekday: 2027-03-28 is Easter Sunday.
+        QTest::newRow("Easter Sunday, open on holidays") << march2027 << QDate(2027, 3, 28) << R"({"atiendeFeriados":true})"
+                                                         << false << weekday;
+    }
+    void closedDays() {
+        QFETCH(QDate, today);
+        QFETCH(QDate, day);
+        QFETCH(QString, change);
+        QFETCH(bool, open);
+        QFETCH(QString, refusal);
+        setFixedNow(QDateTime(today, QTime(10, 0), QTimeZone("America/Lima")).toSecsSinceEpoch());
+        if (!change.isEmpty())
+            QCOMPARE(s->send("PUT", "/v1/clinic", owner, change.toStdString()).status, 200);
+        const std::string date = day.toString(Qt::ISODate).toStdString();
+        const std::string token = portalToken(s->createPatient(owner, "Lucía", "", "912345678"));
+
+        const Reply pub = s->get("/v1/public/booking/" + slug + "/slots?date=" + date, std::nullopt);
+        const Reply portal = s->get("/v1/portal/slots?token=" + token + "&date=" + date, std::nullopt);
+        QCOMPARE(pub.status, 200);
+        QCOMPARE(portal.status, 200);
+        QCOMPARE(int(pub.body["available"].size()), open ? 18 : 0);
+        QCOMPARE(int(portal.body["available"].size()), open ? 18 : 0);
+
+        const Reply booked = book(date, "09:00");
+        const Reply requested = s->post("/v1/portal/appointments", std::nullopt,
+                                        Json{{"fecha", date}, {"hora", "10:00"}, {"motivo", ""}, {"token", token}});
+        QCOMPARE(booked.status, open ? 201 : 400);
+        QCOMPARE(requested.status, open ? 201 : 400);
+        QCOMPARE(qs(booked.error()), refusal);
+        QCOMPARE(qs(requested.error()), refusal);
+        QCOMPARE(s->get("/v1/appointments?from=" + date + "&to=" + date, owner).items().size(), open ? 2u : 0u);
+    }
+
+    // What the booking pages grey their calendar with: the opening days and the holidays within
+    // the 60 days offered, in the public page's info and the portal's view alike.
+    void theCalendarKnowsTheClosedDays() {
+        setFixedNow(QDateTime(QDate(2025, 12, 1), QTime(10, 0), QTimeZone("America/Lima")).toSecsSinceEpoch());
+        const std::string token = portalToken(s->createPatient(owner, "Lucía", "", "912345678"));
+        // 1 December to 30 January: the two December holidays, Navidad and Año Nuevo.
+        const QString closed = QStringLiteral(R"(["2025-12-08","2025-12-09","2025-12-25","2026-01-01"])");
+        for (const std::string& path : {"/v1/public/booking/" + slug, "/v1/portal/view?token=" + token}) {
+            const Reply r = s->get(path, std::nullopt);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(js(r.body["diasAtencion"]), QStringLiteral("[1,2,3,4,5,6]"));
+            QCOMPARE(js(r.body["atiendeFeriados"]), QStringLiteral("false"));
+            QCOMPARE(js(r.body["diasCerrados"]), closed);
+        }
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"atiendeFeriados", true}, {"diasAtencion", {1, 3, 5}}}).status, 200);
+        for (const std::string& path : {"/v1/public/booking/" + slug, "/v1/portal/view?token=" + token}) {
+            const Reply r = s->get(path, std::nullopt);
+            QCOMPARE(js(r.body["diasAtencion"]), QStringLiteral("[1,3,5]"));
+            QCOMPARE(js(r.body["atiendeFeriados"]), QStringLiteral("true"));
+            QCOMPARE(js(r.body["diasCerrados"]), QStringLiteral("[]"));
+        }
     }
 
     void bookingFindsOrRegistersThePatient() {
@@ -516,6 +637,8 @@ private Q_SLOTS:
         QCOMPARE(int(page.body()), int(publicbooking::PageState::Body::Form));
         QCOMPARE(page.header().hoursLine, QStringLiteral("Horario: 09:00 – 18:00"));
 
+        // The last day, 2025-05-04, is a Sunday: open every day so it offers times.
+        QCOMPARE(s->put("/v1/clinic", owner, Json{{"diasAtencion", {1, 2, 3, 4, 5, 6, 7}}}).status, 200);
         const booking::PickerRange range = booking::pickerRange(clock);
         QCOMPARE(range.first, QDate(2025, 3, 5));
         QCOMPARE(booking::offeredTimes(await(api.slots(clinicSlug, DateFormat::isoDate(range.last)))).size(), 18);

@@ -1,7 +1,8 @@
 import QtQuick
 import Sanvira
 
-// The calendar: one month at a time in the Peruvian locale, days outside the allowed range disabled.
+// The calendar: one month at a time in the Peruvian locale, days outside the allowed range or
+// closed (a clinic's opening days) disabled.
 AppDialog {
     id: dialog
 
@@ -22,6 +23,7 @@ AppDialog {
         TextButton {
             text: dialog.picker ? dialog.picker.acceptText : ""
             strong: true
+            enabled: dialog.picker ? dialog.picker.canAccept : false
             onClicked: dialog.picker.accept()
         }
     }

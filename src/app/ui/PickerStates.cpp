@@ -72,8 +72,8 @@ QHash<int, QByteArray> CalendarDaysModel::roleNames() const {
             {SelectedRole, "selected"}, {TodayRole, "today"},     {AccessibleRole, "accessibleName"}};
 }
 
-DatePickerState::DatePickerState(QDate initial, QDate first, QDate last, QObject* parent)
-    : DialogState(parent), m_first(first), m_last(last) {
+DatePickerState::DatePickerState(QDate initial, QDate first, QDate last, DayFilter open, QObject* parent)
+    : DialogState(parent), m_first(first), m_last(last), m_open(std::move(open)) {
     if (m_first.isValid() && m_last.isValid() && m_last < m_first)
         std::swap(m_first, m_last);
     QDate day = initial.isValid() ? initial : QDate::currentDate();
@@ -81,6 +81,21 @@ DatePickerState::DatePickerState(QDate initial, QDate first, QDate last, QObject
         day = m_first;
     if (m_last.isValid() && day > m_last)
         day = m_last;
+    // A closed day is never offered: the nearest open one, later days first (the filter only
+    // narrows a bounded range, so the search ends).
+    if (m_open && !isSelectable(day) && m_first.isValid() && m_last.isValid()) {
+        for (QDate d = day.addDays(1); d <= m_last; d = d.addDays(1))
+            if (isSelectable(d)) {
+                day = d;
+                break;
+            }
+        if (!isSelectable(day))
+            for (QDate d = day.addDays(-1); d >= m_first; d = d.addDays(-1))
+                if (isSelectable(d)) {
+                    day = d;
+                    break;
+                }
+    }
     m_selected = day;
     m_shown = monthOf(day);
     m_days.refresh();
@@ -123,7 +138,8 @@ bool DatePickerState::canGoNext() const {
 }
 
 bool DatePickerState::isSelectable(QDate day) const {
-    return day.isValid() && (!m_first.isValid() || day >= m_first) && (!m_last.isValid() || day <= m_last);
+    return day.isValid() && (!m_first.isValid() || day >= m_first) && (!m_last.isValid() || day <= m_last) &&
+           (!m_open || m_open(day));
 }
 
 void DatePickerState::select(QDate day) {

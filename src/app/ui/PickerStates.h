@@ -2,6 +2,7 @@
 
 #include "domain/Formats.h"
 #include "ui/DialogState.h"
+#include "ui/Ui.h"
 
 #include <QAbstractListModel>
 #include <QDate>
@@ -47,7 +48,9 @@ private:
     QDate m_firstShown;
 };
 
-// The calendar dialog: one month at a time, days outside [first, last] disabled. Answers the date.
+// The calendar dialog: one month at a time, days outside [first, last] or refused by the day
+// filter disabled. Answers the date. It opens on the allowed day nearest to `initial`, later days
+// first; with no day allowed nothing can be accepted.
 class DatePickerState : public DialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -68,9 +71,10 @@ class DatePickerState : public DialogState {
     Q_PROPERTY(QString nextText READ nextText CONSTANT)
     Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
     Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
+    Q_PROPERTY(bool canAccept READ canAccept NOTIFY changed)
 
 public:
-    DatePickerState(QDate initial, QDate first, QDate last, QObject* parent = nullptr);
+    DatePickerState(QDate initial, QDate first, QDate last, DayFilter open = {}, QObject* parent = nullptr);
 
     CalendarDaysModel* days() { return &m_days; }
     // Two-letter names of the weekdays, Monday first: "lu" … "do".
@@ -107,7 +111,11 @@ public:
     Q_INVOKABLE void select(QDate day);
     Q_INVOKABLE void previousMonth();
     Q_INVOKABLE void nextMonth();
-    Q_INVOKABLE void accept() { finish(m_selected); }
+    bool canAccept() const { return isSelectable(m_selected); }
+    Q_INVOKABLE void accept() {
+        if (canAccept())
+            finish(m_selected);
+    }
     Q_INVOKABLE void cancel() { finish(); }
 
 Q_SIGNALS:
@@ -117,6 +125,7 @@ private:
     void update();
 
     QDate m_first, m_last, m_selected, m_shown; // m_shown: first day of the month on screen
+    DayFilter m_open;
     CalendarDaysModel m_days{this};
 };
 

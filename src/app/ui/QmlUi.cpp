@@ -319,8 +319,8 @@ void QmlUi::showMessage(QString text, int durationMs) {
     QMetaObject::invokeMethod(m_host, "showMessage", Q_ARG(QString, text), Q_ARG(int, durationMs));
 }
 
-QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last) {
-    auto* state = new DatePickerState(initial, first, last);
+QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last, DayFilter open) {
+    auto* state = new DatePickerState(initial, first, last, std::move(open));
     QPointer<DatePickerState> guard(state);
     const QVariant answer = co_await present(component::datePickerDialog, state, {}, false);
     delete guard.data();

@@ -27,7 +27,7 @@ public:
                                 SheetOptions options) override;
     QCoro::Task<QVariant> page(QString component, QObject* state, QVariantMap properties) override;
     void showMessage(QString text, int durationMs) override;
-    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) override;
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last, DayFilter open = {}) override;
     QCoro::Task<std::optional<QTime>> pickTime(QTime initial) override;
     QCoro::Task<bool> openUrl(QUrl url) override;
     void copyToClipboard(QString text) override;

@@ -1,6 +1,7 @@
 #include "ui/ScriptedUi.h"
 
 #include "ui/DialogState.h"
+#include "ui/PickerStates.h"
 
 void ScriptedUi::answer(QVariant value) {
     m_script.push_back(Entry{std::move(value), {}});
@@ -53,12 +54,14 @@ void ScriptedUi::showMessage(QString text, int durationMs) {
     messages.append(Message{text, durationMs});
 }
 
-QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate first, QDate last) {
+QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate first, QDate last, DayFilter open) {
     QVariantMap props{{QStringLiteral("initial"), initial},
                       {QStringLiteral("first"), first},
                       {QStringLiteral("last"), last}};
+    // The picker's state as the window would show it, for an action to look at and drive.
+    DatePickerState picker(initial, first, last, std::move(open));
     // Built before the co_await: GCC 12 destroys an aggregate made in a co_await statement twice.
-    Asked asked{QStringLiteral("date"), {}, props, nullptr, {}};
+    Asked asked{QStringLiteral("date"), {}, props, &picker, {}};
     const QVariant answer = co_await next(std::move(asked));
     if (!answer.isValid())
         co_return std::nullopt;

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 // How far a bottom sheet opens and how far the user may drag it, as fractions of the window height.
@@ -19,6 +20,9 @@ struct SheetOptions {
     double min = 0.35;
     double max = 0.92;
 };
+
+// The days a date picker offers within its range (a clinic's opening days); every day when empty.
+using DayFilter = std::function<bool(const QDate&)>;
 
 // A file the user picked: its name and bytes.
 struct PickedFile {
@@ -51,8 +55,9 @@ public:
     // The transient message bar at the bottom of the window.
     virtual void showMessage(QString text, int durationMs = kMessageDurationMs) = 0;
 
-    // A calendar limited to [first, last]; nothing when cancelled.
-    virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last) = 0;
+    // A calendar limited to [first, last] and, when given, to the days `open` allows (the others
+    // greyed); nothing when cancelled.
+    virtual QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last, DayFilter open = {}) = 0;
     // Hours and minutes on the 24-hour clock; nothing when cancelled.
     virtual QCoro::Task<std::optional<QTime>> pickTime(QTime initial) = 0;
 

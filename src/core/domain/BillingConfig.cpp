@@ -21,16 +21,20 @@ bool isTrue(const Json& record, std::string_view key) {
 
 void BillingConfigForm::applyLoaded(const Json& config) {
     m_loaded = config;
-    ruc = json::text(config, "ruc");
-    razonSocial = json::text(config, "razonSocial");
-    nombreComercial = json::text(config, "nombreComercial");
-    direccion = json::text(config, "direccion");
+    auto fill = [this](Field field, QString& value, const QString& loaded) {
+        if (!isEdited(field))
+            value = loaded;
+    };
+    fill(Field::ruc, ruc, json::text(config, "ruc"));
+    fill(Field::razonSocial, razonSocial, json::text(config, "razonSocial"));
+    fill(Field::nombreComercial, nombreComercial, json::text(config, "nombreComercial"));
+    fill(Field::direccion, direccion, json::text(config, "direccion"));
     ubigeo = textOr(config, "ubigeo", QStringLiteral("150101"));
     const Json* series = json::member(config, "series");
     const Json none = Json::object();
-    serieBoleta = textOr(series ? *series : none, "boleta", QStringLiteral("B001"));
-    serieFactura = textOr(series ? *series : none, "factura", QStringLiteral("F001"));
-    m_environment = textOr(config, "environment", kBeta);
+    fill(Field::serieBoleta, serieBoleta, textOr(series ? *series : none, "boleta", QStringLiteral("B001")));
+    fill(Field::serieFactura, serieFactura, textOr(series ? *series : none, "factura", QStringLiteral("F001")));
+    fill(Field::environment, m_environment, textOr(config, "environment", kBeta));
 }
 
 bool BillingConfigForm::ready() const {
@@ -55,6 +59,7 @@ QString BillingConfigForm::solPassLabel() const {
 
 void BillingConfigForm::chooseEnvironment(const QString& code) {
     m_environment = code.isEmpty() ? kBeta : code;
+    markEdited(Field::environment);
 }
 
 int BillingConfigForm::environmentIndex() const {

@@ -29,9 +29,17 @@ public:
     QString serieBoleta = QStringLiteral("B001");
     QString serieFactura = QStringLiteral("F001");
 
+    // What the user typed or chose since the last successful save (markEdited): a load leaves
+    // those fields as they are, so reloading the screen never overwrites a half-filled card.
+    enum class Field { ruc, razonSocial, nombreComercial, direccion, solUser, serieBoleta, serieFactura, environment };
+    void markEdited(Field field) { m_edited |= 1u << unsigned(field); }
+    bool isEdited(Field field) const { return (m_edited & (1u << unsigned(field))) != 0; }
+    // After a successful save: the next load shows the stored values again.
+    void clearEdits() { m_edited = 0; }
+
     // Keeps the record and fills RUC, legal name, trade name and address (empty when missing),
-    // ubigeo ("150101"), the series ("B001", "F001") and the environment ("beta"). The SOL user,
-    // both passwords and the chosen certificate are not touched.
+    // ubigeo ("150101"), the series ("B001", "F001") and the environment ("beta"), each unless
+    // edited. The SOL user, both passwords and the chosen certificate are not touched.
     void applyLoaded(const Json& config);
     const std::optional<Json>& loaded() const { return m_loaded; }
 
@@ -46,6 +54,7 @@ public:
 
     const QString& environment() const { return m_environment; }
     // An empty (cleared) choice falls back to "beta"; a loaded code outside the two is kept.
+    // Marks the environment edited.
     void chooseEnvironment(const QString& code);
     // Position among the two environments, -1 for a code that is neither.
     int environmentIndex() const;
@@ -76,6 +85,7 @@ public:
 
 private:
     std::optional<Json> m_loaded;
+    unsigned m_edited = 0;
     QString m_environment = QStringLiteral("beta");
     std::optional<QString> m_certificateName;
     QString m_certificateBase64;

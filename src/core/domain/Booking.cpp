@@ -3,6 +3,7 @@
 #include "domain/Formats.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace booking {
 
@@ -13,6 +14,30 @@ PickerRange pickerRange(const Clock& clock, const std::optional<QDate>& chosen) 
     // A day chosen before midnight passed may now lie before the range.
     r.initial = chosen && chosen->isValid() ? std::clamp(*chosen, r.first, r.last) : r.first;
     return r;
+}
+
+bool OpenDays::isOpen(const QDate& day) const {
+    return day.isValid() && weekdays.contains(day.dayOfWeek()) && !closed.contains(day);
+}
+
+OpenDays OpenDays::from(const Json& info) {
+    OpenDays out;
+    if (const Json* days = json::member(info, "diasAtencion"); days && days->is_array()) {
+        QList<int> weekdays;
+        for (const Json& d : *days)
+            if (d.is_number_integer() && d.get<std::int64_t>() >= 1 && d.get<std::int64_t>() <= 7)
+                weekdays.push_back(int(d.get<std::int64_t>()));
+        // A list naming no valid day would close the calendar: the backend never sends one.
+        if (!weekdays.isEmpty())
+            out.weekdays = weekdays;
+    }
+    if (const Json* closed = json::member(info, "diasCerrados"); closed && closed->is_array())
+        for (const Json& d : *closed) {
+            const QDate day = QDate::fromString(json::text(d), Qt::ISODate);
+            if (day.isValid())
+                out.closed.push_back(day);
+        }
+    return out;
 }
 
 QString dayText(const QDate& day) {

@@ -4,6 +4,7 @@
 #include "json/Json.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,17 @@ struct PickerRange {
     QDate initial;
 };
 PickerRange pickerRange(const Clock& clock, const std::optional<QDate>& chosen = std::nullopt);
+
+// The days a clinic takes requests on, from the public page's clinic info or the portal's view:
+// `diasAtencion` (ISO weekdays, 1 = lunes … 7 = domingo) and `diasCerrados` (the holidays it
+// closes on, "yyyy-MM-dd"). An info without `diasAtencion` (an older backend) opens every day;
+// the backend refuses a closed day anyway.
+struct OpenDays {
+    QList<int> weekdays{1, 2, 3, 4, 5, 6, 7};
+    QList<QDate> closed;
+    bool isOpen(const QDate& day) const;
+    static OpenDays from(const Json& info);
+};
 
 // "EEEE d MMMM yyyy" in Spanish, lower case: "lunes 3 junio 2024".
 QString dayText(const QDate& day);

@@ -1,9 +1,13 @@
 #include "domain/Clinic.h"
 
+#include "domain/Booking.h"
 #include "domain/Profile.h"
 #include "services/UserRoleService.h"
 
 #include <QVariantMap>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -88,6 +92,17 @@ ClinicView ClinicView::from(const Json& clinic) {
     v.onlineBooking = !(booking && booking->is_boolean() && !booking->get<bool>());
     v.bookingUrl = json::text(clinic, "bookingUrl");
     v.hasBookingLink = !v.bookingUrl.isEmpty();
+    v.hoursLine = publicbooking::hoursLine(meta);
+    if (const Json* days = json::member(meta, "diasAtencion"); days && days->is_array())
+        for (const Json& d : *days)
+            if (d.is_number_integer() && d.get<std::int64_t>() >= 1 && d.get<std::int64_t>() <= 7 &&
+                !v.openDays.contains(int(d.get<std::int64_t>())))
+                v.openDays.push_back(int(d.get<std::int64_t>()));
+    if (v.openDays.isEmpty())
+        v.openDays = {1, 2, 3, 4, 5, 6};
+    std::sort(v.openDays.begin(), v.openDays.end());
+    const Json* holidays = json::member(meta, "atiendeFeriados");
+    v.openOnHolidays = holidays && holidays->is_boolean() && holidays->get<bool>();
     if (const Json* locations = listOf(clinic, "locations"))
         for (const Json& l : *locations)
             v.locations.push_back(locationRow(l));
@@ -102,6 +117,69 @@ ClinicView ClinicView::from(const Json& clinic) {
 Json bookingSwitchBody(bool enabled) {
     Json body = Json::object();
     body["onlineBookingEnabled"] = enabled;
+    return body;
+}
+
+QString bookingSwitchedMessage(bool enabled) {
+    return enabled ? QStringLiteral("Reservas online activadas")
+                   : QStringLiteral("Reservas online desactivadas: el enlace público ya no acepta reservas");
+}
+
+QString inactiveLinkText() {
+    return QStringLiteral("Inactivo");
+}
+
+const QList<WeekdayChip>& weekdayChips() {
+    static const QList<WeekdayChip> chips{
+        {1, QStringLiteral("Lu"), QStringLiteral("Lunes")},     {2, QStringLiteral("Ma"), QStringLiteral("Martes")},
+        {3, QStringLiteral("Mi"), QStringLiteral("Miércoles")}, {4, QStringLiteral("Ju"), QStringLiteral("Jueves")},
+        {5, QStringLiteral("Vi"), QStringLiteral("Viernes")},   {6, QStringLiteral("Sá"), QStringLiteral("Sábado")},
+        {7, QStringLiteral("Do"), QStringLiteral("Domingo")},
+    };
+    return chips;
+}
+
+QString openDaysTitle() {
+    return QStringLiteral("Días de atención");
+}
+
+QString holidaysSwitchText() {
+    return QStringLiteral("Atender en feriados");
+}
+
+QString holidaysSwitchSubtitle() {
+    return QStringLiteral("Sin marcar, los feriados nacionales no se ofrecen para reservar");
+}
+
+std::optional<QList<int>> toggledDays(const QList<int>& days, int day, bool on) {
+    if (day < 1 || day > 7)
+        return std::nullopt;
+    QList<int> out = days;
+    out.removeAll(day);
+    if (on)
+        out.push_back(day);
+    if (out.isEmpty())
+        return std::nullopt;
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString lastDayMessage() {
+    return QStringLiteral("Debe quedar al menos un día de atención");
+}
+
+Json openDaysBody(const QList<int>& days) {
+    Json list = Json::array();
+    for (int d : days)
+        list.push_back(d);
+    Json body = Json::object();
+    body["diasAtencion"] = std::move(list);
+    return body;
+}
+
+Json holidaysBody(bool open) {
+    Json body = Json::object();
+    body["atiendeFeriados"] = open;
     return body;
 }
 

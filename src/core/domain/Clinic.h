@@ -57,6 +57,12 @@ struct ClinicView {
     bool onlineBooking = true; // anything but a JSON false is on
     QString bookingUrl;        // empty: no link block
     bool hasBookingLink = false;
+    // `meta`.`bookingHours`: "Horario: 09:00 – 18:00" ("09:00" and "18:00" when missing).
+    QString hoursLine;
+    // `meta`.`diasAtencion`: ISO weekdays (1 = lunes … 7 = domingo) ascending, each once;
+    // Monday to Saturday when missing or holding no valid day.
+    QList<int> openDays;
+    bool openOnHolidays = false; // `meta`.`atiendeFeriados`, only a JSON true counts
     QList<LocationRow> locations;
     QList<MemberRow> members;
     QString locationsHeader; // "Sedes (N)"
@@ -70,7 +76,28 @@ MemberRow memberRow(const Json& member);
 
 // The online-booking switch's body: {"onlineBookingEnabled": value}.
 Json bookingSwitchBody(bool enabled);
+// After the switch was stored: "Reservas online activadas", or "Reservas online desactivadas: el
+// enlace público ya no acepta reservas".
+QString bookingSwitchedMessage(bool enabled);
+QString inactiveLinkText(); // "Inactivo", next to the link while online booking is off
 QString linkCopiedMessage(); // "Enlace copiado al portapapeles"
+
+// The opening-day chips, Monday first: "Lu" … "Do", named in full ("Lunes" … "Domingo").
+struct WeekdayChip {
+    int day; // ISO weekday
+    QString label;
+    QString name;
+};
+const QList<WeekdayChip>& weekdayChips();
+QString openDaysTitle();      // "Días de atención"
+QString holidaysSwitchText(); // "Atender en feriados"
+QString holidaysSwitchSubtitle();
+// `days` with `day` turned on or off, ascending; nothing when it would leave no day open.
+std::optional<QList<int>> toggledDays(const QList<int>& days, int day, bool on);
+QString lastDayMessage(); // "Debe quedar al menos un día de atención"
+// {"diasAtencion": [days]} and {"atiendeFeriados": value}.
+Json openDaysBody(const QList<int>& days);
+Json holidaysBody(bool open);
 
 // The roles offered when inviting: recepcion "Recepción" (the default), medico "Médico",
 // admin "Administrador".

@@ -8,6 +8,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace sanvira::server::rest {
 
 namespace {
@@ -45,7 +49,9 @@ Json clinicRecord(SQLite::Database& db, const ServerContext& ctx, const std::str
               {"email", c->email},
               {"tagline", c->tagline},
               {"onlineBookingEnabled", c->onlineBooking},
-              {"bookingHours", Json{{"start", c->bookingStart}, {"end", c->bookingEnd}}}};
+              {"bookingHours", Json{{"start", c->bookingStart}, {"end", c->bookingEnd}}},
+              {"diasAtencion", c->openDays},
+              {"atiendeFeriados", c->openOnHolidays}};
 
     Json members = Json::array();
     SQLite::Statement m(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE clinic_id = ? "
@@ -67,6 +73,28 @@ Json clinicRecord(SQLite::Database& db, const ServerContext& ctx, const std::str
                 {"members", std::move(members)},
                 {"locations", std::move(locations)},
                 {"bookingUrl", bookingUrl(ctx, c->slug)}};
+}
+
+// The opening days as sent: a non-empty array of ISO weekdays, each once.
+std::vector<int> openDaysOf(const Json& value) {
+    const char* shape = "Los días de atención deben ser una lista de números del 1 (lunes) al 7 (domingo)";
+    if (!value.is_array())
+        badRequest(shape);
+    if (value.empty())
+        badRequest("Elija al menos un día de atención");
+    std::vector<int> days;
+    for (const Json& day : value) {
+        if (!day.is_number_integer())
+            badRequest(shape);
+        const auto n = day.get<std::int64_t>();
+        if (n < 1 || n > 7)
+            badRequest(shape);
+        if (std::find(days.begin(), days.end(), int(n)) != days.end())
+            badRequest("Día de atención repetido: " + std::to_string(n));
+        days.push_back(int(n));
+    }
+    std::sort(days.begin(), days.end());
+    return days;
 }
 
 void getClinic(Call& call) {
@@ -96,6 +124,10 @@ void updateClinic(Call& call) {
         if (validate::minutesOf(*start) >= validate::minutesOf(*end))
             badRequest("El horario de reservas debe terminar después de empezar");
     }
+    std::optional<std::vector<int>> openDays;
+    if (f.has("diasAtencion"))
+        openDays = openDaysOf(call.body().at("diasAtencion"));
+    const auto openOnHolidays = f.boolean("atiendeFeriados");
     const Caller& who = call.caller();
     Json out = call.ctx.db->write([&](SQLite::Database& db) {
         auto set = [&](const char* column, const auto& value) {
@@ -116,6 +148,10 @@ void updateClinic(Call& call) {
             set("booking_start", *start);
             set("booking_end", *end);
         }
+        if (openDays)
+            set("dias_atencion", records::weekdaysText(*openDays));
+        if (openOnHolidays)
+            set("atiende_feriados", *openOnHolidays ? 1 : 0);
         return clinicRecord(db, call.ctx, who.clinicId);
     });
     call.reply(out);

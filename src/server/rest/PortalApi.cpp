@@ -205,6 +205,7 @@ void view(Call& call) {
         v["logoData"] = clinic->logoData;
         v["logoUrl"] = clinic->logoUrl;
         v["onlineBookingEnabled"] = clinic->onlineBooking;
+        slots::putOpeningDays(v, *clinic);
 
         Json recs = Json::array();
         if (access.history) {

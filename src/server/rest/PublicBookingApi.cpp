@@ -47,12 +47,14 @@ void info(Call& call) {
     const std::string slug = call.param(1);
     Json out = call.ctx.db->read([&](SQLite::Database& db) {
         const records::Clinic c = requireClinic(db, slug);
-        return Json{{"clinicName", c.name},
-                    {"clinicTagline", c.tagline},
-                    {"logoData", c.logoData},
-                    {"logoUrl", c.logoUrl},
-                    {"bookingHours", Json{{"start", c.bookingStart}, {"end", c.bookingEnd}}},
-                    {"onlineBookingEnabled", c.onlineBooking}};
+        Json out{{"clinicName", c.name},
+                 {"clinicTagline", c.tagline},
+                 {"logoData", c.logoData},
+                 {"logoUrl", c.logoUrl},
+                 {"bookingHours", Json{{"start", c.bookingStart}, {"end", c.bookingEnd}}},
+                 {"onlineBookingEnabled", c.onlineBooking}};
+        slots::putOpeningDays(out, c);
+        return out;
     });
     call.reply(out);
 }

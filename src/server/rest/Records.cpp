@@ -5,6 +5,8 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
+#include <algorithm>
+
 namespace sanvira::server::rest::records {
 
 namespace {
@@ -147,9 +149,28 @@ std::optional<Json> findAppointment(SQLite::Database& db, const std::string& cli
     return appointment(q);
 }
 
+std::vector<int> weekdaysFromText(const std::string& text) {
+    std::vector<int> out;
+    for (char c : text)
+        if (c >= '1' && c <= '7' && std::find(out.begin(), out.end(), c - '0') == out.end())
+            out.push_back(c - '0');
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string weekdaysText(const std::vector<int>& days) {
+    std::string out;
+    for (int d : days) {
+        if (!out.empty())
+            out.push_back(',');
+        out += std::to_string(d);
+    }
+    return out;
+}
+
 namespace {
 constexpr const char* kClinicCols = "id, name, slug, tagline, logo_data, logo_url, email, online_booking, "
-                                    "booking_start, booking_end";
+                                    "booking_start, booking_end, dias_atencion, atiende_feriados";
 Clinic clinicFrom(SQLite::Statement& q) {
     Clinic c;
     c.id = s(q, 0);
@@ -162,6 +183,8 @@ Clinic clinicFrom(SQLite::Statement& q) {
     c.onlineBooking = q.getColumn(7).getInt() != 0;
     c.bookingStart = s(q, 8);
     c.bookingEnd = s(q, 9);
+    c.openDays = weekdaysFromText(s(q, 10));
+    c.openOnHolidays = q.getColumn(11).getInt() != 0;
     return c;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Stored rows as the JSON records the client reads, and the record operations that more than
 // one resource needs. Every query names the clinic: a record of another clinic does not exist here.
@@ -80,8 +81,15 @@ struct Clinic {
     bool onlineBooking = true;
     std::string bookingStart;
     std::string bookingEnd;
+    // ISO weekdays the clinic opens (1 = Monday … 7 = Sunday), ascending.
+    std::vector<int> openDays;
+    bool openOnHolidays = false;
 };
 std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId);
+// The stored form of the opening days ("1,2,3,4,5,6") and back; the reader keeps 1..7 only,
+// once each, ascending.
+std::vector<int> weekdaysFromText(const std::string& text);
+std::string weekdaysText(const std::vector<int>& days);
 std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug);
 
 // The DELETE handler of a resource whose rows are simply erased: `deleteSql` takes the clinic

@@ -206,6 +206,13 @@ CREATE INDEX portal_tokens_patient ON portal_tokens(clinic_id, patient_id, creat
 ALTER TABLE clinical_records ADD COLUMN modified_by_member_id TEXT;
 ALTER TABLE clinical_records ADD COLUMN modified_at INTEGER;
 )SQL");
+
+    // Opening days next to the hours (ISO weekdays, Monday to Saturday unless changed), and
+    // whether the clinic opens on national holidays.
+    db.migrate("rest-4", R"SQL(
+ALTER TABLE clinics ADD COLUMN dias_atencion TEXT NOT NULL DEFAULT '1,2,3,4,5,6';
+ALTER TABLE clinics ADD COLUMN atiende_feriados INTEGER NOT NULL DEFAULT 0;
+)SQL");
 }
 
 } // namespace sanvira::server::rest

@@ -1,12 +1,14 @@
 #include "rest/Slots.h"
 #include "rest/Clock.h"
 #include "rest/Errors.h"
+#include "rest/Holidays.h"
 #include "rest/Validation.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QDate>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sanvira::server::rest::slots {
@@ -64,7 +66,37 @@ void requireBookableDate(const std::string& date) {
         badRequest("Elija una fecha entre hoy y los próximos 60 días");
 }
 
+bool isOpen(const records::Clinic& clinic, const QDate& day) {
+    if (!day.isValid())
+        return false;
+    const auto& days = clinic.openDays;
+    if (std::find(days.begin(), days.end(), day.dayOfWeek()) == days.end())
+        return false;
+    return clinic.openOnHolidays || !holidays::isHoliday(day);
+}
+
+std::vector<std::string> closedDates(const records::Clinic& clinic) {
+    std::vector<std::string> out;
+    if (clinic.openOnHolidays)
+        return out;
+    const QDate today = clock::now().date();
+    const QDate last = today.addDays(kDaysAhead);
+    for (int year = today.year(); year <= last.year(); ++year)
+        for (const QDate& day : holidays::ofYear(year))
+            if (day >= today && day <= last)
+                out.push_back(day.toString(QStringLiteral("yyyy-MM-dd")).toStdString());
+    return out;
+}
+
+void putOpeningDays(Json& out, const records::Clinic& clinic) {
+    out["diasAtencion"] = clinic.openDays;
+    out["atiendeFeriados"] = clinic.openOnHolidays;
+    out["diasCerrados"] = closedDates(clinic);
+}
+
 std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date) {
+    if (!isOpen(clinic, parse(date)))
+        return {};
     const std::vector<int> taken = takenTimes(db, clinic.id, date);
     const int notBefore = earliest(date);
     std::vector<std::string> out;
@@ -83,6 +115,12 @@ Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppoi
     const QDate today = clock::now().date();
     if (day < today || day > today.addDays(kDaysAhead))
         badRequest("Elija una fecha entre hoy y los próximos 60 días");
+    if (!isOpen(clinic, day)) {
+        const auto& days = clinic.openDays;
+        if (std::find(days.begin(), days.end(), day.dayOfWeek()) != days.end())
+            badRequest("La clínica no atiende ese día: es feriado. Elija otra fecha.");
+        badRequest("La clínica no atiende ese día. Elija otra fecha.");
+    }
     const int t = validate::minutesOf(hora);
     const auto g = grid(clinic);
     if (std::find(g.begin(), g.end(), t) == g.end()) {

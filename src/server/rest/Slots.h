@@ -5,6 +5,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDate>
+
 #include <string>
 #include <vector>
 
@@ -18,11 +20,19 @@ inline constexpr int kDaysAhead = 60;
 
 // 400 unless `date` is a "yyyy-MM-dd" day within the bookable range.
 void requireBookableDate(const std::string& date);
+// The clinic opens on that weekday, and on a national holiday only when it says so.
+bool isOpen(const records::Clinic& clinic, const QDate& day);
+// The holidays the clinic closes on within the bookable range ("yyyy-MM-dd", ascending); none
+// when it opens on holidays. Closed weekdays are not listed: `diasAtencion` says them.
+std::vector<std::string> closedDates(const records::Clinic& clinic);
+// The keys the booking pages grey their calendar with: diasAtencion, atiendeFeriados, diasCerrados.
+void putOpeningDays(Json& out, const records::Clinic& clinic);
+// None on a day the clinic is closed.
 std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date);
 
 // Creates `request` as a "pendiente" appointment at one of the free times (its fecha and hora),
-// inside the caller's transaction: 400 for a time outside the hours, off the grid or in the past,
-// 409 when it is taken.
+// inside the caller's transaction: 400 for a day the clinic is closed, a time outside the hours,
+// off the grid or in the past, 409 when it is taken.
 Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppointment request);
 
 } // namespace sanvira::server::rest::slots

@@ -5,14 +5,19 @@ import Sanvira
 
 // "Facturación SUNAT (su clínica)": the clinic's tax identity, SUNAT environment, SOL
 // credentials, signing certificate and series, and the button that registers the clinic with
-// ApisPeru. Only a progress ring while it loads. Made anew with every load of its screen.
+// ApisPeru. Only a progress ring while it loads. Made anew with every load of its screen, whose
+// draft keeps what was typed.
 ModernCard {
     id: card
+
+    // The clinic screen's, so what is typed outlives this card; none: the card's own values.
+    property BillingConfigDraft draft: null
 
     Accessible.name: billing.title
 
     BillingConfigCardState {
         id: billing
+        draft: card.draft
     }
 
     // A child, not the contentItem: ids inside a contentItem keep it from being deferred.

@@ -21,13 +21,23 @@ BillingConfigCardState::BillingConfigCardState(QObject* parent) : ScreenState(pa
 }
 
 BillingConfigCardState::~BillingConfigCardState() {
-    m_form.clearSecrets();
+    m_form.clearSecrets(); // a draft keeps its values for the next card
 }
 
-void BillingConfigCardState::set(QString& field, const QString& value) {
+void BillingConfigCardState::set(QString& field, const QString& value, std::optional<BillingConfigForm::Field> edited) {
     if (field == value)
         return;
     field = value;
+    if (edited)
+        form().markEdited(*edited);
+    Q_EMIT fieldsChanged();
+}
+
+void BillingConfigCardState::setDraft(BillingConfigDraft* draft) {
+    if (draft == m_draft)
+        return;
+    m_draft = draft;
+    Q_EMIT loadedChanged();
     Q_EMIT fieldsChanged();
 }
 
@@ -39,7 +49,7 @@ void BillingConfigCardState::setSaving(bool saving) {
 }
 
 void BillingConfigCardState::chooseEnvironment(const QString& code) {
-    m_form.chooseEnvironment(code);
+    form().chooseEnvironment(code);
     Q_EMIT fieldsChanged();
 }
 
@@ -49,7 +59,7 @@ QCoro::Task<> BillingConfigCardState::_load(bool silent) {
     std::optional<Json> config = co_await runLoad(false, billing()->getConfig());
     if (!config)
         co_return;
-    m_form.applyLoaded(*config);
+    form().applyLoaded(*config);
     Q_EMIT loadedChanged();
     Q_EMIT fieldsChanged();
 }
@@ -67,7 +77,7 @@ QCoro::Task<> BillingConfigCardState::_pickCertificate() {
     if (!*picked.value)
         co_return;
     PickedFile& file = **picked.value;
-    if (m_form.chooseCertificate(file.name, file.bytes))
+    if (form().chooseCertificate(file.name, file.bytes))
         Q_EMIT fieldsChanged();
     // The certificate's bytes stay only in their Base64 form inside the form.
     file.bytes.fill('\0');
@@ -76,18 +86,19 @@ QCoro::Task<> BillingConfigCardState::_pickCertificate() {
 QCoro::Task<> BillingConfigCardState::_save() {
     if (m_saving)
         co_return;
-    if (const std::optional<QString> error = m_form.rucError()) {
+    if (const std::optional<QString> error = form().rucError()) {
         ui()->showMessage(*error, billingConfigMessageMs);
         co_return;
     }
     const StillShown shown = stillShown();
     setSaving(true);
-    Outcome<Json> reply = co_await attempt(billing()->updateConfig(m_form.body()));
+    Outcome<Json> reply = co_await attempt(billing()->updateConfig(form().body()));
     if (!shown)
         co_return;
-    if (reply)
+    if (reply) {
+        form().clearEdits();
         ui()->showMessage(billingConfigSavedMessage(), Ui::kMessageDurationMs);
-    else
+    } else
         showMessage(reply.error);
     setSaving(false);
     if (reply)

@@ -3,17 +3,36 @@
 #include "domain/BillingConfig.h"
 #include "screen/ScreenState.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
+// What the billing card holds while its screen is there: the clinic screen makes its content
+// anew at every load, and its cards come back to the same values (typed secrets and the chosen
+// certificate included). Wiped when the screen goes.
+class BillingConfigDraft : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Held by the clinic screen")
+public:
+    explicit BillingConfigDraft(QObject* parent = nullptr) : QObject(parent) {}
+    ~BillingConfigDraft() override { form.clearSecrets(); }
+    BillingConfigForm form;
+};
+
 // The billing configuration card of the clinic screen: loads when made and after each save, and
-// has no live refresh. Typed passwords and the chosen certificate live only here and are wiped
-// when the card goes; nothing of them is logged.
+// has no live refresh. Typed passwords and the chosen certificate live only here (or in the
+// screen's draft, when given one) and are wiped when it goes; nothing of them is logged. A load
+// fills only the fields not typed since the last save.
 class BillingConfigCardState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
+    // The screen's draft the card works on; none: its own values, gone with it.
+    Q_PROPERTY(BillingConfigDraft* draft READ draft WRITE setDraft NOTIFY fieldsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString explanation READ explanation CONSTANT)
@@ -59,10 +78,10 @@ public:
             "Cada clínica emite comprobantes con su propio RUC. Sanvira registra su empresa en "
             "ApisPeru automáticamente.");
     }
-    bool ready() const { return m_form.ready(); }
-    QString statusText() const { return m_form.statusText(); }
-    QString statusTone() const { return m_form.statusTone(); }
-    QString solPassLabel() const { return m_form.solPassLabel(); }
+    bool ready() const { return form().ready(); }
+    QString statusText() const { return form().statusText(); }
+    QString statusTone() const { return form().statusTone(); }
+    QString solPassLabel() const { return form().solPassLabel(); }
     QString rucLabel() const { return QStringLiteral("RUC de la clínica *"); }
     QString razonSocialLabel() const { return QStringLiteral("Razón social *"); }
     QString nombreComercialLabel() const { return QStringLiteral("Nombre comercial"); }
@@ -76,30 +95,33 @@ public:
     QString serieFacturaLabel() const { return QStringLiteral("Serie factura"); }
     QString saveText() const { return QStringLiteral("Registrar clínica en ApisPeru y activar"); }
     QVariantList environmentOptions() const { return BillingConfigForm::environmentOptions(); }
-    QString environment() const { return m_form.environment(); }
-    int environmentIndex() const { return m_form.environmentIndex(); }
-    QString certificateButtonText() const { return m_form.certificateButtonLabel(); }
+    QString environment() const { return form().environment(); }
+    int environmentIndex() const { return form().environmentIndex(); }
+    QString certificateButtonText() const { return form().certificateButtonLabel(); }
 
-    QString ruc() const { return m_form.ruc; }
-    void setRuc(const QString& v) { set(m_form.ruc, v); }
-    QString razonSocial() const { return m_form.razonSocial; }
-    void setRazonSocial(const QString& v) { set(m_form.razonSocial, v); }
-    QString nombreComercial() const { return m_form.nombreComercial; }
-    void setNombreComercial(const QString& v) { set(m_form.nombreComercial, v); }
-    QString direccion() const { return m_form.direccion; }
-    void setDireccion(const QString& v) { set(m_form.direccion, v); }
-    QString solUser() const { return m_form.solUser; }
-    void setSolUser(const QString& v) { set(m_form.solUser, v); }
-    QString solPass() const { return m_form.solPass; }
-    void setSolPass(const QString& v) { set(m_form.solPass, v); }
-    QString certificadoPassword() const { return m_form.certificadoPassword; }
-    void setCertificadoPassword(const QString& v) { set(m_form.certificadoPassword, v); }
-    QString serieBoleta() const { return m_form.serieBoleta; }
-    void setSerieBoleta(const QString& v) { set(m_form.serieBoleta, v); }
-    QString serieFactura() const { return m_form.serieFactura; }
-    void setSerieFactura(const QString& v) { set(m_form.serieFactura, v); }
+    QString ruc() const { return form().ruc; }
+    void setRuc(const QString& v) { set(form().ruc, v, BillingConfigForm::Field::ruc); }
+    QString razonSocial() const { return form().razonSocial; }
+    void setRazonSocial(const QString& v) { set(form().razonSocial, v, BillingConfigForm::Field::razonSocial); }
+    QString nombreComercial() const { return form().nombreComercial; }
+    void setNombreComercial(const QString& v) { set(form().nombreComercial, v, BillingConfigForm::Field::nombreComercial); }
+    QString direccion() const { return form().direccion; }
+    void setDireccion(const QString& v) { set(form().direccion, v, BillingConfigForm::Field::direccion); }
+    QString solUser() const { return form().solUser; }
+    void setSolUser(const QString& v) { set(form().solUser, v, BillingConfigForm::Field::solUser); }
+    QString solPass() const { return form().solPass; }
+    void setSolPass(const QString& v) { set(form().solPass, v); }
+    QString certificadoPassword() const { return form().certificadoPassword; }
+    void setCertificadoPassword(const QString& v) { set(form().certificadoPassword, v); }
+    QString serieBoleta() const { return form().serieBoleta; }
+    void setSerieBoleta(const QString& v) { set(form().serieBoleta, v, BillingConfigForm::Field::serieBoleta); }
+    QString serieFactura() const { return form().serieFactura; }
+    void setSerieFactura(const QString& v) { set(form().serieFactura, v, BillingConfigForm::Field::serieFactura); }
 
-    const BillingConfigForm& form() const { return m_form; }
+    const BillingConfigForm& form() const { return m_draft ? m_draft->form : m_form; }
+    BillingConfigForm& form() { return m_draft ? m_draft->form : m_form; }
+    BillingConfigDraft* draft() const { return m_draft; }
+    void setDraft(BillingConfigDraft* draft);
 
     // A cleared choice falls back to "beta".
     Q_INVOKABLE void chooseEnvironment(const QString& code);
@@ -117,9 +139,10 @@ Q_SIGNALS:
     void fieldsChanged();
 
 private:
-    void set(QString& field, const QString& value);
+    void set(QString& field, const QString& value, std::optional<BillingConfigForm::Field> edited = std::nullopt);
     void setSaving(bool saving);
 
     BillingConfigForm m_form;
+    QPointer<BillingConfigDraft> m_draft;
     bool m_saving = false;
 };

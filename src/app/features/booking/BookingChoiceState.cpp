@@ -25,8 +25,10 @@ bool BookingChoiceState::chooseTime(const QString& time) {
 QCoro::Task<> BookingChoiceState::_pickDate() {
     const Alive shown = alive();
     const booking::PickerRange range = booking::pickerRange(*AppProviders::instance().clock(), m_choice.day());
+    const booking::OpenDays days = m_openDays;
+    DayFilter open = [days](const QDate& day) { return days.isOpen(day); };
     const std::optional<QDate> picked =
-        co_await AppProviders::instance().ui()->pickDate(range.initial, range.first, range.last);
+        co_await AppProviders::instance().ui()->pickDate(range.initial, range.first, range.last, std::move(open));
     if (!shown || !picked)
         co_return;
     co_await _chooseDay(*picked);

@@ -48,12 +48,16 @@ public:
     QString noTimesText() const { return m_noTimesText; }
 
     const booking::Choice& choice() const { return m_choice; }
+    // The clinic's opening days from its info or the portal's view: the picker greys the others.
+    void setOpenDays(booking::OpenDays days) { m_openDays = std::move(days); }
+    const booking::OpenDays& openDays() const { return m_openDays; }
 
     Q_INVOKABLE void pickDate() { _pickDate(); }
     // Answers false, changing nothing, for a time that is not offered.
     Q_INVOKABLE bool chooseTime(const QString& time);
 
-    // The date picker from today to 60 days ahead, opening on the chosen day or today; a pick
+    // The date picker from today to 60 days ahead, the clinic's closed days greyed, opening on the
+    // chosen day or today (or the nearest open day); a pick
     // starts a new selection and loads its times, a cancel changes nothing.
     QCoro::Task<> _pickDate();
     // A new selection on the day (time and times cleared), then its times.
@@ -88,4 +92,5 @@ private:
     QString m_noTimesText;
     SlotsQuery m_slots;
     booking::Choice m_choice;
+    booking::OpenDays m_openDays;
 };

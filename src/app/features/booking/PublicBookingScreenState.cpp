@@ -89,8 +89,10 @@ QCoro::Task<> PublicBookingScreenState::_loadClinic() {
     Outcome<Json> info = co_await attempt(m_api.clinicInfo(m_slug));
     if (!shown)
         co_return;
-    if (info)
+    if (info) {
+        m_choice->setOpenDays(booking::OpenDays::from(*info.value));
         m_page.clinicLoaded(std::move(*info.value));
+    }
     else
         m_page.loadFailed(info.error);
     m_page.loadFinished();

@@ -6,7 +6,8 @@ import Sanvira
 
 // The workspace section "Clínica": for owners and administrators the clinic's data, online
 // booking with its link, the billing card, the locations and the team; "Sin permiso" for the
-// other roles. Every load replaces the whole content (the billing card is made anew).
+// other roles. Every load replaces the whole content (the billing card is made anew on the
+// screen's draft, so what was typed in it stays).
 Item {
     id: screen
 
@@ -96,7 +97,7 @@ Item {
     }
 
     // The content is made anew by every load (a Repeater: Qt 6.4's Loader refuses a bound
-    // component), so the billing card is too.
+    // component), so the billing card is too; its values live in the screen's draft.
     Repeater {
         model: admin.view === "content" ? 1 : 0
         delegate: Item {
@@ -215,17 +216,130 @@ Item {
                                     }
                                 }
                             }
+                            AppText {
+                                objectName: "bookingHoursLine"
+                                Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                text: admin.hoursLine
+                                font: Theme.bodyMedium
+                                color: Theme.textSecondary
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                            }
+                            AppText {
+                                Layout.fillWidth: true
+                                text: admin.openDaysTitle
+                                font: Theme.labelLarge
+                                color: Theme.textSecondary
+                            }
+                            Flow {
+                                objectName: "openDays"
+                                Layout.fillWidth: true
+                                spacing: 8
+                                Accessible.role: Accessible.Grouping
+                                Accessible.name: admin.openDaysTitle
+                                Repeater {
+                                    model: admin.dayChips
+                                    delegate: AbstractButton {
+                                        id: dayChip
+                                        required property var modelData
+                                        objectName: "dayChip_" + modelData.day
+                                        text: modelData.label
+                                        checkable: true
+                                        checked: modelData.checked
+                                        enabled: !admin.savingDays
+                                        implicitWidth: 44
+                                        implicitHeight: 40
+                                        hoverEnabled: true
+                                        focusPolicy: Qt.StrongFocus
+                                        Accessible.role: Accessible.CheckBox
+                                        Accessible.name: modelData.name
+                                        Accessible.checkable: true
+                                        Accessible.checked: checked
+                                        onToggled: {
+                                            // Like the switches: it shows the stored value once the reply is in.
+                                            const wanted = checked
+                                            checked = Qt.binding(() => dayChip.modelData.checked)
+                                            admin.setDayOpen(modelData.day, wanted)
+                                        }
+
+                                        contentItem: AppText {
+                                            text: dayChip.text
+                                            font: Theme.labelLarge
+                                            color: dayChip.checked ? Theme.textOnPrimary : dayChip.enabled ? Theme.primary : Theme.disabledText
+                                            horizontalAlignment: Text.AlignHCenter
+                                            verticalAlignment: Text.AlignVCenter
+                                            Accessible.ignored: true
+                                        }
+                                        background: Rectangle {
+                                            radius: Theme.chipRadius + 2
+                                            color: dayChip.checked ? Theme.primary
+                                                                   : dayChip.down ? Theme.tint(Theme.primary, 0.14)
+                                                                                  : dayChip.hovered ? Theme.tint(Theme.primary, 0.08) : Theme.surface
+                                            border.width: dayChip.visualFocus ? 2 : 1
+                                            border.color: dayChip.visualFocus ? Theme.accent : dayChip.checked ? Theme.primary : Theme.hairline
+                                        }
+                                    }
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                spacing: 16
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    AppText {
+                                        Layout.fillWidth: true
+                                        text: admin.holidaysSwitchText
+                                        font: Theme.bodyLarge
+                                        color: Theme.text
+                                        wrapMode: Text.Wrap
+                                    }
+                                    AppText {
+                                        Layout.fillWidth: true
+                                        text: admin.holidaysSwitchSubtitle
+                                        font: Theme.bodySmall
+                                        color: Theme.textSecondary
+                                        wrapMode: Text.Wrap
+                                    }
+                                }
+                                AppSwitch {
+                                    objectName: "holidaysSwitch"
+                                    text: admin.holidaysSwitchText
+                                    Accessible.description: admin.holidaysSwitchSubtitle
+                                    enabled: !admin.savingDays
+                                    checked: admin.openOnHolidays
+                                    onToggled: {
+                                        const wanted = checked
+                                        checked = Qt.binding(() => admin.openOnHolidays)
+                                        admin.setOpenOnHolidays(wanted)
+                                    }
+                                }
+                            }
                             AppDivider {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4
                                 visible: admin.hasBookingLink
                             }
-                            AppText {
+                            RowLayout {
                                 Layout.fillWidth: true
                                 visible: admin.hasBookingLink
-                                text: admin.bookingLinkLabel
-                                font: Theme.labelLarge
-                                color: Theme.textSecondary
+                                spacing: 8
+                                AppText {
+                                    text: admin.bookingLinkLabel
+                                    font: Theme.labelLarge
+                                    color: Theme.textSecondary
+                                }
+                                AppChip {
+                                    objectName: "bookingLinkInactive"
+                                    visible: !admin.onlineBooking
+                                    text: admin.inactiveLinkText
+                                    textColor: Theme.textSecondary
+                                    fill: Theme.tint(Theme.textSecondary, 0.12)
+                                }
+                                Item {
+                                    Layout.fillWidth: true
+                                }
                             }
                             Flow {
                                 Layout.fillWidth: true
@@ -240,18 +354,21 @@ Item {
                                     wrapMode: TextEdit.WrapAnywhere
                                     text: admin.bookingUrl
                                     font: Theme.bodyMedium
-                                    color: Theme.primary
+                                    // Greyed while online booking is off: the page no longer takes bookings.
+                                    color: admin.onlineBooking ? Theme.primary : Theme.disabledText
                                     selectionColor: Theme.accent
                                     selectedTextColor: Theme.textOnPrimary
                                     Accessible.role: Accessible.EditableText
                                     Accessible.readOnly: true
-                                    Accessible.name: admin.bookingLinkLabel + ": " + text
+                                    Accessible.name: admin.bookingLinkLabel + (admin.onlineBooking ? "" : " (" + admin.inactiveLinkText + ")") + ": " + text
                                     height: Math.max(implicitHeight, copyButton.height)
                                     verticalAlignment: TextEdit.AlignVCenter
                                 }
+                                // A link that takes no bookings is not offered for sharing.
                                 IconTextButton {
                                     id: copyButton
                                     objectName: "copyBookingLink"
+                                    visible: admin.onlineBooking
                                     filled: false
                                     iconName: "copy"
                                     text: admin.copyLinkText
@@ -263,6 +380,7 @@ Item {
 
                     BillingConfigCard {
                         objectName: "billingConfigCard"
+                        draft: admin.billingDraft
                         Layout.fillWidth: true
                         Layout.leftMargin: screen.margin
                         Layout.rightMargin: screen.margin

@@ -59,8 +59,19 @@ QVariantList ClinicAdminScreenState::members() const {
     return out;
 }
 
+QVariantList ClinicAdminScreenState::dayChips() const {
+    QVariantList out;
+    for (const clinic::WeekdayChip& chip : clinic::weekdayChips())
+        out << QVariantMap{{QStringLiteral("day"), chip.day},
+                           {QStringLiteral("label"), chip.label},
+                           {QStringLiteral("name"), chip.name},
+                           {QStringLiteral("checked"), m_view.openDays.contains(chip.day)}};
+    return out;
+}
+
+// The link of a clinic that takes no bookings is shown inactive and not offered for copying.
 void ClinicAdminScreenState::copyLink() {
-    if (!m_view.hasBookingLink)
+    if (!m_view.hasBookingLink || !m_view.onlineBooking)
         return;
     ui()->copyToClipboard(m_view.bookingUrl);
     ui()->showMessage(clinic::linkCopiedMessage(), Ui::kMessageDurationMs);
@@ -101,7 +112,48 @@ QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
         showMessage(reply.error);
         co_return;
     }
+    ui()->showMessage(clinic::bookingSwitchedMessage(enabled), Ui::kMessageDurationMs);
     co_await _load(false);
+}
+
+void ClinicAdminScreenState::setSavingDays(bool saving) {
+    if (saving == m_savingDays)
+        return;
+    m_savingDays = saving;
+    Q_EMIT savingDaysChanged();
+}
+
+QCoro::Task<> ClinicAdminScreenState::_setDayOpen(int day, bool open) {
+    if (m_savingDays)
+        co_return;
+    const std::optional<QList<int>> days = clinic::toggledDays(m_view.openDays, day, open);
+    if (!days) {
+        // The chip shows the stored value again; the backend would refuse an empty list too.
+        Q_EMIT clinicChanged();
+        ui()->showMessage(clinic::lastDayMessage(), Ui::kMessageDurationMs);
+        co_return;
+    }
+    co_await _saveDays(clinic::openDaysBody(*days));
+}
+
+QCoro::Task<> ClinicAdminScreenState::_setOpenOnHolidays(bool open) {
+    if (m_savingDays)
+        co_return;
+    co_await _saveDays(clinic::holidaysBody(open));
+}
+
+// The reply is the clinic itself: applied in place, without a reload, so the content stays.
+QCoro::Task<> ClinicAdminScreenState::_saveDays(Json body) {
+    const StillShown shown = stillShown();
+    setSavingDays(true);
+    std::optional<Json> reply = co_await sendChange(clinicService()->updateClinic(std::move(body)));
+    if (!shown)
+        co_return;
+    setSavingDays(false);
+    if (reply)
+        applyLoaded(std::move(*reply));
+    else
+        Q_EMIT clinicChanged(); // the controls show the stored value again
 }
 
 QCoro::Task<> ClinicAdminScreenState::_inviteMember() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Clinic.h"
+#include "features/billing/BillingConfigCardState.h"
 #include "screen/ScreenState.h"
 
 #include <QString>
@@ -11,9 +12,10 @@
 #include <optional>
 
 // The "clinica" section: the role gate, then the clinic's data, the online-booking switch and
-// link, the locations and the team, with the billing card between them. Every load shows the
-// progress in place of the whole content (the billing card is then made anew); the screen takes
-// no part in the live refresh.
+// link, the opening days, the locations and the team, with the billing card between them. Every
+// load shows the progress in place of the whole content (the billing card is then made anew, on
+// the draft this state keeps, so nothing typed is lost); the screen takes no part in the live
+// refresh.
 class ClinicAdminScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
@@ -46,6 +48,17 @@ class ClinicAdminScreenState : public ScreenState {
     Q_PROPERTY(QVariantList locations READ locations NOTIFY clinicChanged)
     // [{title, subtitle, initial}] in list order.
     Q_PROPERTY(QVariantList members READ members NOTIFY clinicChanged)
+    Q_PROPERTY(QString inactiveLinkText READ inactiveLinkText CONSTANT)
+    Q_PROPERTY(QString hoursLine READ hoursLine NOTIFY clinicChanged)
+    Q_PROPERTY(QString openDaysTitle READ openDaysTitle CONSTANT)
+    // [{day, label, name, checked}] Monday first.
+    Q_PROPERTY(QVariantList dayChips READ dayChips NOTIFY clinicChanged)
+    Q_PROPERTY(bool openOnHolidays READ openOnHolidays NOTIFY clinicChanged)
+    Q_PROPERTY(QString holidaysSwitchText READ holidaysSwitchText CONSTANT)
+    Q_PROPERTY(QString holidaysSwitchSubtitle READ holidaysSwitchSubtitle CONSTANT)
+    // A change of the days or the holidays switch is on its way: the controls wait for it.
+    Q_PROPERTY(bool savingDays READ savingDays NOTIFY savingDaysChanged)
+    Q_PROPERTY(BillingConfigDraft* billingDraft READ billingDraft CONSTANT)
 
 public:
     explicit ClinicAdminScreenState(QObject* parent = nullptr);
@@ -82,6 +95,15 @@ public:
     QString membersHeader() const { return m_view.membersHeader; }
     QVariantList locations() const;
     QVariantList members() const;
+    QString inactiveLinkText() const { return clinic::inactiveLinkText(); }
+    QString hoursLine() const { return m_view.hoursLine; }
+    QString openDaysTitle() const { return clinic::openDaysTitle(); }
+    QVariantList dayChips() const;
+    bool openOnHolidays() const { return m_view.openOnHolidays; }
+    QString holidaysSwitchText() const { return clinic::holidaysSwitchText(); }
+    QString holidaysSwitchSubtitle() const { return clinic::holidaysSwitchSubtitle(); }
+    bool savingDays() const { return m_savingDays; }
+    BillingConfigDraft* billingDraft() { return &m_billingDraft; }
 
     Q_INVOKABLE void retry() { _load(false); }
     // The switch asks; it shows the stored value again once the reload is done.
@@ -89,6 +111,9 @@ public:
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void inviteMember() { _inviteMember(); }
     Q_INVOKABLE void addLocation() { _addLocation(); }
+    // A day chip or the holidays switch asks; they show the stored value once the reply is in.
+    Q_INVOKABLE void setDayOpen(int day, bool open) { _setDayOpen(day, open); }
+    Q_INVOKABLE void setOpenOnHolidays(bool open) { _setOpenOnHolidays(open); }
 
     // Live ticks (silent) change nothing here: only creation, pull-to-refresh, "Reintentar" and
     // the screen's own changes load.
@@ -96,15 +121,23 @@ public:
     QCoro::Task<> _toggleOnlineBooking(bool enabled);
     QCoro::Task<> _inviteMember();
     QCoro::Task<> _addLocation();
+    QCoro::Task<> _setDayOpen(int day, bool open);
+    QCoro::Task<> _setOpenOnHolidays(bool open);
 
 Q_SIGNALS:
     void viewChanged();
     void clinicChanged();
+    void savingDaysChanged();
 
 private:
     void applyLoaded(Json clinic);
+    // Sends a change of the opening days or the holidays and shows the clinic it answers.
+    QCoro::Task<> _saveDays(Json body);
+    void setSavingDays(bool saving);
 
     std::optional<Json> m_clinic;
     clinic::ClinicView m_view;
     std::optional<QString> m_error;
+    bool m_savingDays = false;
+    BillingConfigDraft m_billingDraft;
 };

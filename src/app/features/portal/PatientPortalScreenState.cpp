@@ -115,6 +115,7 @@ void PatientPortalScreenState::componentComplete() {
 void PatientPortalScreenState::renewForm() {
     QPointer<PortalBookingFormState> previous = m_form;
     m_form = new PortalBookingFormState(this, &m_api, m_page.token(), [this] { _onRequestSent(); }, this);
+    m_form->setOpenDays(booking::OpenDays::from(m_page.view().value_or(Json::object())));
     // What the patient chose and typed survives "Actualizar", "Reintentar" and a pull-down.
     if (previous) {
         m_form->carryOver(*previous);
@@ -130,6 +131,8 @@ void PatientPortalScreenState::applyPage() {
     if (m_page.view() != m_shownView) {
         m_shownView = m_page.view();
         const Json view = m_shownView.value_or(Json::object());
+        if (m_form)
+            m_form->setOpenDays(booking::OpenDays::from(view));
         m_header = portal::Header::from(view);
         m_appointments.clear();
         for (const Json& appointment : portal::appointments(view))
