@@ -5,10 +5,12 @@
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/patients/PatientDetailScreenState.h"
+#include "features/portal/PatientPortalScreenState.h"
 #include "services/LiveDataCoordinator.h"
 #include "ui/QmlUi.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -46,6 +48,32 @@ ScriptedUi::Action fillAndSave(FormPlay fill) {
     };
 }
 
+// The user at the ICD-10 picker: types `query`, then chooses the row of `code` (nothing when it is
+// not among the results).
+ScriptedUi::Action pickCode(QString query, QString code) {
+    return [query, code](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+        auto* picker = qobject_cast<Cie10PickerState*>(state);
+        if (!picker)
+            co_return QVariant();
+        picker->setQuery(query);
+        co_await picker->_runSearch(query);
+        for (int row = 0; row < int(picker->entries().size()); ++row)
+            if (picker->entries().at(row).code() == code) {
+                picker->choose(row);
+                break;
+            }
+        co_return QVariant();
+    };
+}
+
+// The record page's section titled `title`, "<none>" when it is not shown.
+QString sectionBody(const ClinicalRecordDetailScreenState& page, const QString& title) {
+    for (const QVariant& s : page.sections())
+        if (s.toMap().value("title").toString() == title)
+            return s.toMap().value("body").toString();
+    return QStringLiteral("<none>");
+}
+
 // The record form in the real window offscreen (the real Ui, no backend: the form only collects),
 // driven with the keyboard and the mouse.
 class FormWindow {
@@ -55,6 +83,9 @@ public:
         if (auto* ui = dynamic_cast<QmlUi*>(AppProviders::instance().ui()))
             ui->closeAll();
         app.settle(50);
+        // The opener resumes from the event loop and writes `result`: it must not outlive us.
+        if (!QTest::qWaitFor([this] { return done; }, 5000))
+            qWarning("the record form did not close");
     }
 
     // Opens the form; its answer lands in `result` once it has closed.
@@ -97,6 +128,14 @@ public:
         for (const QChar c : text)
             QTest::keyClick(app.window, c.toLatin1());
         app.settle(60);
+    }
+    // Presses a control the way assistive technology does (its accessible press action).
+    void press(QQuickItem* item) {
+        QVERIFY(item);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        app.settle(300);
     }
     // Whether the keyboard is in the named item (or a part of it).
     bool typingInto(const QString& name) const {
@@ -767,6 +806,175 @@ private Q_SLOTS:
         QCOMPARE(json::text(stored, "autorFirma"), QStringLiteral("Dra. Lucía Quispe Mamani"));
         QCOMPARE(json::text(stored, "autorCmp"), QStringLiteral("045678"));
         QVERIFY(!json::text(stored, "autorId").isEmpty());
+    }
+
+    // Two secondary diagnoses added in the form through the picker (the principal one refused as
+    // a third), saved, then shown on the record page, in the history, in the prescription and on
+    // the patient's portal; one removed by an edit leaves the other everywhere.
+    void secondaryDiagnosesFromTheFormToEveryPage() {
+        Clinic clinic(m_backend);
+        const Json carlos = clinic.patient("Carlos Mendoza", "40000003");
+        ClinicalHistoryScreenState history;
+        history.attachLiveData(&history);
+        await(history._load(false));
+        QStringList seen;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            if (!form)
+                co_return QVariant();
+            form->choosePatient(0);
+            form->setValue("subjetivo", "Control");
+            form->setValue("analisis", "Hipertensión esencial");
+            form->setValue("cie10", "I10");
+            co_await form->_addSecondary();
+            co_await form->_addSecondary();
+            seen << form->secondaryError();
+            co_await form->_addSecondary();
+            seen << form->secondaryError();
+            for (const QVariant& d : form->secondaryDiagnoses())
+                seen << d.toMap().value("text").toString() << d.toMap().value("removeName").toString();
+            form->submit();
+            co_return QVariant();
+        });
+        clinic.ui().answerWith(pickCode(QStringLiteral("diabetes no insulinodependiente"), QStringLiteral("E11.9")));
+        clinic.ui().answerWith(pickCode(QStringLiteral("E78.5"), QStringLiteral("E78.5")));
+        clinic.ui().answerWith(pickCode(QStringLiteral("presión alta"), QStringLiteral("I10")));
+        await(history._addRecord());
+
+        const QString dm2 = QStringLiteral("E11.9 — Diabetes mellitus no insulinodependiente, sin mención de complicación");
+        const QString lipids = QStringLiteral("E78.5 — Hiperlipidemia no especificada");
+        QCOMPARE(seen, (QStringList{"", "Ese diagnóstico ya está en la consulta", dm2, "Quitar E11.9", lipids,
+                                    "Quitar E78.5"}));
+        QCOMPARE(clinic.ui().pending(), 0);
+        QCOMPARE(rows(history), QStringList{"Hipertensión esencial + E11.9, E78.5 | Carlos Mendoza · 5/3/2025"});
+        const Json stored = history.model()->records().front();
+        QCOMPARE(QString::fromStdString(stored["cie10Secundarios"].dump()),
+                 QStringLiteral(R"([{"codigo":"E11.9","descripcion":"Diabetes mellitus no insulinodependiente, sin )"
+                                R"(mención de complicación"},{"codigo":"E78.5","descripcion":"Hiperlipidemia no especificada"}])"));
+
+        // The record's page and its prescription.
+        ClinicalRecordDetailScreenState page(stored, QStringLiteral("Carlos Mendoza"));
+        QCOMPARE(sectionBody(page, "CIE-10"), QStringLiteral("I10 — Hipertensión esencial (primaria)"));
+        QCOMPARE(sectionBody(page, "Diagnósticos secundarios"), dm2 + "\n" + lipids);
+        clinic.ui().answer(QStringLiteral("open"));
+        await(page._generatePdf());
+        QCOMPARE(clinic.ui().openedDocuments.size(), 1);
+        const QString pdf = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        for (const char* expected : {"CIE-10: I10", "Diagnósticos secundarios (CIE-10):", "E11.9 — Diabetes mellitus",
+                                     "E78.5 — Hiperlipidemia no especificada"})
+            QVERIFY2(pdf.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n---\n" + pdf));
+
+        // The patient's portal shows them on the consultation's card.
+        {
+            Json body = Json::object();
+            body["patientId"] = json::text(carlos, "id").toStdString();
+            PatientPortalScreenState portal;
+            portal.setToken(json::text(await(clinic.repo().createPortalToken(body)), "token"));
+            await(portal._load(false));
+            QCOMPARE(portal.records().size(), 1);
+            QStringList blocks;
+            for (const QVariant& b : portal.records().at(0).toMap().value("blocks").toList())
+                blocks << b.toMap().value("label").toString() + ": " + b.toMap().value("text").toString();
+            QCOMPARE(blocks, (QStringList{"Diagnóstico: Hipertensión esencial",
+                                          "Diagnósticos secundarios: " + dm2 + "\n" + lipids}));
+        }
+
+        // An edit removes the first: the list opens as saved, the removal counts as a change.
+        QStringList opened;
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            if (!form)
+                co_return QVariant();
+            opened << QString::number(form->secondaryDiagnoses().size()) << QString::number(form->hasChanges());
+            form->removeSecondary(0);
+            opened << QString::number(form->secondaryDiagnoses().size()) << QString::number(form->hasChanges());
+            form->submit();
+            co_return QVariant();
+        });
+        await(page._edit());
+        QCOMPARE(opened, (QStringList{"2", "0", "1", "1"}));
+        QCOMPARE(sectionBody(page, "Diagnósticos secundarios"), lipids);
+        await(history._load(false));
+        QCOMPARE(rows(history), QStringList{"Hipertensión esencial + E78.5 | Carlos Mendoza · 5/3/2025"});
+        QCOMPARE(QString::fromStdString(await(clinic.repo().clinicalRecords()).front()["cie10Secundarios"].dump()),
+                 QStringLiteral(R"([{"codigo":"E78.5","descripcion":"Hiperlipidemia no especificada"}])"));
+    }
+
+    // A change to the secondary diagnoses alone makes the form ask before discarding it; undoing
+    // it (the same list again) does not.
+    void secondaryChangesAreChanges() {
+        Clinic clinic(m_backend);
+        const Json saved = Json::parse(R"({"id": "r1", "pacienteId": "p1", "subjetivo": "Tos", "analisis": "HTA",
+            "cie10": "I10", "cie10Secundarios": [{"codigo": "E11.9",
+            "descripcion": "Diabetes mellitus no insulinodependiente, sin mención de complicación"}]})");
+        ClinicalRecordFormState form(ClinicalRecordForm(saved, QStringLiteral("p1")), {});
+        QVERIFY(!form.hasChanges());
+        form.removeSecondary(0);
+        QVERIFY(form.hasChanges());
+        clinic.ui().answer(false); // "Seguir editando"
+        await(form._requestClose());
+        QCOMPARE(clinic.ui().asked.size(), 1);
+        QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("ConfirmDeleteDialog"));
+        QCOMPARE(clinic.ui().asked[0].properties.value("title").toString(), QStringLiteral("¿Descartar los cambios?"));
+        QVERIFY(!form.isFinished());
+        // The same diagnosis picked again: nothing differs from what the form opened with.
+        clinic.ui().answerWith(pickCode(QStringLiteral("E11.9"), QStringLiteral("E11.9")));
+        await(form._addSecondary());
+        QCOMPARE(form.secondaryDiagnoses().size(), 1);
+        QVERIFY(!form.hasChanges());
+        ClinicalRecordFormState untouched(ClinicalRecordForm(saved, QStringLiteral("p1")), {});
+        await(untouched._requestClose());
+        QCOMPARE(clinic.ui().asked.size(), 2); // only the picker more: the untouched form closed at once
+        QVERIFY(untouched.isFinished());
+    }
+
+    // In the real window: "Agregar diagnóstico" opens the picker, Enter chooses, the diagnosis is
+    // listed with its remove button ("Quitar E11.9"), which takes it away again.
+    void secondaryDiagnosesInTheWindow() {
+        FormWindow w;
+        QVERIFY(w.app.window);
+        ClinicalRecordForm start(std::nullopt, QStringLiteral("p1"));
+        start.chooseCie10(Cie10Entry(QStringLiteral("I10"), QStringLiteral("Hipertensión esencial (primaria)")));
+        w.open(start);
+        QQuickItem* tabs = w.named(QStringLiteral("recordTabs"));
+        QVERIFY(tabs);
+        tabs->setProperty("currentIndex", int(ClinicalRecordTab::Cie10));
+        w.app.settle(300);
+        QVERIFY(w.shows(QStringLiteral("Diagnósticos secundarios")));
+        QCOMPARE(w.textOf("secondaryDiagnosesEmpty"), QStringLiteral("Ninguno"));
+        QQuickItem* add = w.button(QStringLiteral("Agregar diagnóstico"));
+        QVERIFY(add);
+        w.press(add);
+        QVERIFY(w.named(QStringLiteral("cie10Search")));
+        w.type(QStringLiteral("e11.9"));
+        w.key(Qt::Key_Return);
+        QVERIFY(!w.named(QStringLiteral("cie10Search")));
+        QCOMPARE(w.textOf("secondaryDiagnosisText_0"),
+                 QStringLiteral("E11.9 — Diabetes mellitus no insulinodependiente, sin mención de complicación"));
+        QCOMPARE(w.textOf("secondaryDiagnosesEmpty"), QStringLiteral("<hidden>"));
+        QQuickItem* remove = w.named(QStringLiteral("secondaryDiagnosisRemove_0"));
+        QVERIFY(remove);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(remove);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Quitar E11.9"));
+        QCOMPARE(a->role(), QAccessible::Button);
+
+        // The principal code again: refused with the message, nothing added.
+        w.press(w.button(QStringLiteral("Agregar diagnóstico")));
+        w.type(QStringLiteral("i10"));
+        w.key(Qt::Key_Return);
+        QCOMPARE(w.textOf("secondaryDiagnosesError"), QStringLiteral("Ese diagnóstico ya está en la consulta"));
+        QVERIFY(!w.named(QStringLiteral("secondaryDiagnosisText_1")));
+
+        w.press(w.named(QStringLiteral("secondaryDiagnosisRemove_0")));
+        QCOMPARE(w.textOf("secondaryDiagnosisText_0"), QStringLiteral("<hidden>"));
+        QCOMPARE(w.textOf("secondaryDiagnosesError"), QStringLiteral("<hidden>"));
+        QVERIFY(!w.done);
+        // Back to the list it opened with: Esc closes at once, answering nothing.
+        w.key(Qt::Key_Escape);
+        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
+        QVERIFY(!w.result);
     }
 
     // The ICD-10 picker opens on the typed code with its results, follows the typing, and a pick

@@ -299,6 +299,122 @@ private Q_SLOTS:
         QCOMPARE(dump((*saved)["prescripcion"]), QStringLiteral("\"reposo\""));
     }
 
+    // ---- secondary diagnoses
+
+    // The list read from a record, changed in the form, and written: a record from before the
+    // list is written without the key, as ever; one that had the key always writes it, so
+    // removing the last entry clears the stored list.
+    void secondaryRoundTrip_data() {
+        QTest::addColumn<QByteArray>("record"); // "" for a new form
+        QTest::addColumn<QStringList>("actions"); // "+CODE" adds the catalogue's entry, "-N" removes row N
+        QTest::addColumn<QString>("written"); // the payload's `cie10Secundarios`, kNone when absent
+        QTest::addColumn<QString>("title");    // the history row's title of the record written
+        const QByteArray dm2 = R"({"codigo": "E11.9", "descripcion": "Diabetes tipo 2"})";
+        QTest::newRow("new, none") << QByteArray() << QStringList() << kNone << "gripe";
+        QTest::newRow("new, two added in order")
+            << QByteArray() << QStringList({"+E11.9", "+E78.5"})
+            << R"([{"codigo":"E11.9","descripcion":"Diabetes mellitus no insulinodependiente, sin mención de complicación"},)"
+               R"({"codigo":"E78.5","descripcion":"Hiperlipidemia no especificada"}])"
+            << "gripe + E11.9, E78.5";
+        QTest::newRow("older record, untouched") << QByteArray(R"({"pacienteId": "p1", "cie10": "I10"})")
+                                                 << QStringList() << kNone << "gripe";
+        QTest::newRow("older record, one added")
+            << QByteArray(R"({"pacienteId": "p1", "cie10": "I10"})") << QStringList({"+E66.9"})
+            << R"([{"codigo":"E66.9","descripcion":"Obesidad, no especificada"}])" << "gripe + E66.9";
+        QTest::newRow("stored list kept as it was")
+            << QByteArray(R"({"pacienteId": "p1", "cie10": "I10", "cie10Secundarios": [)" + dm2 +
+                          R"(, {"codigo": "X99", "descripcion": ""}]})")
+            << QStringList() << R"([{"codigo":"E11.9","descripcion":"Diabetes tipo 2"},{"codigo":"X99","descripcion":""}])"
+            << "gripe + E11.9, X99";
+        QTest::newRow("last one removed: an empty list clears it")
+            << QByteArray(R"({"pacienteId": "p1", "cie10Secundarios": [)" + dm2 + "]}") << QStringList({"-0"}) << "[]"
+            << "gripe";
+        QTest::newRow("the first of three removed")
+            << QByteArray(R"({"pacienteId": "p1", "cie10Secundarios": [)" + dm2 +
+                          R"(, {"codigo": "E78.5"}, {"codigo": "E66.9", "descripcion": "Obesidad"}]})")
+            << QStringList({"-0", "-5", "+J45.9"})
+            << R"([{"codigo":"E78.5","descripcion":""},{"codigo":"E66.9","descripcion":"Obesidad"},)"
+               R"({"codigo":"J45.9","descripcion":"Asma, no especificado"}])"
+            << "gripe + E78.5, E66.9 y 1 más";
+        QTest::newRow("stored empty list stays empty")
+            << QByteArray(R"({"pacienteId": "p1", "cie10Secundarios": []})") << QStringList() << "[]" << "gripe";
+        QTest::newRow("not a list reads as none, and is cleared")
+            << QByteArray(R"({"pacienteId": "p1", "cie10Secundarios": "E11.9"})") << QStringList() << "[]" << "gripe";
+        QTest::newRow("entries without a code left out, codes trimmed")
+            << QByteArray(R"({"pacienteId": "p1", "cie10Secundarios": ["E11.9", null, {"codigo": ""},
+                             {"descripcion": "x"}, {"codigo": " e11.9 ", "descripcion": "D"}]})")
+            << QStringList() << R"([{"codigo":"e11.9","descripcion":"D"}])" << "gripe + e11.9";
+    }
+    void secondaryRoundTrip() {
+        QFETCH(QByteArray, record);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        std::optional<Json> existing;
+        if (!record.isEmpty())
+            existing = J(record);
+        ClinicalRecordForm form(existing, QStringLiteral("p1"));
+        form.subjetivo = "tos";
+        form.analisis = "gripe";
+        for (const QString& action : actions) {
+            if (action.startsWith('+')) {
+                const auto entry = Cie10Service::instance().exact(action.mid(1));
+                QVERIFY(entry);
+                QCOMPARE(form.addSecondary(*entry).value_or("<added>"), QStringLiteral("<added>"));
+            } else {
+                form.removeSecondary(action.mid(1).toInt());
+            }
+        }
+        const auto saved = form.submit();
+        QVERIFY(saved);
+        QCOMPARE(saved->contains("cie10Secundarios") ? dump((*saved)["cie10Secundarios"]) : kNone, written);
+        // Always right after the principal diagnosis, before the vitals.
+        QStringList keys;
+        for (auto it = saved->begin(); it != saved->end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys.last(), QStringLiteral("vitals"));
+        if (written != kNone)
+            QCOMPARE(keys.indexOf("cie10Secundarios"), keys.indexOf("cie10Descripcion") + 1);
+        // What the backend would answer reads back the same list.
+        Json answered = *saved;
+        answered["diagnostico"] = "gripe";
+        QCOMPARE(clinicalhistory::recordTitle(answered), title);
+        const ClinicalRecordForm reopened(answered);
+        QCOMPARE(secondarydiagnoses::lines(reopened.cie10Secundarios), secondarydiagnoses::lines(form.cie10Secundarios));
+    }
+
+    // A pick the list cannot take: the principal code or one listed (capitals aside), or an
+    // eleventh; the message says why and the list stays as it was. A principal code moved onto a
+    // listed one blocks the save under the code.
+    void secondaryRefusals() {
+        ClinicalRecordForm form(std::nullopt, QStringLiteral("p1"));
+        form.subjetivo = "tos";
+        form.analisis = "HTA";
+        form.chooseCie10(Cie10Entry("I10", "Hipertensión esencial (primaria)"));
+        const QString again = QStringLiteral("Ese diagnóstico ya está en la consulta");
+        QCOMPARE(form.addSecondary(Cie10Entry("i10", "Hipertensión")).value_or(""), again);
+        QCOMPARE(form.addSecondary(Cie10Entry("E11.9", "Diabetes")).value_or("<added>"), QStringLiteral("<added>"));
+        QCOMPARE(form.addSecondary(Cie10Entry("e11.9 ", "Diabetes")).value_or(""), again);
+        for (int i = 1; i < secondarydiagnoses::kMax; ++i)
+            QCOMPARE(form.addSecondary(Cie10Entry(QStringLiteral("A0%1").arg(i), "x")).value_or("<added>"), QStringLiteral("<added>"));
+        QCOMPARE(form.cie10Secundarios.size(), 10);
+        QCOMPARE(form.addSecondary(Cie10Entry("B00", "x")).value_or(""),
+                 QStringLiteral("Se admiten hasta 10 diagnósticos secundarios"));
+        QCOMPARE(form.cie10Secundarios.size(), 10);
+        form.removeSecondary(10);
+        form.removeSecondary(-1);
+        QCOMPARE(form.cie10Secundarios.size(), 10);
+        QVERIFY(form.submit());
+
+        form.setCie10(QStringLiteral("e11.9"));
+        const ClinicalRecordFormErrors errors = form.validate();
+        QCOMPARE(errors.cie10.value_or(""), QStringLiteral("Ya está entre los diagnósticos secundarios"));
+        QVERIFY(!form.submit());
+        QCOMPARE(int(form.tabAfterBlockedSave()), int(ClinicalRecordTab::Cie10));
+        form.removeSecondary(0);
+        QVERIFY(form.validate().ok());
+    }
+
     // ---- saving
 
     void save_data() {
@@ -485,6 +601,17 @@ private Q_SLOTS:
             << QByteArray(R"({"pacienteId": "a", "fecha": "2024-06-03T23:30:00-05:00"})") << "Consulta"
             << "Ana Díaz · 3/6/2024";
         QTest::newRow("no patient id") << QByteArray(R"({"fecha": null})") << "Consulta" << "— · ";
+        QTest::newRow("secondary diagnoses: their codes")
+            << QByteArray(R"({"pacienteId": "a", "diagnostico": "Hipertensión esencial",
+                             "cie10Secundarios": [{"codigo": "E11.9", "descripcion": "Diabetes"}]})")
+            << "Hipertensión esencial + E11.9" << "Ana Díaz · ";
+        QTest::newRow("secondary diagnoses without a diagnosis")
+            << QByteArray(R"({"pacienteId": "a", "cie10Secundarios": [{"codigo": "E11.9"}, {"codigo": "E78.5"},
+                             {"codigo": "E66.9"}, {"codigo": "J45.9"}]})")
+            << "Consulta + E11.9, E78.5 y 2 más" << "Ana Díaz · ";
+        QTest::newRow("an empty list adds nothing")
+            << QByteArray(R"({"pacienteId": "a", "diagnostico": "Gripe", "cie10Secundarios": []})") << "Gripe"
+            << "Ana Díaz · ";
     }
     void historyRow() {
         QFETCH(QByteArray, record);
@@ -534,6 +661,13 @@ private Q_SLOTS:
                             "FR: 18 rpm · Temp: 37,5 °C · SpO₂: 98%"});
         QTest::newRow("numbers in text form") << QByteArray(R"({"objetivo": 36.5, "indicaciones": true})")
                                               << QStringList({"O — Objetivo|36.5", "Indicaciones|true"});
+        QTest::newRow("secondary diagnoses after the code, one a line")
+            << QByteArray(R"x({"cie10": "I10", "cie10Descripcion": "Hipertensión esencial (primaria)",
+                             "cie10Secundarios": [{"codigo": "E11.9", "descripcion": "Diabetes mellitus tipo 2"},
+                                                  {"codigo": "E66.9", "descripcion": ""}, "x"]})x")
+            << QStringList({"CIE-10|I10 — Hipertensión esencial (primaria)",
+                            "Diagnósticos secundarios|E11.9 — Diabetes mellitus tipo 2\nE66.9"});
+        QTest::newRow("an empty list shows nothing") << QByteArray(R"({"cie10Secundarios": []})") << QStringList();
     }
     void detailSections() {
         QFETCH(QByteArray, record);

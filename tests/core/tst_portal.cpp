@@ -309,6 +309,23 @@ private Q_SLOTS:
         QCOMPARE(c.indications, indications);
     }
 
+    // The secondary diagnoses one a line under the diagnosis; none for a record without them.
+    void recordCardSecondaryDiagnoses_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two") << QByteArray(R"({"cie10Secundarios":[{"codigo":"E11.9","descripcion":"Diabetes tipo 2"},
+                                               {"codigo":"E78.5","descripcion":""}]})")
+                             << "E11.9 — Diabetes tipo 2\nE78.5";
+        QTest::newRow("older record") << QByteArray(R"({"diagnostico":"Gripe"})") << "";
+        QTest::newRow("empty list") << QByteArray(R"({"cie10Secundarios":[]})") << "";
+        QTest::newRow("not a list") << QByteArray(R"({"cie10Secundarios":"E11.9"})") << "";
+    }
+    void recordCardSecondaryDiagnoses() {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, text);
+        QCOMPARE(RecordCard::from(parse(record)).secondaryDiagnoses, text);
+    }
+
     void prescriptionInputs_data() {
         QTest::addColumn<QByteArray>("view");
         QTest::addColumn<QString>("patient");

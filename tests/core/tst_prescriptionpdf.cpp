@@ -417,6 +417,27 @@ private Q_SLOTS:
                                                   << QStringList({"Paciente: Luis", "DNI:"}) << QStringList();
         QTest::newRow("vitals with only fr") << kPatient << kDoctor << QByteArray(R"({"vitals": {"fr": "18"}})")
                                              << QStringList({"Signos vitales", "Dra. Lucía"}) << QStringList({"FR", "18"});
+        QTest::newRow("secondary diagnoses after the principal one")
+            << kPatient << kDoctor
+            << QByteArray(R"x({"analisis": "Hipertensión arterial", "cie10": "I10",
+                             "cie10Descripcion": "Hipertensión esencial (primaria)",
+                             "cie10Secundarios": [{"codigo": "E11.9",
+                                                   "descripcion": "Diabetes mellitus tipo 2 sin mención de complicación"},
+                                                  {"codigo": "E78.5", "descripcion": ""}],
+                             "prescripcion": "Losartán 50 mg"})x")
+            << QStringList({"Diagnóstico", "Hipertensión arterial", "CIE-10: I10 — Hipertensión esencial (primaria)",
+                            "Diagnósticos secundarios (CIE-10):",
+                            "E11.9 — Diabetes mellitus tipo 2 sin mención de complicación", "E78.5", "Rp./",
+                            "Losartán 50 mg"})
+            << QStringList({"E78.5 —"});
+        QTest::newRow("secondary diagnoses without a diagnosis text")
+            << kPatient << kDoctor
+            << QByteArray(R"({"analisis": "", "cie10Secundarios": [{"codigo": "E66.9", "descripcion": "Obesidad"}]})")
+            << QStringList({"Diagnóstico", "Diagnósticos secundarios (CIE-10):", "E66.9 — Obesidad"})
+            << QStringList({"CIE-10:"});
+        QTest::newRow("an empty list prints nothing")
+            << kPatient << kDoctor << QByteArray(R"({"analisis": "Gripe", "cie10Secundarios": []})")
+            << QStringList({"Diagnóstico", "Gripe"}) << QStringList({"secundarios"});
         QTest::newRow("every text empty")
             << QByteArray("{}") << QByteArray("{}")
             << QByteArray(R"({"analisis": "", "prescripcion": "", "indicaciones": "", "cie10": "", "vitals": {}})")

@@ -44,11 +44,21 @@ private Q_SLOTS:
         static const QRegularExpression icd10(QStringLiteral("^[A-Z][0-9]{2}(\\.[0-9])?$"));
         std::map<std::string, int> perPatient;
         int legacy = 0;
+        int withSecondary = 0;
         for (const Json& r : records) {
             const QString what = qs(r["id"].get<std::string>());
             ++perPatient[r["pacienteId"].get<std::string>()];
             QVERIFY2(icd10.match(qs(r["cie10"].get<std::string>())).hasMatch(), qPrintable(what));
             QVERIFY2(!r["cie10Descripcion"].get<std::string>().empty(), qPrintable(what));
+            if (r.contains("cie10Secundarios")) {
+                // A few consultations carry a secondary diagnosis: a real code, never the principal one.
+                ++withSecondary;
+                for (const Json& d : r["cie10Secundarios"]) {
+                    QVERIFY2(icd10.match(qs(d["codigo"].get<std::string>())).hasMatch(), qPrintable(what));
+                    QVERIFY2(d["codigo"] != r["cie10"], qPrintable(what));
+                    QVERIFY2(!d["descripcion"].get<std::string>().empty(), qPrintable(what));
+                }
+            }
             QVERIFY2(!r["prescripcion"].get<std::string>().empty(), qPrintable(what));
             QVERIFY2(!r["sintomas"].get<std::string>().empty() &&
                          !r["diagnostico"].get<std::string>().empty(),
@@ -73,6 +83,7 @@ private Q_SLOTS:
         for (const Json& p : patients)
             QVERIFY2(perPatient[p["id"].get<std::string>()] >= 2, p["nombre"].get<std::string>().c_str());
         QVERIFY(legacy >= 3);
+        QVERIFY(withSecondary >= 1);
         QVERIFY(legacy < int(records.size()) - 3);
 
         // Income in this month (March 2025) and the last.

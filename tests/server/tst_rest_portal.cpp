@@ -248,6 +248,32 @@ private Q_SLOTS:
             QVERIFY2(v.raw.find(hidden) == std::string::npos, hidden);
     }
 
+    // The patient's page carries the secondary diagnoses next to the principal one; a
+    // consultation without them has no such key, as before.
+    void portalViewCarriesSecondaryDiagnoses() {
+        const std::string p = s->createPatient(owner, "Carlos Mendoza", "", "912345678");
+        const Json secondary = Json::array({Json{{"codigo", "I10"}, {"descripcion", "Hipertensión esencial (primaria)"}},
+                                            Json{{"codigo", "E78.5"}, {"descripcion", "Hiperlipidemia no especificada"}}});
+        QCOMPARE(s->post("/v1/clinical-records", owner,
+                         Json{{"pacienteId", p}, {"diagnostico", "Diabetes mellitus tipo 2"}, {"cie10", "E11.9"},
+                              {"cie10Descripcion", "Diabetes mellitus tipo 2"}, {"cie10Secundarios", secondary}})
+                     .status,
+                 201);
+        setFixedNow(kFixedNow + 60);
+        QCOMPARE(s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Control"}, {"cie10", "I10"}})
+                     .status,
+                 201);
+        const Reply v = s->get("/v1/portal/view?token=" + portalToken(p), std::nullopt);
+        QCOMPARE(v.status, 200);
+        QCOMPARE(v.body["records"].size(), 2u);
+        const Json& latest = v.body["records"][0];
+        const Json& withSecondary = v.body["records"][1];
+        QCOMPARE(qs(latest["diagnostico"]), QStringLiteral("Control"));
+        QVERIFY(!latest.contains("cie10Secundarios"));
+        QCOMPARE(qs(withSecondary["cie10"]), QStringLiteral("E11.9"));
+        QCOMPARE(js(withSecondary["cie10Secundarios"]), js(secondary));
+    }
+
     // The links of a patient can be listed (never their tokens) and revoked; a revoked link
     // answers like an unknown one.
     void portalLinksAreListedAndRevoked() {

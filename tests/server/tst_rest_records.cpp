@@ -392,6 +392,169 @@ private Q_SLOTS:
         QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json::object()).status, 404);
     }
 
+    // `cie10Secundarios`: what a create or an update accepts, and the message of what it refuses,
+    // which names the field. The principal code of every case is I10.
+    void secondaryDiagnosesAreChecked_data() {
+        QTest::addColumn<QByteArray>("value"); // the JSON of `cie10Secundarios`
+        QTest::addColumn<QString>("stored");   // as answered; "<none>" for no key; else the 400's message
+        QTest::addColumn<bool>("accepted");
+        const auto ok = [](const char* name, QByteArray value, QString stored) {
+            QTest::newRow(name) << value << stored << true;
+        };
+        const auto refused = [](const char* name, QByteArray value, QString message) {
+            QTest::newRow(name) << value << message << false;
+        };
+        ok("one", R"([{"codigo": "E11.9", "descripcion": "Diabetes mellitus tipo 2 sin mención de complicación"}])",
+           R"([{"codigo":"E11.9","descripcion":"Diabetes mellitus tipo 2 sin mención de complicación"}])");
+        ok("code trimmed, unknown members dropped, description optional",
+           R"([{"codigo": " E78.5 ", "extra": 1}, {"codigo": "E66.9", "descripcion": ""}])",
+           R"([{"codigo":"E78.5","descripcion":""},{"codigo":"E66.9","descripcion":""}])");
+        ok("empty list stores nothing", "[]", "<none>");
+        ok("null stores nothing", "null", "<none>");
+        ok("ten", R"([{"codigo":"A00"},{"codigo":"A01"},{"codigo":"A02"},{"codigo":"A03"},{"codigo":"A04"},
+                      {"codigo":"A05"},{"codigo":"A06"},{"codigo":"A07"},{"codigo":"A08"},{"codigo":"A09"}])",
+           R"([{"codigo":"A00","descripcion":""},{"codigo":"A01","descripcion":""},{"codigo":"A02","descripcion":""},)"
+           R"({"codigo":"A03","descripcion":""},{"codigo":"A04","descripcion":""},{"codigo":"A05","descripcion":""},)"
+           R"({"codigo":"A06","descripcion":""},{"codigo":"A07","descripcion":""},{"codigo":"A08","descripcion":""},)"
+           R"({"codigo":"A09","descripcion":""}])");
+        ok("code of ten characters, description of 300", "[{\"codigo\": \"E11.9ABCDE\", \"descripcion\": \"" +
+                                                          QByteArray(300, 'x') + "\"}]",
+           "[{\"codigo\":\"E11.9ABCDE\",\"descripcion\":\"" + QString(300, 'x') + "\"}]");
+        refused("eleven", R"([{"codigo":"A00"},{"codigo":"A01"},{"codigo":"A02"},{"codigo":"A03"},{"codigo":"A04"},
+                             {"codigo":"A05"},{"codigo":"A06"},{"codigo":"A07"},{"codigo":"A08"},{"codigo":"A09"},
+                             {"codigo":"B00"}])",
+                "El campo \"cie10Secundarios\" admite hasta 10 diagnósticos");
+        refused("not a list", R"({"codigo": "E11.9"})", "El campo \"cie10Secundarios\" debe ser una lista");
+        refused("a text", R"("E11.9")", "El campo \"cie10Secundarios\" debe ser una lista");
+        refused("entry not an object", R"(["E11.9"])",
+                "El campo \"cie10Secundarios[0]\" debe ser un objeto con \"codigo\" y \"descripcion\"");
+        refused("no code", R"([{"codigo": "E11.9"}, {"descripcion": "Obesidad"}])",
+                "El campo \"cie10Secundarios[1].codigo\" es obligatorio");
+        refused("empty code", R"([{"codigo": ""}])", "El campo \"cie10Secundarios[0].codigo\" es obligatorio");
+        refused("blank code", R"([{"codigo": "   "}])", "El campo \"cie10Secundarios[0].codigo\" está en blanco");
+        refused("code a number", R"([{"codigo": 250}])", "El campo \"cie10Secundarios[0].codigo\" debe ser texto");
+        refused("code of eleven", R"([{"codigo": "E11.9ABCDEF"}])",
+                "El campo \"cie10Secundarios[0].codigo\" admite hasta 10 caracteres");
+        refused("description of 301", "[{\"codigo\": \"E11.9\", \"descripcion\": \"" + QByteArray(301, 'x') + "\"}]",
+                "El campo \"cie10Secundarios[0].descripcion\" admite hasta 300 caracteres");
+        refused("description not text", R"([{"codigo": "E11.9", "descripcion": ["x"]}])",
+                "El campo \"cie10Secundarios[0].descripcion\" debe ser texto");
+        refused("line break in the code", R"([{"codigo": "E11\n.9"}])",
+                "El campo \"cie10Secundarios[0].codigo\" contiene caracteres no permitidos en un nombre (saltos de "
+                "línea, controles o caracteres invisibles)");
+        refused("bidi override in the description", "[{\"codigo\": \"E11.9\", \"descripcion\": \"Diabetes \xE2\x80\xAE\"}]",
+                "El campo \"cie10Secundarios[0].descripcion\" contiene caracteres no permitidos (nulos o de control de "
+                "dirección del texto)");
+        refused("zero-width space in the code", "[{\"codigo\": \"E11\xE2\x80\x8B.9\"}]",
+                "El campo \"cie10Secundarios[0].codigo\" contiene caracteres no permitidos en un nombre (saltos de "
+                "línea, controles o caracteres invisibles)");
+        refused("the principal again", R"([{"codigo": "E11.9"}, {"codigo": "i10 "}])",
+                "El campo \"cie10Secundarios\" repite el diagnóstico principal i10");
+        refused("twice", R"([{"codigo": "E11.9"}, {"codigo": "E78.5"}, {"codigo": "e11.9"}])",
+                "El campo \"cie10Secundarios\" repite el diagnóstico e11.9");
+    }
+    void secondaryDiagnosesAreChecked() {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, stored);
+        QFETCH(bool, accepted);
+        const std::string p = s->createPatient(owner, "María");
+        const Json base{{"pacienteId", p}, {"analisis", "HTA"}, {"cie10", "I10"},
+                        {"cie10Descripcion", "Hipertensión esencial (primaria)"}};
+        const auto answered = [](const Json& record) {
+            return record.contains("cie10Secundarios") ? qs(record["cie10Secundarios"].dump()) : QStringLiteral("<none>");
+        };
+        Json body = base;
+        body["cie10Secundarios"] = Json::parse(value.toStdString());
+        // The same rules on create and on update.
+        const Reply created = s->post("/v1/clinical-records", owner, body);
+        const std::string id = s->post("/v1/clinical-records", owner, base).body["id"].get<std::string>();
+        const Reply updated = s->put("/v1/clinical-records/" + id, owner, Json{{"cie10Secundarios", body["cie10Secundarios"]}});
+        if (!accepted) {
+            QCOMPARE(created.status, 400);
+            QCOMPARE(qs(created.error()), stored);
+            QCOMPARE(updated.status, 400);
+            QCOMPARE(qs(updated.error()), stored);
+            // Nothing refused was written.
+            const Reply list = s->get("/v1/clinical-records", owner);
+            QCOMPARE(list.items().size(), 1u);
+            QVERIFY(!list.items()[0].contains("cie10Secundarios"));
+            return;
+        }
+        QCOMPARE(created.status, 201);
+        QCOMPARE(answered(created.body), stored);
+        QCOMPARE(updated.status, 200);
+        QCOMPARE(answered(updated.body), stored);
+        for (const Json& r : s->get("/v1/clinical-records", owner).items())
+            QCOMPARE(answered(r), stored);
+    }
+
+    // The list travels whole: kept by an update that does not name it, replaced by one that does,
+    // cleared by an empty one; a new principal code may not repeat one of it. Records from before
+    // the list (no key in the stored content) are answered and edited as ever.
+    void secondaryDiagnosesRoundTrip() {
+        const std::string p = s->createPatient(owner, "José Ramírez");
+        const Json hta{{"codigo", "I10"}, {"descripcion", "Hipertensión esencial (primaria)"}};
+        const Json dm2{{"codigo", "E11.9"}, {"descripcion", "Diabetes mellitus tipo 2 sin mención de complicación"}};
+        const Json obesity{{"codigo", "E66.9"}, {"descripcion", "Obesidad, no especificada"}};
+        const Reply c = s->post("/v1/clinical-records", owner,
+                                Json{{"pacienteId", p}, {"analisis", "Control"}, {"cie10", "I10"},
+                                     {"cie10Descripcion", "Hipertensión esencial (primaria)"},
+                                     {"cie10Secundarios", Json::array({dm2, obesity})}});
+        QCOMPARE(c.status, 201);
+        const std::string id = c.body["id"].get<std::string>();
+        QCOMPARE(js(c.body["cie10Secundarios"]), js(Json::array({dm2, obesity})));
+        // Answered right after the principal diagnosis.
+        QStringList keys;
+        for (auto it = c.body.begin(); it != c.body.end(); ++it)
+            keys << qs(it.key());
+        QCOMPARE(keys.indexOf("cie10Secundarios"), keys.indexOf("cie10Descripcion") + 1);
+
+        const auto listed = [&] { return s->get("/v1/clinical-records?patientId=" + seg(p), owner).items()[0]; };
+        QCOMPARE(js(listed()["cie10Secundarios"]), js(Json::array({dm2, obesity})));
+        QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json{{"indicaciones", "Dieta"}}).status, 200);
+        QCOMPARE(js(listed()["cie10Secundarios"]), js(Json::array({dm2, obesity})));
+        QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json{{"cie10Secundarios", Json::array({obesity})}}).status, 200);
+        QCOMPARE(js(listed()["cie10Secundarios"]), js(Json::array({obesity})));
+
+        // The principal moved onto a listed code: refused, and the record stays as it was.
+        const Reply clash = s->put("/v1/clinical-records/" + id, owner, Json{{"cie10", "E66.9"}});
+        QCOMPARE(clash.status, 400);
+        QCOMPARE(qs(clash.error()), QStringLiteral("El campo \"cie10Secundarios\" repite el diagnóstico principal E66.9"));
+        QCOMPARE(qs(listed()["cie10"]), QStringLiteral("I10"));
+        // Swapping them in one update is fine.
+        const Reply swapped = s->put("/v1/clinical-records/" + id, owner,
+                                     Json{{"cie10", "E66.9"}, {"cie10Descripcion", "Obesidad, no especificada"},
+                                          {"cie10Secundarios", Json::array({hta})}});
+        QCOMPARE(swapped.status, 200);
+        QCOMPARE(js(listed()["cie10Secundarios"]), js(Json::array({hta})));
+
+        QCOMPARE(s->put("/v1/clinical-records/" + id, owner, Json{{"cie10Secundarios", Json::array()}}).status, 200);
+        QVERIFY(!listed().contains("cie10Secundarios"));
+        QCOMPARE(qs(listed()["cie10"]), QStringLiteral("E66.9"));
+
+        // A record stored before the list: no key, and an update naming the list adds it.
+        const std::string old = s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Antigua"}})
+                                    .body["id"]
+                                    .get<std::string>();
+        s->server.context().db->write([&](SQLite::Database& db) {
+            db.exec("UPDATE clinical_records SET content = '{\"diagnostico\":\"Antigua\",\"cie10\":\"I10\",\"vitals\":{}}' "
+                    "WHERE id = '" + old + "'");
+        });
+        const Reply before = s->get("/v1/clinical-records", owner);
+        for (const Json& r : before.items())
+            if (r["id"] == old) {
+                QVERIFY(!r.contains("cie10Secundarios"));
+                QCOMPARE(qs(r["diagnostico"]), QStringLiteral("Antigua"));
+            }
+        const Reply edited = s->put("/v1/clinical-records/" + old, owner, Json{{"indicaciones", "Reposo"}});
+        QCOMPARE(edited.status, 200);
+        QVERIFY(!edited.body.contains("cie10Secundarios"));
+        const Reply added = s->put("/v1/clinical-records/" + old, owner, Json{{"cie10Secundarios", Json::array({dm2})}});
+        QCOMPARE(added.status, 200);
+        QCOMPARE(js(added.body["cie10Secundarios"]), js(Json::array({dm2})));
+        QCOMPARE(qs(added.body["diagnostico"]), QStringLiteral("Antigua"));
+    }
+
     // A consultation is signed by the member who wrote it: its prescription carries that
     // physician whoever edits or prints it later.
     void clinicalRecordsKeepTheirAuthor_data() {

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -141,6 +142,64 @@ QString bodyMassIndexLine(const QString& weightText, const QString& heightText) 
 
 } // namespace vitals
 
+// ---- secondary diagnoses
+
+QString SecondaryDiagnosis::text() const {
+    return descripcion.isEmpty() ? codigo : codigo + QStringLiteral(" — ") + descripcion;
+}
+
+namespace secondarydiagnoses {
+
+QList<SecondaryDiagnosis> of(const Json& record) {
+    QList<SecondaryDiagnosis> out;
+    const Json* list = json::member(record, "cie10Secundarios");
+    if (!list || !list->is_array())
+        return out;
+    for (const Json& entry : *list) {
+        if (!entry.is_object())
+            continue;
+        SecondaryDiagnosis d{json::text(entry, "codigo").trimmed(), json::text(entry, "descripcion")};
+        if (!d.codigo.isEmpty())
+            out.push_back(std::move(d));
+    }
+    return out;
+}
+
+Json toJson(const QList<SecondaryDiagnosis>& list) {
+    Json out = Json::array();
+    for (const SecondaryDiagnosis& d : list) {
+        Json entry = Json::object();
+        entry["codigo"] = json::toStd(d.codigo.trimmed());
+        entry["descripcion"] = json::toStd(d.descripcion);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool sameCode(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QString shortCodes(const QList<SecondaryDiagnosis>& list) {
+    constexpr qsizetype kNamed = 2;
+    QStringList codes;
+    for (qsizetype i = 0; i < list.size() && i < kNamed; ++i)
+        codes << list[i].codigo;
+    QString out = codes.join(QStringLiteral(", "));
+    if (list.size() > kNamed)
+        out += QStringLiteral(" y %1 más").arg(list.size() - kNamed);
+    return out;
+}
+
+QString lines(const QList<SecondaryDiagnosis>& list) {
+    QStringList out;
+    for (const SecondaryDiagnosis& d : list)
+        out << d.text();
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace secondarydiagnoses
+
 // ---- record form
 
 ClinicalRecordForm::ClinicalRecordForm(const std::optional<Json>& existing, const std::optional<QString>& patientId,
@@ -162,6 +221,8 @@ ClinicalRecordForm::ClinicalRecordForm(const std::optional<Json>& existing, cons
     indicaciones = json::text(r, "indicaciones");
     cie10 = json::text(r, "cie10");
     cie10Descripcion = json::text(r, "cie10Descripcion");
+    cie10Secundarios = secondarydiagnoses::of(r);
+    m_hadSecondary = !json::isAbsent(r, "cie10Secundarios");
     // A stored `imc` is not read: the index follows weight and height. Vitals that are not an
     // object read as none.
     if (const Json* v = json::member(r, "vitals"); v && v->is_object()) {
@@ -203,6 +264,23 @@ void ClinicalRecordForm::chooseCie10(const Cie10Entry& entry) {
     cie10Descripcion = entry.description();
 }
 
+std::optional<QString> ClinicalRecordForm::addSecondary(const Cie10Entry& entry) {
+    const auto repeated = [&](const QString& code) { return secondarydiagnoses::sameCode(code, entry.code()); };
+    if (repeated(cie10) ||
+        std::any_of(cie10Secundarios.cbegin(), cie10Secundarios.cend(),
+                    [&](const SecondaryDiagnosis& d) { return repeated(d.codigo); }))
+        return QStringLiteral("Ese diagnóstico ya está en la consulta");
+    if (cie10Secundarios.size() >= secondarydiagnoses::kMax)
+        return QStringLiteral("Se admiten hasta %1 diagnósticos secundarios").arg(secondarydiagnoses::kMax);
+    cie10Secundarios.push_back(SecondaryDiagnosis{entry.code(), entry.description()});
+    return std::nullopt;
+}
+
+void ClinicalRecordForm::removeSecondary(int index) {
+    if (index >= 0 && index < cie10Secundarios.size())
+        cie10Secundarios.removeAt(index);
+}
+
 namespace {
 
 // The catalogue's entry for the form's code; nothing for an empty code, an unknown one, or a
@@ -227,6 +305,10 @@ ClinicalRecordFormErrors ClinicalRecordForm::validate() const {
         errors.analisis = QStringLiteral("Requerido");
     if (!isBlank(cie10) && !catalogueEntry(cie10))
         errors.cie10 = QStringLiteral("Código CIE-10 no encontrado");
+    else if (!isBlank(cie10) && std::any_of(cie10Secundarios.cbegin(), cie10Secundarios.cend(), [&](const auto& d) {
+                 return secondarydiagnoses::sameCode(d.codigo, cie10);
+             }))
+        errors.cie10 = QStringLiteral("Ya está entre los diagnósticos secundarios");
     const QString* texts[] = {&pesoKg, &tallaCm, &presionArterial, &fc, &fr, &temperatura, &spo2};
     for (qsizetype i = 0; i < vitals::keys().size(); ++i)
         if (auto message = vitals::problem(vitals::keys()[i], *texts[i]))
@@ -291,6 +373,8 @@ Json ClinicalRecordForm::payload() const {
     const std::optional<Cie10Entry> code = catalogueEntry(cie10);
     out["cie10"] = json::toStd(code ? code->code() : cie10.trimmed());
     out["cie10Descripcion"] = json::toStd(code ? code->description() : QString());
+    if (!cie10Secundarios.isEmpty() || m_hadSecondary)
+        out["cie10Secundarios"] = secondarydiagnoses::toJson(cie10Secundarios);
     out["vitals"] = vitalsPayload();
     return out;
 }
@@ -321,7 +405,9 @@ QString emptyText() {
 }
 
 QString recordTitle(const Json& record) {
-    return present(record, "diagnostico").value_or(QStringLiteral("Consulta"));
+    const QString title = present(record, "diagnostico").value_or(QStringLiteral("Consulta"));
+    const QString codes = secondarydiagnoses::shortCodes(secondarydiagnoses::of(record));
+    return codes.isEmpty() ? title : title + QStringLiteral(" + ") + codes;
 }
 
 QString patientName(const Json& record, const JsonList& patients) {
@@ -423,6 +509,7 @@ QList<Section> sections(const Json& record) {
         {QStringLiteral("Prescripción"), json::text(record, "prescripcion")},
         {QStringLiteral("Indicaciones"), json::text(record, "indicaciones")},
         {QStringLiteral("CIE-10"), cie10},
+        {QStringLiteral("Diagnósticos secundarios"), secondarydiagnoses::lines(secondarydiagnoses::of(record))},
     };
     QList<Section> shown;
     for (const Section& s : all)

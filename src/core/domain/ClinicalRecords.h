@@ -50,6 +50,35 @@ QString bodyMassIndexLine(const QString& weightText, const QString& heightText);
 
 } // namespace vitals
 
+// The secondary diagnoses of a consultation: `cie10Secundarios`, [{"codigo", "descripcion"}] after
+// the principal `cie10`. A record without the key has none (every record before the list).
+struct SecondaryDiagnosis {
+    QString codigo;
+    QString descripcion;
+    // "E11.9 — Diabetes mellitus…"; the code alone without a description.
+    QString text() const;
+    bool operator==(const SecondaryDiagnosis&) const = default;
+};
+
+namespace secondarydiagnoses {
+
+// At most this many on a consultation (the backend refuses more).
+inline constexpr int kMax = 10;
+
+// The record's list in its order: a key missing, null or not a list reads as none; an entry that
+// is not an object or has no code text is left out.
+QList<SecondaryDiagnosis> of(const Json& record);
+// The list as the backend takes it: codes trimmed.
+Json toJson(const QList<SecondaryDiagnosis>& list);
+// Whether two codes are the same diagnosis: blanks around and capitals aside.
+bool sameCode(const QString& a, const QString& b);
+// The codes for a short line: "E11.9", "E11.9, E78.5", then "E11.9, E78.5 y 3 más"; empty for none.
+QString shortCodes(const QList<SecondaryDiagnosis>& list);
+// One text() a line.
+QString lines(const QList<SecondaryDiagnosis>& list);
+
+} // namespace secondarydiagnoses
+
 // The four tabs of the record form, in their order.
 enum class ClinicalRecordTab { Soap = 0, Signos = 1, Cie10 = 2, Receta = 3 };
 
@@ -57,7 +86,7 @@ struct ClinicalRecordFormErrors {
     std::optional<QString> paciente;  // "Seleccione paciente"
     std::optional<QString> subjetivo; // "Requerido"
     std::optional<QString> analisis;  // "Requerido"
-    std::optional<QString> cie10;     // "Código CIE-10 no encontrado"
+    std::optional<QString> cie10;     // "Código CIE-10 no encontrado", "Ya está entre los diagnósticos secundarios"
     // vitals::problem() of each vital that has one, by key.
     QMap<QString, QString> vitals;
     bool ok() const { return !paciente && !subjetivo && !analisis && !cie10 && vitals.isEmpty(); }
@@ -76,6 +105,8 @@ public:
 
     QString antecedentes, subjetivo, objetivo, analisis, plan, prescripcion, indicaciones;
     QString cie10, cie10Descripcion;
+    // The secondary diagnoses, in the order added (picks of the ICD-10 picker, or as stored).
+    QList<SecondaryDiagnosis> cie10Secundarios;
     QString pesoKg, tallaCm, presionArterial, fc, fr, temperatura, spo2;
     std::optional<QString> pacienteId;
     ClinicalRecordTab tab = ClinicalRecordTab::Soap;
@@ -93,9 +124,17 @@ public:
     void setCie10(const QString& typed);
     // A pick of the ICD-10 picker: both replaced.
     void chooseCie10(const Cie10Entry& entry);
+    // A pick of the picker for the secondary diagnoses, added at the end. Refused, with the message
+    // to show, when its code is the principal one or already listed (capitals aside): "Ese
+    // diagnóstico ya está en la consulta"; or when the list is full: "Se admiten hasta 10
+    // diagnósticos secundarios".
+    std::optional<QString> addSecondary(const Cie10Entry& entry);
+    // Out of range: nothing happens.
+    void removeSecondary(int index);
 
     // The checks of a save, whichever tab shows: the patient when the drop-down shows, S and A,
-    // a non-empty code that is not in the catalogue, and each vital (vitals::problem).
+    // a non-empty code that is not in the catalogue or that is also a secondary diagnosis, and
+    // each vital (vitals::problem).
     ClinicalRecordFormErrors validate() const;
     // The record when every check passes and there is a patient; nothing keeps the form open.
     std::optional<Json> submit() const;
@@ -106,6 +145,9 @@ public:
     // The fifteen keys in their order; every text trimmed; S, A and P also under `sintomas`,
     // `diagnostico` and `tratamiento`; `prescripcion` falls back to P when empty. A code of the
     // catalogue is written with the catalogue's spelling and description; no code, no description.
+    // `cie10Secundarios` follows `cie10Descripcion` when the list has entries, or when the record
+    // opened had the key (so removing the last one clears it); a record from before the list, left
+    // without any, is written as it always was.
     Json payload() const;
     // Only the filled vitals, trimmed, with `imc` as a number when it can be computed.
     Json vitalsPayload() const;
@@ -120,13 +162,15 @@ public:
 private:
     bool m_edit = false;
     bool m_patientChoice = false;
+    bool m_hadSecondary = false; // the record opened carried `cie10Secundarios`
 };
 
 // The clinical history section.
 namespace clinicalhistory {
 
 QString emptyText(); // "Sin registros clínicos."
-// `diagnostico`, "Consulta" when absent.
+// `diagnostico`, "Consulta" when absent; with secondary diagnoses, " + " and their codes
+// (secondarydiagnoses::shortCodes): "Hipertensión esencial + E11.9".
 QString recordTitle(const Json& record);
 // The name for the record's patient: "—" without `pacienteId` (or with an empty one); the `nombre`
 // of the first listed patient whose `id` is that text (a numeric `id` matches nothing); else the
@@ -162,7 +206,8 @@ QString dateText(const Json& record);
 // stored; a key missing, null or blank is left out alike. Empty for anything but an object holding
 // at least one of them.
 QString vitalsText(const Json& vitals);
-// The sections shown, in order; a section whose body is empty or blank is left out.
+// The sections shown, in order; a section whose body is empty or blank is left out. The secondary
+// diagnoses follow "CIE-10" as "Diagnósticos secundarios", one a line.
 QList<Section> sections(const Json& record);
 
 // The patient printed on the prescription: the first listed patient whose `id` text is the

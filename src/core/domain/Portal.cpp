@@ -1,5 +1,6 @@
 #include "domain/Portal.h"
 
+#include "domain/ClinicalRecords.h"
 #include "domain/Formats.h"
 
 #include <QTime>
@@ -196,6 +197,7 @@ RecordCard RecordCard::from(const Json& record) {
     c.diagnosis = preferring(record, "diagnostico", "analisis");
     c.treatment = preferring(record, "tratamiento", "plan");
     c.indications = json::text(record, "indicaciones");
+    c.secondaryDiagnoses = secondarydiagnoses::lines(secondarydiagnoses::of(record));
     return c;
 }
 

@@ -80,6 +80,9 @@ struct RecordCard {
     QString diagnosis;               // `diagnostico`, or `analisis` when missing; no block when empty
     QString treatment;               // `tratamiento`, or `plan` when missing; no block when empty
     QString indications;             // `indicaciones`; no block when empty
+    // `cie10Secundarios` one a line, "E11.9 — Diabetes…" (secondarydiagnoses::lines); no block when
+    // empty, as for every record from before the list.
+    QString secondaryDiagnoses;
     static RecordCard from(const Json& record);
 };
 

@@ -1,5 +1,6 @@
 #include "services/PrescriptionPdfService.h"
 
+#include "domain/ClinicalRecords.h"
 #include "domain/Formats.h"
 #include "net/Errors.h"
 
@@ -493,11 +494,18 @@ private:
             addLines(out, *m_c.vitalsLine, Style{9});
             out.push_back(gap(12));
         }
-        if (!m_c.diagnosis.isEmpty()) {
+        if (!m_c.diagnosis.isEmpty() || !m_c.secondaryLines.isEmpty()) {
             addLines(out, QStringLiteral("Diagnóstico"), Style{12, true}, kWidth, true);
-            addLines(out, m_c.diagnosis, Style{12});
+            if (!m_c.diagnosis.isEmpty())
+                addLines(out, m_c.diagnosis, Style{12});
             if (!m_c.codeLine.isEmpty())
                 addLines(out, m_c.codeLine, Style{10});
+            if (!m_c.secondaryLines.isEmpty()) {
+                out.push_back(gap(4));
+                addLines(out, QStringLiteral("Diagnósticos secundarios (CIE-10):"), Style{10, true}, kWidth, true);
+                for (const QString& line : m_c.secondaryLines)
+                    addLines(out, line, Style{10});
+            }
             out.push_back(gap(12));
         }
         if (!m_c.prescription.isEmpty()) {
@@ -680,6 +688,8 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
         if (const QString desc = json::text(record, "cie10Descripcion"); !desc.isEmpty())
             c.codeLine += QStringLiteral(" — ") + desc;
     }
+    for (const SecondaryDiagnosis& d : secondarydiagnoses::of(record))
+        c.secondaryLines << d.text();
     if (!json::isAbsent(record, "vitals")) {
         const Json& v = *json::member(record, "vitals");
         if (!v.is_object())

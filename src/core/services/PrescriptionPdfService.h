@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,9 @@ struct PrescriptionContent {
     QString prescription;  // `prescripcion`, else `tratamiento`
     QString instructions;  // `indicaciones`
     QString codeLine;      // "CIE-10: " + `cie10` [+ " — " + `cie10Descripcion`]; empty without a code
+    // The secondary diagnoses under it, "E11.9 — Diabetes…" each (`cie10Secundarios`, read as
+    // secondarydiagnoses::of reads it); none without the key.
+    QStringList secondaryLines;
     std::optional<QString> vitalsLine; // present when `vitals` is an object with a non-null member
     QDate documentDate; // the date the document carries: the record's `fecha` as written, else madeAt's
     QDateTime madeAt;   // when it was printed: "Impreso el d/M/yyyy" at the foot, and the file name

@@ -8,7 +8,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <vector>
 #include <cmath>
 
 namespace sanvira::server::rest {
@@ -19,6 +22,12 @@ namespace {
 constexpr std::array<const char*, 13> kTextKeys{"templateType", "antecedentes", "subjetivo",   "objetivo", "analisis",
                                                 "plan",         "sintomas",     "diagnostico", "tratamiento",
                                                 "prescripcion", "indicaciones", "cie10",       "cie10Descripcion"};
+// Secondary diagnoses: at most this many, each an ICD-10 code and its description.
+constexpr std::size_t kMaxSecondary = 10;
+constexpr std::size_t kMaxSecondaryCode = 10;
+constexpr std::size_t kMaxSecondaryDescription = 300;
+constexpr const char* kSecondaryKey = "cie10Secundarios";
+
 constexpr std::array<const char*, 7> kVitalTextKeys{"pesoKg", "tallaCm", "presionArterial", "fc", "fr", "temperatura",
                                                     "spo2"};
 
@@ -39,6 +48,77 @@ Json readVitals(const Json& vitals) {
     return out;
 }
 
+// A code as compared for repetition: blanks around and capitals aside ("e11.9 " is E11.9).
+std::string codeKey(const std::string& code) {
+    std::string key = validate::trim(code);
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return key;
+}
+
+// `cie10Secundarios` as given: an array of {codigo, descripcion}; each code a name-like text (no
+// controls, line breaks or invisible characters), the description one line too. Answers the
+// entries as stored: the code trimmed, unknown members dropped.
+Json readSecondary(const Json& list) {
+    const std::string field = kSecondaryKey;
+    if (!list.is_array())
+        badRequest("El campo \"" + field + "\" debe ser una lista");
+    if (list.size() > kMaxSecondary)
+        badRequest("El campo \"" + field + "\" admite hasta " + std::to_string(kMaxSecondary) + " diagnósticos");
+    Json out = Json::array();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = field + "[" + std::to_string(i) + "]";
+        const Json& entry = list[i];
+        if (!entry.is_object())
+            badRequest("El campo \"" + where + "\" debe ser un objeto con \"codigo\" y \"descripcion\"");
+        validate::Fields f(entry);
+        const std::string codeField = where + ".codigo";
+        // The readers name the member; the messages name it within the list.
+        std::optional<std::string> code, description;
+        try {
+            code = f.name("codigo", kMaxSecondaryCode);
+            description = f.name("descripcion", kMaxSecondaryDescription);
+        } catch (const ApiError& e) {
+            std::string message = e.what();
+            for (const char* member : {"codigo", "descripcion"}) {
+                const std::string quoted = std::string("\"") + member + "\"";
+                if (auto at = message.find(quoted); at != std::string::npos)
+                    message.replace(at, quoted.size(), "\"" + where + "." + member + "\"");
+            }
+            badRequest(message);
+        }
+        if (!code || validate::trim(*code).empty())
+            badRequest("El campo \"" + codeField + "\" es obligatorio");
+        Json stored = Json::object();
+        stored["codigo"] = validate::trim(*code);
+        stored["descripcion"] = description.value_or("");
+        out.push_back(std::move(stored));
+    }
+    return out;
+}
+
+// No secondary diagnosis repeats the principal code or another one.
+void checkSecondary(const Json& content) {
+    const auto it = content.find(kSecondaryKey);
+    if (it == content.end())
+        return;
+    const std::string principal = content.contains("cie10") && content["cie10"].is_string()
+                                      ? codeKey(content["cie10"].get<std::string>())
+                                      : std::string();
+    std::vector<std::string> seen;
+    for (const Json& entry : *it) {
+        const auto member = entry.is_object() ? entry.find("codigo") : entry.end();
+        if (member == entry.end() || !member->is_string())
+            continue;
+        const std::string code = member->get<std::string>();
+        const std::string key = codeKey(code);
+        if (!principal.empty() && key == principal)
+            badRequest("El campo \"" + std::string(kSecondaryKey) + "\" repite el diagnóstico principal " + code);
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            badRequest("El campo \"" + std::string(kSecondaryKey) + "\" repite el diagnóstico " + code);
+        seen.push_back(key);
+    }
+}
+
 // The stored content over `base`: known keys only, each of its own type; unknown keys are dropped.
 Json readContent(const Json& body, Json base) {
     validate::Fields f(body);
@@ -49,6 +129,15 @@ Json readContent(const Json& body, Json base) {
         base["vitals"] = readVitals(*vitals);
     else if (f.has("vitals"))
         badRequest("El campo \"vitals\" debe ser un objeto");
+    // Absent or null keeps what is stored; an empty list clears it, and a consultation without
+    // secondary diagnoses is stored without the key, as every older one is.
+    if (f.has(kSecondaryKey)) {
+        Json secondary = readSecondary(body[kSecondaryKey]);
+        if (secondary.empty())
+            base.erase(kSecondaryKey);
+        else
+            base[kSecondaryKey] = std::move(secondary);
+    }
     if (!base.contains("templateType"))
         base["templateType"] = "soap";
     // Keep the documented order whatever order the body had.
@@ -56,6 +145,9 @@ Json readContent(const Json& body, Json base) {
     for (const char* key : kTextKeys)
         if (base.contains(key))
             ordered[key] = base[key];
+    if (base.contains(kSecondaryKey))
+        ordered[kSecondaryKey] = base[kSecondaryKey];
+    checkSecondary(ordered);
     ordered["vitals"] = base.contains("vitals") ? base["vitals"] : Json::object();
     return ordered;
 }

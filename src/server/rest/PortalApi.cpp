@@ -39,12 +39,12 @@ PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string
 }
 
 // What the patient's page shows of a consultation and what its prescription prints: the
-// diagnosis, treatment, indications, prescription, vitals and ICD-10 code. The history taken
+// diagnosis, treatment, indications, prescription, vitals and ICD-10 codes. The history taken
 // (antecedentes, subjective and objective notes) stays with the clinic.
 Json portalRecord(const Json& stored) {
     static constexpr const char* kShown[] = {"id",           "fecha",       "diagnostico", "analisis",
                                              "tratamiento",  "plan",        "indicaciones", "prescripcion",
-                                             "vitals",       "cie10",       "cie10Descripcion",
+                                             "vitals",       "cie10",       "cie10Descripcion", "cie10Secundarios",
                                              "autorId",      "autorNombre", "autorCmp",    "autorEspecialidad",
                                              "autorFirma"};
     Json out = Json::object();

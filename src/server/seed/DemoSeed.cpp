@@ -218,6 +218,27 @@ const DemoRecord kRecords[] = {
      "116/74", "84", "18", "37.4", "98", true},
 };
 
+// Secondary diagnoses of a few consultations, by patient and day: a diabetic's dyslipidaemia
+// and a hypertensive's obesity, coded as the catalogue writes them.
+struct DemoSecondary {
+    int patient;
+    int daysAgo;
+    const char* codigo;
+    const char* descripcion;
+};
+const DemoSecondary kSecondary[] = {
+    {3, 9, "E78.5", "Hiperlipidemia no especificada"},
+    {10, 18, "E66.9", "Obesidad, no especificada"},
+};
+
+Json secondaryOf(const DemoRecord& r) {
+    Json list = Json::array();
+    for (const DemoSecondary& d : kSecondary)
+        if (d.patient == r.patient && d.daysAgo == r.daysAgo)
+            list.push_back(Json{{"codigo", d.codigo}, {"descripcion", d.descripcion}});
+    return list;
+}
+
 Json recordContent(const DemoRecord& r) {
     Json vitals = Json::object();
     vitals["pesoKg"] = QString::number(r.pesoKg).toStdString();
@@ -254,6 +275,8 @@ Json recordContent(const DemoRecord& r) {
     c["indicaciones"] = r.indicaciones;
     c["cie10"] = r.cie10;
     c["cie10Descripcion"] = r.cie10Descripcion;
+    if (Json secondary = secondaryOf(r); !secondary.empty())
+        c["cie10Secundarios"] = std::move(secondary);
     c["vitals"] = std::move(vitals);
     return c;
 }

@@ -220,25 +220,41 @@ AppDialog {
                     }
                 }
 
-                // CIE-10
+                // CIE-10: the principal diagnosis, then the secondary ones.
                 Flickable {
                     clip: true
-                    contentHeight: code.implicitHeight + 8
+                    contentHeight: codes.implicitHeight + 8
                     boundsBehavior: Flickable.StopAtBounds
-                    Cie10PickerField {
-                        id: code
-                        Keys.onReturnPressed: (event) => dialog.moveOnFrom(event)
-                        Keys.onEnterPressed: (event) => dialog.moveOnFrom(event)
+                    ScrollIndicator.vertical: ScrollIndicator {}
+                    ColumnLayout {
+                        id: codes
                         y: 4
                         width: parent.width
-                        label: dialog.form ? dialog.form.label("cie10") : ""
-                        hint: dialog.form ? dialog.form.label("cie10Hint") : ""
-                        searchText: dialog.form ? dialog.form.label("cie10Search") : ""
-                        code: dialog.form ? dialog.form.cie10 : ""
-                        description: dialog.form ? dialog.form.cie10Descripcion : ""
-                        errorText: dialog.form ? dialog.form.cie10Error : ""
-                        onCodeEdited: (text) => dialog.form.setValue("cie10", text)
-                        onSearchRequested: dialog.form.openPicker()
+                        spacing: 12
+                        Cie10PickerField {
+                            id: code
+                            Layout.fillWidth: true
+                            Keys.onReturnPressed: (event) => dialog.moveOnFrom(event)
+                            Keys.onEnterPressed: (event) => dialog.moveOnFrom(event)
+                            label: dialog.form ? dialog.form.label("cie10") : ""
+                            hint: dialog.form ? dialog.form.label("cie10Hint") : ""
+                            searchText: dialog.form ? dialog.form.label("cie10Search") : ""
+                            code: dialog.form ? dialog.form.cie10 : ""
+                            description: dialog.form ? dialog.form.cie10Descripcion : ""
+                            errorText: dialog.form ? dialog.form.cie10Error : ""
+                            onCodeEdited: (text) => dialog.form.setValue("cie10", text)
+                            onSearchRequested: dialog.form.openPicker()
+                        }
+                        SecondaryDiagnosesField {
+                            Layout.fillWidth: true
+                            title: dialog.form ? dialog.form.label("cie10Secundarios") : ""
+                            emptyText: dialog.form ? dialog.form.label("cie10SecundariosVacio") : ""
+                            addText: dialog.form ? dialog.form.label("cie10Agregar") : ""
+                            entries: dialog.form ? dialog.form.secondaryDiagnoses : []
+                            errorText: dialog.form ? dialog.form.secondaryError : ""
+                            onAddRequested: dialog.form.addSecondary()
+                            onRemoveRequested: (index) => dialog.form.removeSecondary(index)
+                        }
                     }
                 }
 

@@ -29,6 +29,9 @@ QVariantMap ClinicalRecordFormState::labels() const {
         {QStringLiteral("cie10"), QStringLiteral("CIE-10")},
         {QStringLiteral("cie10Hint"), QStringLiteral("Ej. J06.9")},
         {QStringLiteral("cie10Search"), QStringLiteral("Buscar CIE-10")},
+        {QStringLiteral("cie10Secundarios"), QStringLiteral("Diagnósticos secundarios")},
+        {QStringLiteral("cie10SecundariosVacio"), QStringLiteral("Ninguno")},
+        {QStringLiteral("cie10Agregar"), QStringLiteral("Agregar diagnóstico")},
         {QStringLiteral("prescripcion"), QStringLiteral("Rp./ Prescripción")},
         {QStringLiteral("indicaciones"), QStringLiteral("Indicaciones al paciente")},
     };
@@ -98,8 +101,25 @@ QStringList textsOf(const ClinicalRecordForm& f) {
 } // namespace
 
 bool ClinicalRecordFormState::hasChanges() const {
-    return textsOf(m_form) != textsOf(m_baseline) ||
+    return textsOf(m_form) != textsOf(m_baseline) || m_form.cie10Secundarios != m_baseline.cie10Secundarios ||
            m_form.pacienteId.value_or(QString()) != m_baseline.pacienteId.value_or(QString());
+}
+
+QVariantList ClinicalRecordFormState::secondaryDiagnoses() const {
+    QVariantList out;
+    for (const SecondaryDiagnosis& d : m_form.cie10Secundarios)
+        out.push_back(QVariantMap{{QStringLiteral("code"), d.codigo},
+                                  {QStringLiteral("text"), d.text()},
+                                  {QStringLiteral("removeName"), QStringLiteral("Quitar ") + d.codigo}});
+    return out;
+}
+
+void ClinicalRecordFormState::removeSecondary(int index) {
+    if (index < 0 || index >= m_form.cie10Secundarios.size())
+        return;
+    m_form.removeSecondary(index);
+    m_secondaryError.clear();
+    Q_EMIT changed();
 }
 
 QVariantMap ClinicalRecordFormState::vitalErrors() const {
@@ -134,18 +154,37 @@ bool ClinicalRecordFormState::submit() {
     return true;
 }
 
-QCoro::Task<> ClinicalRecordFormState::_openPicker() {
+QCoro::Task<std::optional<Cie10Entry>> ClinicalRecordFormState::pick(QString query) {
     QPointer<ClinicalRecordFormState> self = this;
     m_picking = true;
     Q_EMIT coveredChanged();
-    const std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(m_form.cie10, this);
+    std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(std::move(query), this);
     if (!self)
-        co_return;
+        co_return std::nullopt;
     m_picking = false;
     Q_EMIT coveredChanged();
-    if (!entry)
+    co_return entry;
+}
+
+QCoro::Task<> ClinicalRecordFormState::_openPicker() {
+    if (m_picking)
+        co_return;
+    QPointer<ClinicalRecordFormState> self = this;
+    const std::optional<Cie10Entry> entry = co_await pick(m_form.cie10);
+    if (!self || !entry)
         co_return;
     m_form.chooseCie10(*entry);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ClinicalRecordFormState::_addSecondary() {
+    if (m_picking)
+        co_return;
+    QPointer<ClinicalRecordFormState> self = this;
+    const std::optional<Cie10Entry> entry = co_await pick(QString());
+    if (!self || !entry)
+        co_return;
+    m_secondaryError = m_form.addSecondary(*entry).value_or(QString());
     Q_EMIT changed();
 }
 

@@ -14,8 +14,8 @@
 
 class ScreenState;
 
-// The state behind ClinicalRecordFormDialog.qml: the sixteen texts, the patient, the tab shown,
-// the BMI line, the checks on save and the ICD-10 picker. It only collects the record: a save that
+// The state behind ClinicalRecordFormDialog.qml: the sixteen texts, the secondary diagnoses, the
+// patient, the tab shown, the BMI line, the checks on save and the ICD-10 picker. It only collects the record: a save that
 // passes the checks closes the dialog with the form kept for the caller, which sends it.
 class ClinicalRecordFormState : public DialogState {
     Q_OBJECT
@@ -34,6 +34,8 @@ class ClinicalRecordFormState : public DialogState {
     Q_PROPERTY(QString bodyMassIndexLine READ bodyMassIndexLine NOTIFY changed)
     Q_PROPERTY(QString cie10 READ cie10 NOTIFY changed)
     Q_PROPERTY(QString cie10Descripcion READ cie10Descripcion NOTIFY changed)
+    Q_PROPERTY(QVariantList secondaryDiagnoses READ secondaryDiagnoses NOTIFY changed)
+    Q_PROPERTY(QString secondaryError READ secondaryError NOTIFY changed)
     Q_PROPERTY(QString pacienteError READ pacienteError NOTIFY errorsChanged)
     Q_PROPERTY(QString subjetivoError READ subjetivoError NOTIFY errorsChanged)
     Q_PROPERTY(QString analisisError READ analisisError NOTIFY errorsChanged)
@@ -63,6 +65,12 @@ public:
     QString bodyMassIndexLine() const { return m_form.bodyMassIndexLine(); }
     QString cie10() const { return m_form.cie10; }
     QString cie10Descripcion() const { return m_form.cie10Descripcion; }
+    // The secondary diagnoses as listed under the principal one: [{code, text: "E11.9 — …",
+    // removeName: "Quitar E11.9"}] in order.
+    QVariantList secondaryDiagnoses() const;
+    // Why the last pick was not added ("Ese diagnóstico ya está en la consulta"); cleared by the
+    // next pick or removal.
+    QString secondaryError() const { return m_secondaryError; }
     QString pacienteError() const { return m_errors.paciente.value_or(QString()); }
     QString subjetivoError() const { return m_errors.subjetivo.value_or(QString()); }
     QString analisisError() const { return m_errors.analisis.value_or(QString()); }
@@ -93,8 +101,13 @@ public:
     bool covered() const { return m_asking || m_picking; }
     // The ICD-10 picker, opened on the code typed so far.
     Q_INVOKABLE void openPicker() { _openPicker(); }
+    // "Agregar diagnóstico": the same picker, its pick added to the secondary diagnoses.
+    Q_INVOKABLE void addSecondary() { _addSecondary(); }
+    // The remove button of a listed secondary diagnosis.
+    Q_INVOKABLE void removeSecondary(int index);
 
     QCoro::Task<> _openPicker();
+    QCoro::Task<> _addSecondary();
     QCoro::Task<> _requestClose();
 
     const ClinicalRecordForm& form() const { return m_form; }
@@ -108,6 +121,8 @@ Q_SIGNALS:
 
 private:
     QString* field(const QString& key);
+    // The picker over the form (covered while it shows), answering its pick.
+    QCoro::Task<std::optional<Cie10Entry>> pick(QString query);
 
     ClinicalRecordForm m_form;
     ClinicalRecordForm m_baseline;
@@ -117,6 +132,7 @@ private:
     QVariantList m_patientOptions;
     ClinicalRecordFormErrors m_errors;
     bool m_searching = false;
+    QString m_secondaryError;
 };
 
 // The record form (ClinicalRecordFormDialog.qml). `form` holds the starting values (a new record,

@@ -27,6 +27,7 @@ QVariantMap recordItem(const Json& record) {
     // The labelled blocks, only those with text.
     QVariantList blocks;
     const std::pair<QString, QString> all[] = {{QStringLiteral("Diagnóstico"), card.diagnosis},
+                                               {QStringLiteral("Diagnósticos secundarios"), card.secondaryDiagnoses},
                                                {QStringLiteral("Tratamiento"), card.treatment},
                                                {QStringLiteral("Indicaciones"), card.indications}};
     for (const auto& [label, text] : all)

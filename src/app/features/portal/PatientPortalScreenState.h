@@ -78,7 +78,7 @@ public:
     // [{title, subtitle, status, statusTone}] in view order.
     QVariantList appointments() const { return m_appointments; }
     // [{date, offersPrescription, diagnosis, blocks: [{label, text}]}] in view order; a block per
-    // "Diagnóstico", "Tratamiento", "Indicaciones" with text.
+    // "Diagnóstico", "Diagnósticos secundarios", "Tratamiento", "Indicaciones" with text.
     QVariantList records() const { return m_records; }
     bool offersRequests() const { return m_offersRequests; }
     PortalBookingFormState* bookingForm() const { return m_form; }
