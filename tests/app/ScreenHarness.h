@@ -13,9 +13,12 @@
 #include "AppHarness.h"
 #include "InProcessServer.h"
 
+#include "auth/AuthService.h"
 #include "features/dashboard/DashboardShellState.h"
 #include "rest/Clock.h"
 #include "routing/Router.h"
+#include "services/ClinicService.h"
+#include "services/UserRoleService.h"
 #include "services/AppSection.h"
 #include "services/Clock.h"
 #include "services/SanviraRepository.h"
@@ -48,7 +51,7 @@ public:
 class Clinic {
 public:
     explicit Clinic(Backend& backend, const QString& apiBaseUrl = {})
-        : clock(kNow * 1000), providers(nullptr, started(backend).baseUrl) {
+        : clock(kNow * 1000), providers(nullptr, started(backend).baseUrl), m_backend(backend) {
         if (!apiBaseUrl.isEmpty()) {
             AppConfig config = providers->config();
             config.apiBaseUrl = apiBaseUrl;
@@ -91,12 +94,29 @@ public:
         return await(repo().createAppointment(body));
     }
 
+    // The owner invites a member with `role`, who registers with that e-mail and signs in in the
+    // owner's place (the role is known once the profile is read: roles()->refresh()).
+    void signInAsInvited(const QString& role, const QString& nombre = QStringLiteral("Rosa Recepción")) {
+        const QString member = role + QLatin1Char('.') + email;
+        Json invite = Json::object();
+        invite["email"] = member.toStdString();
+        invite["nombre"] = nombre.toStdString();
+        invite["role"] = role.toStdString();
+        await(providers->clinic()->inviteMember(invite));
+        AuthService* auth = providers->auth();
+        await(auth->signOut());
+        await(auth->signUp(member, kPassword));
+        await(auth->confirmSignUp(member, m_backend.codeFor(member)));
+        await(auth->signIn(member, kPassword));
+    }
+
     static inline const QString kPassword = QStringLiteral("Consultorio2026");
     FixedClock clock;
     apptest::Providers providers;
     QString email;
 
 private:
+    Backend& m_backend;
     static Backend& started(Backend& backend) {
         backend.start();
         return backend;

@@ -928,17 +928,7 @@ private Q_SLOTS:
         brand["clinicName"] = "Policlínico Sol";
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), brand));
         if (reception) {
-            const QString email = "recepcion." + clinic.email;
-            Json invite = Json::object();
-            invite["email"] = email.toStdString();
-            invite["nombre"] = "Rosa Recepción";
-            invite["role"] = "recepcion";
-            await(clinic.providers->clinic()->inviteMember(invite));
-            AuthService* auth = clinic.providers->auth();
-            await(auth->signOut());
-            await(auth->signUp(email, Clinic::kPassword));
-            await(auth->confirmSignUp(email, m_backend.codeFor(email)));
-            await(auth->signIn(email, Clinic::kPassword));
+            clinic.signInAsInvited(QStringLiteral("recepcion"));
         }
         Workspace workspace(clinic);
         auto* screen = workspace.show<ProfileScreenState>(AppSection::ajustes);

@@ -1017,6 +1017,62 @@ private Q_SLOTS:
         await(form._openPicker());
         QCOMPARE(form.cie10(), code);
     }
+    // The consulting day end to end: a physician records a consultation, codes it typing without
+    // accents ("hipertension", then "diabetes tipo 2" as a secondary diagnosis) and saves it; a week
+    // later the patient prints the prescription from the portal. It names the physician who wrote
+    // it and the consultation's date, with the day it was printed at the foot.
+    void aConsultingDayEndsInThePortalAWeekLater() {
+        Clinic clinic(m_backend);
+        Json profile = Json::object();
+        profile["nombre"] = "Lucía Quispe";
+        profile["firmaMedico"] = "Dra. Lucía Quispe Mamani";
+        profile["especialidad"] = "Medicina familiar";
+        profile["cmp"] = "045678";
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
+        const Json rosa = clinic.patient("Rosa Condori", "40000009");
+        ClinicalHistoryScreenState history;
+        await(history._load(false));
+        clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<ClinicalRecordFormState*>(state);
+            if (!form)
+                co_return QVariant();
+            form->choosePatient(0);
+            form->setValue("subjetivo", "Cefalea y sed");
+            form->setValue("analisis", "Hipertensión y diabetes");
+            form->setValue("prescripcion", "Losartán 50 mg c/24 h\nMetformina 850 mg c/12 h");
+            co_await form->_openPicker();
+            co_await form->_addSecondary();
+            form->submit();
+            co_return QVariant();
+        });
+        clinic.ui().answerWith(pickCode(QStringLiteral("hipertension"), QStringLiteral("I10")));
+        clinic.ui().answerWith(pickCode(QStringLiteral("diabetes tipo 2"), QStringLiteral("E11.9")));
+        await(history._addRecord());
+        QCOMPARE(clinic.ui().pending(), 0);
+        QVERIFY2(clinic.ui().messages.isEmpty(), qPrintable(clinic.ui().messageTexts().join('\n')));
+        const Json stored = history.model()->records().front();
+        QCOMPARE(json::text(stored, "cie10"), QStringLiteral("I10"));
+        QCOMPARE(json::text(stored["cie10Secundarios"][0], "codigo"), QStringLiteral("E11.9"));
+
+        // A week later, from the patient's portal.
+        Json body = Json::object();
+        body["patientId"] = json::text(rosa, "id").toStdString();
+        const QString token = json::text(await(clinic.repo().createPortalToken(body)), "token");
+        clinic.clock.advanceSeconds(7 * 24 * 3600);
+        PatientPortalScreenState portal;
+        portal.setToken(token);
+        await(portal._load(false));
+        QCOMPARE(portal.records().size(), 1);
+        clinic.ui().answer(QStringLiteral("open"));
+        portal.downloadPdf(0);
+        QVERIFY(QTest::qWaitFor([&] { return !clinic.ui().openedDocuments.isEmpty(); }, 10000));
+        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        for (const char* expected : {"Dra. Lucía Quispe Mamani", "Medicina familiar", "CMP N.° 045678", "5/3/2025",
+                                     "Impreso el 12/3/2025", "DNI: 40000009", "I10", "E11.9", "Losartán 50 mg"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n---\n" + text));
+        // The day of printing is only at the foot.
+        QCOMPARE(text.count(QStringLiteral("12/3/2025")), 1);
+    }
 };
 
 QTEST_MAIN(TestClinicalScreens)

@@ -89,17 +89,7 @@ private Q_SLOTS:
         await(clinic.repo().createIncome(income));
         if (reception) {
             // The owner invites reception, who registers with that e-mail and joins the clinic.
-            const QString email = "recepcion." + clinic.email;
-            Json invite = Json::object();
-            invite["email"] = email.toStdString();
-            invite["nombre"] = "Rosa Recepción";
-            invite["role"] = "recepcion";
-            await(clinic.providers->clinic()->inviteMember(invite));
-            AuthService* auth = clinic.providers->auth();
-            await(auth->signOut());
-            await(auth->signUp(email, Clinic::kPassword));
-            await(auth->confirmSignUp(email, m_backend.codeFor(email)));
-            await(auth->signIn(email, Clinic::kPassword));
+            clinic.signInAsInvited(QStringLiteral("recepcion"));
         }
         UserRoleService* roles = clinic.providers->roles();
         if (roleKnown) {

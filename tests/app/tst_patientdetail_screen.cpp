@@ -69,20 +69,6 @@ class TestPatientDetailScreen : public QObject {
     }
 
     // The owner invites reception, who registers with that e-mail and signs in instead.
-    void signInAsReception(Clinic& clinic) {
-        const QString email = "recepcion." + clinic.email;
-        Json invite = Json::object();
-        invite["email"] = email.toStdString();
-        invite["nombre"] = "Rosa Recepción";
-        invite["role"] = "recepcion";
-        await(clinic.providers->clinic()->inviteMember(invite));
-        AuthService* auth = clinic.providers->auth();
-        await(auth->signOut());
-        await(auth->signUp(email, Clinic::kPassword));
-        await(auth->confirmSignUp(email, m_backend.codeFor(email)));
-        await(auth->signIn(email, Clinic::kPassword));
-        await(clinic.providers->roles()->refresh());
-    }
     static QCoro::Task<> openPage(Json patient, QObject* owner, bool* closed) {
         co_await PatientDetailScreen::open(std::move(patient), owner);
         *closed = true;
@@ -129,9 +115,8 @@ private Q_SLOTS:
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         record(clinic, ana, "J00 Resfriado común", "Tos");
         if (reception)
-            signInAsReception(clinic);
-        else
-            await(clinic.providers->roles()->refresh());
+            clinic.signInAsInvited(QStringLiteral("recepcion"));
+        await(clinic.providers->roles()->refresh());
         QCOMPARE(clinic.providers->roles()->role(), reception ? QStringLiteral("recepcion") : QStringLiteral("owner"));
 
         // The state alone: nothing failed, so nothing was refused.

@@ -454,17 +454,7 @@ private Q_SLOTS:
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         record(clinic, ana, {{"analisis", "Cefalea tensional"}, {"prescripcion", "Paracetamol"}});
         const QString ownerToken = portalToken(clinic, ana);
-        const QString email = "recepcion." + clinic.email;
-        Json invite = Json::object();
-        invite["email"] = email.toStdString();
-        invite["nombre"] = "Rosa Recepción";
-        invite["role"] = "recepcion";
-        await(clinic.providers->clinic()->inviteMember(invite));
-        AuthService* auth = clinic.providers->auth();
-        await(auth->signOut());
-        await(auth->signUp(email, Clinic::kPassword));
-        await(auth->confirmSignUp(email, m_backend.codeFor(email)));
-        await(auth->signIn(email, Clinic::kPassword));
+        clinic.signInAsInvited(QStringLiteral("recepcion"));
         Json body = Json::object();
         body["patientId"] = json::text(ana, "id").toStdString();
         const Json reply = await(clinic.repo().createPortalToken(body));

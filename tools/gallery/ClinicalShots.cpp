@@ -26,6 +26,7 @@
 void Gallery::clinicalShots() {
     const QStringList shots{"historia",          "historia-empty",     "record-page",        "record-form-soap",
                             "record-form-signos", "record-form-cie10", "record-form-receta", "cie10-picker",
+                            "cie10-picker-accentless", "cie10-picker-empty", "record-form-range-error",
                             "prescription-page1"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
@@ -52,11 +53,14 @@ void Gallery::clinicalShots() {
 
     // A record with everything filled: vitals, a code and a prescription.
     const JsonList records = history->model()->records();
+    // Preferably one with secondary diagnoses, so the page shows every kind of section.
     Json chosen;
     for (const Json& r : records) {
-        if (!json::text(r, "cie10").isEmpty() && r.contains("vitals") && r["vitals"].contains("tallaCm")) {
+        if (!json::text(r, "cie10").isEmpty() && r.contains("vitals") && r["vitals"].contains("tallaCm") &&
+            (chosen.is_null() || r.contains("cie10Secundarios"))) {
             chosen = r;
-            break;
+            if (r.contains("cie10Secundarios"))
+                break;
         }
     }
     if (chosen.is_null() && !records.empty())
@@ -85,6 +89,41 @@ void Gallery::clinicalShots() {
                     settle(300);
                     shoot(QStringLiteral("cie10-picker"));
                 }
+                // Typed as most people type it: no accents, then something that matches nothing.
+                const std::pair<const char*, const char*> searches[] = {{"cie10-picker-accentless", "hipertension"},
+                                                                        {"cie10-picker-empty", "zzzz"}};
+                for (const auto& [shot, query] : searches) {
+                    if (!wanted(QString::fromLatin1(shot)))
+                        continue;
+                    if (!m_window->findChild<Cie10PickerState*>()) {
+                        form->setTab(int(ClinicalRecordTab::Cie10));
+                        form->openPicker();
+                        settle(300);
+                    }
+                    if (auto* picker = m_window->findChild<Cie10PickerState*>()) {
+                        picker->setQuery(QString::fromLatin1(query));
+                        waitFor([picker] { return !picker->busy(); });
+                        settle(200);
+                        shoot(QString::fromLatin1(shot));
+                    }
+                }
+            }
+        }
+        // The form refusing a height in metres, with the unit it expects under the field.
+        if (page && wanted(QStringLiteral("record-form-range-error"))) {
+            closeAll();
+            history->_openRecord(chosen);
+            settle(300);
+            if (auto* again = m_window->findChild<ClinicalRecordDetailScreenState*>()) {
+                again->edit();
+                settle(300);
+                if (auto* form = again->findChild<ClinicalRecordFormState*>()) {
+                    form->setValue(QStringLiteral("tallaCm"), QStringLiteral("1.70"));
+                    form->submit();
+                    form->setTab(int(ClinicalRecordTab::Signos));
+                    settle(200);
+                    shoot(QStringLiteral("record-form-range-error"));
+                }
             }
         }
 
@@ -107,21 +146,7 @@ void Gallery::clinicalShots() {
             const PrescriptionPdf pdf = PrescriptionPdfService::build(QStringLiteral("Clínica Sol"), patient,
                                                                       doctor->value_or(Json::object()), chosen,
                                                                       QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
-            QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("receta.pdf"));
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(pdf.bytes) == pdf.bytes.size()) {
-                file.close();
-                const QString target = m_output.filePath(QStringLiteral("prescription-page1"));
-                QProcess ppm;
-                ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
-                                                      QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                      QStringLiteral("1"), QStringLiteral("-singlefile"), path, target});
-                if (ppm.waitForFinished(30000) && ppm.exitCode() == 0)
-                    m_written << target + QStringLiteral(".png");
-                else
-                    m_failures << target + QStringLiteral(".png");
-            }
+            shootPdfPage(QStringLiteral("prescription-page1"), pdf.bytes);
         }
         closeAll();
     }

@@ -19,6 +19,8 @@
 #include "seed/DemoSeed.h"
 #include "ui/QmlUi.h"
 
+#include <QProcess>
+#include <QFile>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <functional>
@@ -53,6 +55,26 @@ void Gallery::shoot(const QString& name) {
         return;
     }
     m_written << file;
+}
+
+void Gallery::shootPdfPage(const QString& name, const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    const QString target = m_output.filePath(name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+        m_failures << target + QStringLiteral(".png");
+        return;
+    }
+    file.close();
+    QProcess ppm;
+    ppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("96"),
+                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("1"), QStringLiteral("-singlefile"), path, target});
+    if (ppm.waitForFinished(30000) && ppm.exitCode() == 0)
+        m_written << target + QStringLiteral(".png");
+    else
+        m_failures << target + QStringLiteral(".png");
 }
 
 void Gallery::closeAll() {

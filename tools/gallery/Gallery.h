@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,8 @@ public:
 private:
     bool wanted(const QString& shot) const { return m_only.isEmpty() || m_only.contains(shot); }
     void shoot(const QString& name);
+    // The first page of a PDF as <name>.png (documents have no width: drawn on the wide pass only).
+    void shootPdfPage(const QString& name, const QByteArray& pdf);
     void settle(int ms = 80);
     void show(const QString& location);
     bool signIn(const QString& email);

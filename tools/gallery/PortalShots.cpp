@@ -2,11 +2,14 @@
 
 #include "di/AppProviders.h"
 #include "features/booking/PublicBookingScreenState.h"
+#include "domain/Portal.h"
 #include "features/portal/PatientPortalScreenState.h"
+#include "net/PublicApi.h"
 #include "routing/Router.h"
 #include "seed/DemoSeed.h"
 #include "services/ClinicService.h"
 #include "services/Clock.h"
+#include "services/PrescriptionPdfService.h"
 #include "services/SanviraRepository.h"
 
 #include <QElapsedTimer>
@@ -54,7 +57,7 @@ void Gallery::portalShots() {
     const QStringList shots{"portal-citas",   "portal-historial",     "portal-solicitar",   "portal-solicitar-horas",
                             "portal-motivo",  "portal-empty",         "portal-no-requests", "portal-error",
                             "portal-no-token", "booking-step1",       "booking-step2",      "booking-step3",
-                            "booking-success", "booking-error"};
+                            "booking-success", "booking-error",    "portal-prescription-page1"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
     auto settleFor = [this](int ms) { settle(ms); };
@@ -78,6 +81,28 @@ void Gallery::portalShots() {
     if (token.isEmpty()) {
         m_failures << QStringLiteral("no portal link for a demo patient");
         return;
+    }
+    // The prescription the portal prints, a week after the visit: signed by the record's author,
+    // dated with the consultation, printed today.
+    if (m_wide && wanted("portal-prescription-page1")) {
+        PortalApi api(AppProviders::instance().config().apiBaseUrl);
+        if (const auto view = resultOf(api.view(token), settleFor)) {
+            const JsonList records = portal::records(*view);
+            const Json* chosen = records.empty() ? nullptr : &records.front();
+            for (const Json& r : records)
+                if (!json::text(r, "prescripcion").isEmpty() && r.contains("cie10Secundarios")) {
+                    chosen = &r;
+                    break;
+                }
+            if (chosen) {
+                const PrescriptionPdf pdf = PrescriptionPdfService::build(
+                    portal::prescriptionClinicName(*view), portal::prescriptionPatient(*view),
+                    portal::prescriptionDoctor(*view), *chosen, AppProviders::instance().clock()->now().addDays(7));
+                shootPdfPage(QStringLiteral("portal-prescription-page1"), pdf.bytes);
+            }
+        } else {
+            m_failures << QStringLiteral("the portal view did not load");
+        }
     }
     // A weekday a week ahead, so the clinic offers times.
     QDate day = AppProviders::instance().clock()->now().date().addDays(7);

@@ -16,12 +16,26 @@ void PressWatcher::setWindow(QQuickWindow* window) {
 
 bool PressWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_window) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
             Q_EMIT pressed(static_cast<QMouseEvent*>(event)->scenePosition());
-        } else if (event->type() == QEvent::TouchBegin) {
+            break;
+        case QEvent::MouseButtonRelease:
+            Q_EMIT released(static_cast<QMouseEvent*>(event)->scenePosition());
+            break;
+        case QEvent::TouchBegin:
+        case QEvent::TouchEnd: {
             const auto* touch = static_cast<QTouchEvent*>(event);
-            if (!touch->points().isEmpty())
+            if (touch->points().isEmpty())
+                break;
+            if (event->type() == QEvent::TouchBegin)
                 Q_EMIT pressed(touch->points().first().scenePosition());
+            else
+                Q_EMIT released(touch->points().first().scenePosition());
+            break;
+        }
+        default:
+            break;
         }
     }
     return QObject::eventFilter(watched, event);

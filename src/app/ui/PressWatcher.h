@@ -6,8 +6,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
-// Reports every press in a window (mouse or the first touch) before the window delivers it, in
-// scene coordinates. Qt's Overlay.pressed fires for presses inside a popup as well as outside and
+// Reports every press and release in a window (mouse or the first touch) before the window
+// delivers it, in scene coordinates. Qt's Overlay.pressed fires for presses inside a popup as well as outside and
 // carries no position, so a dialog that must ask before it is dismissed by a click outside needs
 // the position itself.
 class PressWatcher : public QObject {
@@ -24,6 +24,7 @@ public:
 Q_SIGNALS:
     void windowChanged();
     void pressed(QPointF scenePosition);
+    void released(QPointF scenePosition);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -30,16 +30,29 @@ AppDialog {
         enabled: dialog.opened && dialog.form !== null && !dialog.form.covered && !patientField.listOpen
         onActivated: dialog.form.requestClose()
     }
-    // A press outside the dialog (on the scrim) asks too; one inside is the form's own.
+    // A click outside the dialog (on the scrim) asks too; one inside is the form's own. It asks once
+    // the click is over, so that the release does not land on the question.
+    function outside(point: point): bool {
+        const local = dialog.background.mapFromItem(null, point.x, point.y)
+        return !dialog.background.contains(local)
+    }
+    property bool pressedOutside: false
     PressWatcher {
         window: dialog.opened ? dialog.contentItem.Window.window : null
         onPressed: (point) => {
-            if (!dialog.opened || !dialog.form || dialog.form.covered || patientField.listOpen || !dialog.background)
-                return
-            const local = dialog.background.mapFromItem(null, point.x, point.y)
-            if (!dialog.background.contains(local))
-                dialog.form.requestClose()
+            dialog.pressedOutside = dialog.opened && dialog.form !== null && !dialog.form.covered &&
+                    !patientField.listOpen && dialog.background !== null && dialog.outside(point)
         }
+        onReleased: (point) => {
+            if (dialog.pressedOutside && dialog.outside(point))
+                askLater.restart()
+            dialog.pressedOutside = false
+        }
+    }
+    Timer {
+        id: askLater
+        interval: 0
+        onTriggered: if (dialog.opened && dialog.form && !dialog.form.covered) dialog.form.requestClose()
     }
 
     // Enter in a one-line field (a vital, the code) moves on to the next field.

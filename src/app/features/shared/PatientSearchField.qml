@@ -62,6 +62,13 @@ FocusScope {
     onChosenTextChanged: if (!input.activeFocus) showChosen()
     Component.onCompleted: showChosen()
 
+    // Checked once the focus has settled (a press on the list moves it only for a moment).
+    Timer {
+        id: leaveCheck
+        interval: 0
+        onTriggered: field.closeIfLeft()
+    }
+
     PatientChoiceFilter {
         id: filter
         options: field.options
@@ -128,7 +135,7 @@ FocusScope {
                 if (activeFocus)
                     selectAll()
                 else
-                    Qt.callLater(field.closeIfLeft)
+                    leaveCheck.restart()
             }
             Keys.onDownPressed: {
                 if (!popup.visible)
