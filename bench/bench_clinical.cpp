@@ -2,7 +2,7 @@
 // ICD-10 catalogue, searches that match nothing, typical searches, a code typed by hand, and
 // building one prescription.
 #include "services/Cie10Service.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 
 #include <QTest>
 

@@ -15,6 +15,7 @@ pkgs=(
   nlohmann-json3-dev libssl-dev libgl-dev libbrotli-dev zlib1g-dev libpng-dev libjpeg-dev
   poppler-utils xvfb xauth gnome-keyring dbus dbus-x11 libsecret-tools at-spi2-core python3-pyatspi
   fonts-dejavu-core fonts-noto-core fonts-liberation2 librsvg2-bin
+  chromium
   nodejs
 )
 missing=()
@@ -29,7 +30,10 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# Node peer tests: pinned by the lock file.
-if [ -f "$here/tests/peers/package-lock.json" ] && [ ! -d "$here/tests/peers/node_modules" ]; then
+# Node peer tests: pinned by the lock file; installed again when the lock file changed since.
+# (puppeteer-core drives the chromium installed above; it downloads no browser.)
+peers="$here/tests/peers"
+if [ -f "$peers/package-lock.json" ] && { [ ! -d "$peers/node_modules" ] ||
+  [ "$peers/package-lock.json" -nt "$peers/node_modules/.package-lock.json" ]; }; then
   (cd "$here/tests/peers" && npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -1,7 +1,7 @@
 #include "ScreenHarness.h"
 
 #include "auth/AuthService.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 #include "ui/QmlUi.h"
 
 #include <QDir>

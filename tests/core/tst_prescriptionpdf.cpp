@@ -2,7 +2,7 @@
 // name, and the documents themselves read back with poppler's pdftotext, pdffonts and pdfinfo.
 
 #include "net/Errors.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "features/dashboard/DashboardShellState.h"
 #include "net/ApiClient.h"
 #include "services/AppSection.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 
 #include <QElapsedTimer>
 #include <QFile>

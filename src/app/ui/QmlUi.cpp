@@ -9,7 +9,7 @@
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "net/Errors.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,6 +4,7 @@
 #include "idp/TokenService.h"
 #include "rest/RestApi.h"
 #include "store/Database.h"
+#include "web/WebPages.h"
 
 #include <httplib.h>
 
@@ -124,6 +125,7 @@ bool SanviraServer::bind() {
     m_ctx.tokens = m_tokens.get();
     idp::install(m_ctx, *m_http);
     rest::install(m_ctx, *m_http);
+    web::install(m_ctx, *m_http);
     if (m_ctx.options.demo)
         rest::seedDemo(m_ctx);
     return true;

@@ -6,8 +6,13 @@
 #include "rest/Slots.h"
 #include "rest/Validation.h"
 #include "store/Database.h"
+#include "documents/PrescriptionPdfService.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <httplib.h>
+
+#include <QUrl>
 
 namespace sanvira::server::rest {
 
@@ -283,6 +288,85 @@ void portalRequest(Call& call) {
                201);
 }
 
+// What the prescription of one consultation is drawn from: the view's patient, doctor and clinic,
+// and the record as the view shows it. The same inputs the desktop portal gives the builder.
+struct PrescriptionInputs {
+    std::optional<QString> clinicName;
+    Json patient;
+    Json doctor;
+    Json record;
+};
+
+// A file name for the Content-Disposition fallback, for clients that do not read filename*:
+// accents dropped, anything else outside printable ASCII (and quotes, backslashes) as "_".
+std::string asciiFileName(const QString& name) {
+    std::string out;
+    for (const QChar c : name.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        const char16_t u = c.unicode();
+        out.push_back(u >= 0x20 && u < 0x7f && u != '"' && u != '\\' ? static_cast<char>(u) : '_');
+    }
+    return out;
+}
+
+// The prescription of a consultation the portal view shows, as the desktop portal prints it. Only
+// a link that opens the history has consultations, so only such a link gets a prescription.
+void prescription(Call& call) {
+    const auto token = call.query("token");
+    const std::string recordId = call.query("recordId").value_or("");
+    PrescriptionInputs in = call.ctx.db->read([&](SQLite::Database& db) {
+        const PortalAccess access = requireAccess(db, token);
+        if (!access.history || recordId.empty())
+            notFound("Consulta no encontrada");
+        SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols + records::kClinicalRecordFrom +
+                                    "WHERE r.clinic_id = ? AND r.patient_id = ? AND r.id = ?");
+        r.bind(1, access.clinicId);
+        r.bind(2, access.patientId);
+        r.bind(3, recordId);
+        if (!r.executeStep())
+            notFound("Consulta no encontrada");
+        PrescriptionInputs out;
+        out.record = portalRecord(records::clinicalRecord(r));
+        const auto patient = records::findPatient(db, access.clinicId, access.patientId);
+        const auto clinic = records::findClinic(db, access.clinicId);
+        Json view = Json::object();
+        putDoctor(db, access, view);
+        auto text = [&](const char* key) {
+            const auto it = view.find(key);
+            return it != view.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        out.patient = Json{{"nombre", (*patient)["nombre"]},
+                           {"documentType", (*patient)["documentType"]},
+                           {"documentNumber", (*patient)["documentNumber"]}};
+        out.doctor = Json{{"nombre", view.contains("doctorName") ? text("doctorName") : std::string("Médico")},
+                          {"cmp", text("doctorCmp")},
+                          {"especialidad", text("doctorSpecialty")},
+                          {"clinicName", clinic->name}};
+        if (const std::string firma = text("doctorFirma"); !firma.empty())
+            out.doctor["firmaMedico"] = firma;
+        out.clinicName = QString::fromStdString(clinic->name);
+        return out;
+    });
+    // Drawn outside the database lock.
+    PrescriptionPdf pdf;
+    try {
+        pdf = PrescriptionPdfService::build(in.clinicName, in.patient, in.doctor, in.record, clock::now());
+    } catch (const std::exception&) {
+        fail(500, "No se pudo generar la receta. Intente de nuevo.");
+    }
+    const std::string utf8 = QUrl::toPercentEncoding(pdf.fileName).toStdString();
+    call.res.status = 200;
+    call.res.set_header("Content-Disposition",
+                        "attachment; filename=\"" + asciiFileName(pdf.fileName) + "\"; filename*=UTF-8''" + utf8);
+    call.res.set_header("Cache-Control", "no-store");
+    call.res.set_header("X-Content-Type-Options", "nosniff");
+    call.res.set_header("Referrer-Policy", "no-referrer");
+    call.res.set_header("Content-Security-Policy", "default-src 'none'; frame-ancestors 'none'");
+    call.res.set_content(std::string(pdf.bytes.constData(), static_cast<std::size_t>(pdf.bytes.size())),
+                         "application/pdf");
+}
+
 } // namespace
 
 void installPortal(Router& router, Module&) {
@@ -291,6 +375,7 @@ void installPortal(Router& router, Module&) {
     router.authed("DELETE", std::string("/v1/portal/tokens/") + kId, Area::portalLinks, revokeToken);
     router.open("GET", "/v1/portal/view", false, view);
     router.open("GET", "/v1/portal/slots", false, portalSlots);
+    router.open("GET", "/v1/portal/prescription", false, prescription);
     router.open("POST", "/v1/portal/appointments", true, portalRequest);
 }
 

@@ -8,7 +8,7 @@
 #include "net/ApiClient.h"
 #include "services/ClinicBranding.h"
 #include "services/Clock.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 #include "services/SanviraRepository.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"

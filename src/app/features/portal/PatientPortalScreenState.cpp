@@ -3,7 +3,7 @@
 #include "di/AppProviders.h"
 #include "features/shared/PdfShareSheet.h"
 #include "services/Clock.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 #include "ui/Ui.h"
 
 namespace {

@@ -26,8 +26,8 @@ struct PrescriptionContent {
     QString prescription;  // `prescripcion`, else `tratamiento`
     QString instructions;  // `indicaciones`
     QString codeLine;      // "CIE-10: " + `cie10` [+ " — " + `cie10Descripcion`]; empty without a code
-    // The secondary diagnoses under it, "E11.9 — Diabetes…" each (`cie10Secundarios`, read as
-    // secondarydiagnoses::of reads it); none without the key.
+    // The secondary diagnoses under it, "E11.9 — Diabetes…" each (`cie10Secundarios`, read
+    // as the record form reads it: entries without a code left out); none without the key.
     QStringList secondaryLines;
     std::optional<QString> vitalsLine; // present when `vitals` is an object with a non-null member
     QDate documentDate; // the date the document carries: the record's `fecha` as written, else madeAt's

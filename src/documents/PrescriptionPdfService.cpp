@@ -1,6 +1,5 @@
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 
-#include "domain/ClinicalRecords.h"
 #include "domain/Formats.h"
 #include "net/Errors.h"
 
@@ -688,8 +687,17 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
         if (const QString desc = json::text(record, "cie10Descripcion"); !desc.isEmpty())
             c.codeLine += QStringLiteral(" — ") + desc;
     }
-    for (const SecondaryDiagnosis& d : secondarydiagnoses::of(record))
-        c.secondaryLines << d.text();
+    // Read as the record form reads them: entries without a code are left out.
+    if (const Json* list = json::member(record, "cie10Secundarios"); list && list->is_array()) {
+        for (const Json& entry : *list) {
+            if (!entry.is_object())
+                continue;
+            const QString code = json::text(entry, "codigo").trimmed();
+            const QString description = json::text(entry, "descripcion");
+            if (!code.isEmpty())
+                c.secondaryLines << (description.isEmpty() ? code : code + QStringLiteral(" — ") + description);
+        }
+    }
     if (!json::isAbsent(record, "vitals")) {
         const Json& v = *json::member(record, "vitals");
         if (!v.is_object())
