@@ -275,8 +275,8 @@ private Q_SLOTS:
 
         QSignalSpy loading(&screen, &ScreenState::loadingChanged);
         await(screen._toggleOnlineBooking(false));
-        // Shown again only through a whole reload.
-        QCOMPARE(loading.count(), 2);
+        // Shown again in place: no loading view, the screen stays where it was.
+        QCOMPARE(loading.count(), 0);
         QVERIFY(!screen.onlineBooking());
         QCOMPARE(clinic.ui().messages.last().text,
                  QStringLiteral("Reservas online desactivadas: el enlace público ya no acepta reservas"));
@@ -514,6 +514,47 @@ private Q_SLOTS:
         ClinicAdminScreenState theirs;
         await(theirs._load(false));
         QCOMPARE(theirs.view(), QStringLiteral("forbidden"));
+    }
+
+    // In the window, scrolled down to the team: inviting, adding a location and switching booking
+    // off leave the screen where it was, with the change in it.
+    void theScreenStaysWhereItWasAfterAChange() {
+        Clinic clinic(m_backend);
+        Workspace workspace(clinic, QSize(420, 700));
+        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        QVERIFY(screen);
+        auto content = [&]() -> QQuickItem* {
+            const QList<QQuickItem*> found = workspace.app.items(
+                [](QQuickItem* i) { return i->objectName() == QLatin1String("clinicContent") && i->isVisible(); });
+            return found.size() == 1 ? found.first() : nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return content() && !screen->loading(); }, 10000));
+        QQuickItem* flick = content();
+        QVERIFY(flick->property("contentHeight").toReal() > flick->height() + 300);
+        flick->setProperty("contentY", 300);
+        workspace.app.settle(100);
+
+        clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<InviteMemberState*>(state);
+            form->setNombre(QStringLiteral("Dra. Carla Ríos"));
+            form->setEmail(QStringLiteral("carla.%1@clinica.pe").arg(QCoreApplication::applicationPid()));
+            form->submit();
+            co_return QVariant();
+        });
+        await(screen->_inviteMember());
+        QCOMPARE(screen->membersHeader(), QStringLiteral("Equipo (2)"));
+        clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<NewLocationState*>(state);
+            form->setNombre(QStringLiteral("Sede Miraflores"));
+            form->submit();
+            co_return QVariant();
+        });
+        await(screen->_addLocation());
+        QCOMPARE(screen->locationsHeader(), QStringLiteral("Sedes (1)"));
+        await(screen->_toggleOnlineBooking(false));
+        workspace.app.settle(100);
+        QCOMPARE(content(), flick); // not made anew
+        QCOMPARE(flick->property("contentY").toReal(), 300.0);
     }
 
     // ---- Billing card ---------------------------------------------------------------------

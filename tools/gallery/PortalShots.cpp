@@ -9,7 +9,7 @@
 #include "seed/DemoSeed.h"
 #include "services/ClinicService.h"
 #include "services/Clock.h"
-#include "services/PrescriptionPdfService.h"
+#include "documents/PrescriptionPdfService.h"
 #include "services/SanviraRepository.h"
 
 #include <QElapsedTimer>

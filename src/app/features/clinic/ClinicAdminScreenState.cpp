@@ -103,6 +103,17 @@ QCoro::Task<> ClinicAdminScreenState::_load(bool silent) {
     Q_EMIT viewChanged();
 }
 
+QCoro::Task<> ClinicAdminScreenState::_reloadInPlace() {
+    const StillShown shown = stillShown();
+    Outcome<Json> reply = co_await attempt(clinicService()->getClinic());
+    if (!shown)
+        co_return;
+    if (reply)
+        applyLoaded(std::move(*reply.value));
+    else
+        showMessage(reply.error);
+}
+
 QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
     const StillShown shown = stillShown();
     Outcome<Json> reply = co_await attempt(clinicService()->updateClinic(clinic::bookingSwitchBody(enabled)));
@@ -113,7 +124,7 @@ QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
         co_return;
     }
     ui()->showMessage(clinic::bookingSwitchedMessage(enabled), Ui::kMessageDurationMs);
-    co_await _load(false);
+    co_await _reloadInPlace();
 }
 
 void ClinicAdminScreenState::setSavingDays(bool saving) {
@@ -169,7 +180,8 @@ QCoro::Task<> ClinicAdminScreenState::_inviteMember() {
         co_return;
     }
     ui()->showMessage(clinic::inviteSentMessage(), Ui::kMessageDurationMs);
-    co_await _load(false);
+    // Silently: the screen stays where the user was, with the new member in the list.
+    co_await _reloadInPlace();
 }
 
 QCoro::Task<> ClinicAdminScreenState::_addLocation() {
@@ -184,5 +196,5 @@ QCoro::Task<> ClinicAdminScreenState::_addLocation() {
         showMessage(reply.error);
         co_return;
     }
-    co_await _load(false);
+    co_await _reloadInPlace();
 }

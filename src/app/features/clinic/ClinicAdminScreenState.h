@@ -119,6 +119,9 @@ public:
     // the screen's own changes load.
     QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _toggleOnlineBooking(bool enabled);
+    // After a change of the screen's own: the stored clinic again, in place (no loading view), so
+    // the screen stays where the user was; a failure is only said.
+    QCoro::Task<> _reloadInPlace();
     QCoro::Task<> _inviteMember();
     QCoro::Task<> _addLocation();
     QCoro::Task<> _setDayOpen(int day, bool open);
