@@ -336,7 +336,8 @@ private Q_SLOTS:
         clinic.ui().answer(QTime(16, 5));
         await(agenda._showActions(agenda.appointments().at(0)));
 
-        QCOMPARE(opened, (QStringList{"Editar cita", "Actualizar", "14:30", "miércoles 5 marzo 2025", "0", "Control"}));
+        QCOMPARE(opened, (QStringList{"Editar cita", "Actualizar", "14:30", "miércoles 5 de marzo de 2025",
+                                      "0", "Control"}));
         QCOMPARE(clinic.ui().asked.size(), 3);
         const auto& sheet = clinic.ui().asked[0];
         QCOMPARE(sheet.kind, QStringLiteral("sheet"));

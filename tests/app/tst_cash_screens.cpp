@@ -106,18 +106,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("subtitles");
         QTest::newRow("empty list") << QByteArray("[]") << "S/. 0,00" << QStringList() << QStringList();
         QTest::newRow("another month listed, not totalled")
-            << QByteArray(R"([{"id":1,"monto":150,"fecha":"2025-03-05","metodo":"yape","descripcion":"Consulta"},
+            << QByteArray(
+                   R"([{"id":1,"monto":150,"fecha":"2025-03-05","metodo":"yape","descripcion":"Consulta"},
                               {"id":2,"monto":99.5,"fecha":"2025-02-28","metodo":"efectivo","descripcion":"Curación"}])")
             << "S/. 150,00" << QStringList{"S/. 150,00", "S/. 99,50"}
-            << QStringList{"2025-03-05 · yape · Consulta", "2025-02-28 · efectivo · Curación"};
+            << QStringList{"5/3/2025 · yape · Consulta", "28/2/2025 · efectivo · Curación"};
         QTest::newRow("missing monto shows and adds nothing")
             << QByteArray(R"([{"id":1,"fecha":"2025-03-01","metodo":"plin","descripcion":"Sin monto"},
                               {"id":2,"monto":1234.5,"fecha":"2025-03-02T10:00:00","metodo":"tarjeta","descripcion":"Eco"}])")
             << "S/. 1.234,50" << QStringList{"S/. 0,00", "S/. 1.234,50"}
-            << QStringList{"2025-03-01 · plin · Sin monto", "2025-03-02T10:00:00 · tarjeta · Eco"};
+            << QStringList{"1/3/2025 · plin · Sin monto", "2/3/2025 · tarjeta · Eco"};
         QTest::newRow("missing descripcion ends in the separator")
             << QByteArray(R"([{"id":"a","monto":80,"fecha":"2025-03-05","metodo":"yape"}])") << "S/. 80,00"
-            << QStringList{"S/. 80,00"} << QStringList{"2025-03-05 · yape · "};
+            << QStringList{"S/. 80,00"} << QStringList{"5/3/2025 · yape · "};
     }
     void theMonthTotalAndTheRows() {
         QFETCH(QByteArray, items);
@@ -241,6 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(double, sent);
         TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"items":[]})"); // the patients the form offers
         scripted.enqueueJson(201, R"({"id":"n1"})");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
@@ -256,11 +258,11 @@ private Q_SLOTS:
         await(screen._openForm(std::nullopt));
         QCOMPARE(shown, error);
         if (!error.isEmpty()) {
-            QVERIFY(scripted.requests().isEmpty());
+            QCOMPARE(scripted.requests().size(), 1); // only the patients read
             return;
         }
-        QCOMPARE(scripted.requests().at(0).method, QByteArray("POST"));
-        const Json body = Json::parse(scripted.requests().at(0).body.toStdString());
+        QCOMPARE(scripted.requests().at(1).method, QByteArray("POST"));
+        const Json body = Json::parse(scripted.requests().at(1).body.toStdString());
         QCOMPARE(body.at("monto").get<double>(), sent);
         QVERIFY(body.at("monto").is_number_float());
     }
@@ -272,20 +274,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("methodIndex");
         QTest::addColumn<QByteArray>("sent");
         QTest::newRow("unreadable fecha")
-            << QByteArray(R"({"id":7,"monto":150,"fecha":"05/03/2025","metodo":"plin","descripcion":"A"})") << 2
-            << QByteArray(R"({"monto":150.0,"metodo":"plin","descripcion":"A","fecha":"2025-03-05"})");
+            << QByteArray(R"({"id":7,"monto":150,"fecha":"05/03/2025","metodo":"plin","descripcion":"A"})")
+            << 2
+            << QByteArray(
+                   R"({"monto":150.0,"metodo":"plin","descripcion":"A","fecha":"2025-03-05","pacienteId":null})");
         QTest::newRow("without metodo")
-            << QByteArray(R"({"id":7,"monto":12.5,"fecha":"2025-01-31","descripcion":"B","invoiceNumero":"B001-1"})")
-            << 0 << QByteArray(R"({"monto":12.5,"metodo":"efectivo","descripcion":"B","fecha":"2025-01-31"})");
+            << QByteArray(
+                   R"({"id":7,"monto":12.5,"fecha":"2025-01-31","descripcion":"B","invoiceNumero":"B001-1"})")
+            << 0
+            << QByteArray(
+                   R"({"monto":12.5,"metodo":"efectivo","descripcion":"B","fecha":"2025-01-31","pacienteId":null})");
         QTest::newRow("method outside the five")
             << QByteArray(R"({"id":"x-1","monto":30,"fecha":"2025-03-01","metodo":"deposito"})") << -1
-            << QByteArray(R"({"monto":30.0,"metodo":"deposito","descripcion":"","fecha":"2025-03-01"})");
+            << QByteArray(
+                   R"({"monto":30.0,"metodo":"deposito","descripcion":"","fecha":"2025-03-01","pacienteId":null})");
     }
     void editingRecordsTheFormCannotShow() {
         QFETCH(QByteArray, record);
         QFETCH(int, methodIndex);
         QFETCH(QByteArray, sent);
         TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"items":[]})"); // the patients the form offers
         scripted.enqueueJson(200, "{}");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
@@ -300,10 +309,12 @@ private Q_SLOTS:
         });
         await(screen._openForm(existing));
         QCOMPARE(shownIndex, methodIndex);
-        QCOMPARE(scripted.requests().size(), 2); // the change, then the silent reload
-        QCOMPARE(scripted.requests().at(0).method, QByteArray("PUT"));
-        QCOMPARE(scripted.requests().at(0).path, "/v1/income/" + QByteArray::fromStdString(json::text(existing, "id").toStdString()));
-        QCOMPARE(scripted.requests().at(0).body, sent);
+        QCOMPARE(scripted.requests().size(), 3); // the patients, the change, then the silent reload
+        QCOMPARE(scripted.requests().at(0).path, QByteArray("/v1/patients"));
+        QCOMPARE(scripted.requests().at(1).method, QByteArray("PUT"));
+        QCOMPARE(scripted.requests().at(1).path,
+                 "/v1/income/" + QByteArray::fromStdString(json::text(existing, "id").toStdString()));
+        QCOMPARE(scripted.requests().at(1).body, sent);
     }
 
     void cancellingSendsNothingAndReloadsNothing_data() {
@@ -612,6 +623,122 @@ private Q_SLOTS:
         QVERIFY(dialog->property("visible").toBool());
         await(std::move(emitting));
         QCOMPARE(column(caja->model(), IncomeListModel::InvoiceNumeroRole), QStringList{"B001-00000001"});
+    }
+
+    // An income may name the patient who paid: the form offers the clinic's patients (or none),
+    // the backend keeps her, and the receipt for that income starts with her DNI and name.
+    void anIncomeNamesItsPatientAndTheReceiptStartsWithHer() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient(QStringLiteral("Ana Quispe"), QStringLiteral("45678912"));
+        clinic.patient(QStringLiteral("Luis Rojas"), QStringLiteral("11223344"));
+        CajaScreenState screen;
+        await(screen._load(false));
+
+        QStringList offered;
+        int shownIndex = -2;
+        clinic.ui().answerWith([&offered, &shownIndex](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<IncomeFormState*>(state);
+            for (const QVariant& o : form->patientOptions())
+                offered << o.toMap().value("label").toString() + "|" + o.toMap().value("detail").toString();
+            shownIndex = form->patientIndex();
+            form->choosePatient(offered.indexOf(QStringLiteral("Ana Quispe|DNI: 45678912")));
+            form->setAmount(QStringLiteral("80"));
+            form->submit();
+            co_return QVariant();
+        });
+        await(screen._openForm(std::nullopt));
+        QCOMPARE(offered,
+                 (QStringList{"Sin paciente|", "Ana Quispe|DNI: 45678912", "Luis Rojas|DNI: 11223344"}));
+        QCOMPARE(shownIndex, 0);
+        const JsonList stored = incomeOnServer(clinic);
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(json::text(stored[0], "pacienteId"), json::text(ana, "id"));
+
+        // Edited, the form shows her again.
+        int editIndex = -2;
+        clinic.ui().answerWith([&editIndex](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            editIndex = qobject_cast<IncomeFormState*>(state)->patientIndex();
+            co_return QVariant(false);
+        });
+        await(screen._openForm(*screen.model()->incomeAt(0)));
+        QCOMPARE(editIndex, 1);
+
+        // The receipt starts with her document and name: a boleta to a DNI.
+        auto seen = std::make_shared<QStringList>();
+        clinic.ui().answerWith([seen](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+            auto* form = qobject_cast<InvoiceEmitState*>(state);
+            *seen << form->documentLabel() << form->numDoc() << form->rznSocial()
+                  << form->kindOptions().at(form->kindIndex()).toMap().value("label").toString();
+            co_return QVariant(false);
+        });
+        await(screen._emitInvoice(*screen.model()->incomeAt(0)));
+        QCOMPARE(*seen, (QStringList{"DNI cliente", "45678912", "Ana Quispe", "Boleta"}));
+        QVERIFY(clinic.ui().messages.isEmpty());
+    }
+
+    // In the real window: "Emitir" with the client fields blank names each one under it, as every
+    // form does, besides the passing message; the income form shows its patient field.
+    void missingClientDataShowsUnderTheFields() {
+        Clinic clinic(m_backend);
+        clinic.patient(QStringLiteral("Ana Quispe"), QStringLiteral("45678912"));
+        income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"),
+               QStringLiteral("Consulta"));
+        clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
+        Workspace workspace(clinic);
+        auto* caja = workspace.show<CajaScreenState>(AppSection::caja);
+        QVERIFY(caja);
+
+        QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
+        InvoiceEmitState* form = nullptr;
+        QVERIFY(
+            QTest::qWaitFor([&] { return (form = workspace.find<InvoiceEmitState>()) != nullptr; }, 10000));
+        workspace.app.settle();
+        auto* documentError = workspace.find<QQuickItem>(QStringLiteral("invoiceDocumentError"));
+        auto* nameError = workspace.find<QQuickItem>(QStringLiteral("invoiceNameError"));
+        auto* submit = workspace.find<QQuickItem>(QStringLiteral("invoiceEmitSubmit"));
+        QVERIFY(documentError && nameError && submit);
+        QVERIFY(!documentError->isVisible());
+        QVERIFY(!nameError->isVisible());
+
+        QMetaObject::invokeMethod(submit, "clicked");
+        workspace.app.settle();
+        QVERIFY(documentError->isVisible());
+        QCOMPARE(documentError->property("text").toString(), QStringLiteral("Requerido"));
+        QVERIFY(nameError->isVisible());
+        QCOMPARE(nameError->property("text").toString(), QStringLiteral("Requerido"));
+
+        // The document typed, only the name is still asked for; nothing was sent.
+        form->setNumDoc(QStringLiteral("40000001"));
+        QMetaObject::invokeMethod(submit, "clicked");
+        workspace.app.settle();
+        QVERIFY(!documentError->isVisible());
+        QCOMPARE(nameError->property("text").toString(), QStringLiteral("Requerido"));
+        QVERIFY(!form->submitting());
+        auto* cancel = workspace.find<QQuickItem>(QStringLiteral("invoiceEmitCancel"));
+        QVERIFY(cancel);
+        QMetaObject::invokeMethod(cancel, "clicked");
+        await(std::move(emitting));
+        QVERIFY(await(clinic.providers->billing()->invoices()).empty());
+
+        // The income form's patient field: none chosen, the clinic's patient offered.
+        QCoro::Task<> opening = caja->_openForm(std::nullopt);
+        QQuickItem* patientField = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return (patientField = workspace.find<QQuickItem>(QStringLiteral("incomePatientField"))) !=
+                       nullptr;
+            },
+            10000));
+        workspace.app.settle();
+        QVERIFY(patientField->isVisible());
+        QCOMPARE(patientField->property("label").toString(), QStringLiteral("Paciente"));
+        QCOMPARE(patientField->property("chosenText").toString(), QStringLiteral("Sin paciente"));
+        QCOMPARE(patientField->property("options").toList().size(), 2);
+        auto* formCancel = workspace.find<QQuickItem>(QStringLiteral("incomeFormCancel"));
+        QVERIFY(formCancel);
+        QMetaObject::invokeMethod(formCancel, "clicked");
+        await(std::move(opening));
+        QCOMPARE(incomeOnServer(clinic).size(), std::size_t(1));
     }
 
     // The month total follows the clock's month while the screen stays open.

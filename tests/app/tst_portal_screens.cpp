@@ -128,11 +128,11 @@ private Q_SLOTS:
         QCOMPARE(screen.patientName(), QStringLiteral("Ana Quispe"));
         QCOMPARE(screen.clinicName(), QStringLiteral("Mi consultorio"));
         // Only this patient's appointments, soonest first (the backend answers the latest first);
-        // "en_sala" is on the pending colour.
-        QCOMPARE(list(screen.appointments(), {"title", "subtitle", "status", "statusTone"}),
-                 (QStringList{"2025-03-07 · 16:00 |  | cancelada | cancelada",
-                              "2025-03-11 · 09:30 | Dolor | en_sala | pendiente",
-                              "2025-03-12 · 10:00 | Control | confirmada | confirmada"}));
+        // each status read as the agenda reads it.
+        QCOMPARE(list(screen.appointments(), {"title", "subtitle", "status", "statusLabel"}),
+                 (QStringList{"7/3/2025 · 16:00 |  | cancelada | Cancelada",
+                              "11/3/2025 · 09:30 | Dolor | en_sala | En sala de espera",
+                              "12/3/2025 · 10:00 | Control | confirmada | Confirmada"}));
         QCOMPARE(screen.records().size(), 2);
         // Both made "now"; the backend answers the latest first.
         const QVariant withTreatment = screen.records().at(1);
@@ -490,7 +490,7 @@ private Q_SLOTS:
         QCOMPARE(clinic.ui().asked[0].properties.value("first").toDate(), QDate(2025, 3, 5));
         QCOMPARE(clinic.ui().asked[0].properties.value("last").toDate(), QDate(2025, 5, 4));
         QCOMPARE(clinic.ui().asked[0].properties.value("initial").toDate(), QDate(2025, 3, 5));
-        QCOMPARE(form->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(form->dayButtonLabel(), QStringLiteral("lunes 10 de marzo de 2025"));
         QCOMPARE(form->times().mid(0, 3), (QStringList{"09:00", "09:30", "10:00"}));
         QVERIFY(!form->showsDetails());
         form->chooseTime("10:00");
@@ -503,12 +503,41 @@ private Q_SLOTS:
         QVERIFY(!form->sending());
         QCOMPARE(agenda(clinic, kDay), QStringList{"10:00 pendiente Consulta Ana Quispe"});
         // The reload started by the request shows it among the patient's appointments.
-        QTRY_VERIFY(list(screen.appointments(), {"title", "status"}).contains("2025-03-10 · 10:00 | pendiente"));
+        QTRY_VERIFY(
+            list(screen.appointments(), {"title", "status"}).contains("10/3/2025 · 10:00 | pendiente"));
         // The form opens again on the day chosen; the time is gone from that day's times.
         pickDay(clinic.ui(), *form, kDay);
         QCOMPARE(clinic.ui().asked.last().properties.value("initial").toDate(), kDay);
         QVERIFY(!form->times().contains("10:00"));
         QVERIFY(form->times().contains("09:00"));
+    }
+
+    // In the real window the portal's status chips are the agenda's: its labels and its outlined look.
+    void thePortalShowsTheAgendasStatusChip() {
+        // A scripted view: the shared backend's budget of public reads is left to the other tests.
+        TestHttpServer scripted;
+        scripted.enqueueJson(200, R"({"patientName":"Ana Quispe","appointments":[
+            {"fecha":"2025-03-11","hora":"09:30","motivo":"Dolor","estado":"en_sala"},
+            {"fecha":"2025-03-12","hora":"10:00","motivo":"Control","estado":"no_asistio"}]})");
+        Clinic clinic(m_backend, scripted.baseUrl());
+        clinic.providers->setStartLocation("/patient/view?token=t0k3n");
+        apptest::AppWindow app(QSize(420, 860));
+        QVERIFY(app.window);
+        PatientPortalScreenState* portal = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                portal = app.find<PatientPortalScreenState>();
+                return portal && portal->body() == QLatin1String("content");
+            },
+            10000));
+        app.settle();
+        QCOMPARE(scripted.requests().at(0).path.left(15), QByteArray("/v1/portal/view"));
+        QStringList chips;
+        for (QQuickItem* chip :
+             app.items([](QQuickItem* i) { return i->objectName() == QLatin1String("portalStatusChip"); }))
+            chips << chip->property("label").toString() + "|" + chip->property("radius").toString() + "|" +
+                         chip->property("statusCode").toString();
+        QCOMPARE(chips, (QStringList{"En sala de espera|6|en_sala", "No asistió|6|no_asistio"}));
     }
 
     // "Actualizar" (a non-silent reload, as "Reintentar" and a pull-down) keeps the day, time and
@@ -559,13 +588,13 @@ private Q_SLOTS:
             [&] { return portal->body() == QLatin1String("content") && !fresh->loadingTimes(); }, 10000));
         app.settle();
         QCOMPARE(portal->tab(), 2);
-        QCOMPARE(fresh->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(fresh->dayButtonLabel(), QStringLiteral("lunes 10 de marzo de 2025"));
         QCOMPARE(fresh->times().contains("10:00"), !taken);
         QCOMPARE(fresh->chosenTime(), taken ? QString() : QStringLiteral("10:00"));
         QCOMPARE(fresh->reason(), QStringLiteral("Control de presión"));
         QQuickItem* day = named("portalDayButton");
         QVERIFY(day);
-        QCOMPARE(day->property("text").toString(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(day->property("text").toString(), QStringLiteral("lunes 10 de marzo de 2025"));
         if (taken) {
             QVERIFY(!named("portalReason")); // shown again once a time is chosen
             QVERIFY(fresh->chooseTime("10:30"));
@@ -629,7 +658,7 @@ private Q_SLOTS:
         // A cancelled picker changes nothing.
         visitor.ui().answer(QVariant());
         await(choice->_pickDate());
-        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("martes 11 marzo 2025"));
+        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("martes 11 de marzo de 2025"));
         QCOMPARE(choice->times(), QStringList{"10:00"});
 
         // Empty and missing `available`: the text, and no chips.
@@ -728,7 +757,7 @@ private Q_SLOTS:
         }
         QCOMPARE(clinic.ui().messages.size(), 1);
         QVERIFY(clinic.ui().messages[0].text.startsWith("Exception: "));
-        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(choice->dayButtonLabel(), QStringLiteral("lunes 10 de marzo de 2025"));
         QCOMPARE(choice->chosenTime(), QStringLiteral("11:00"));
         QVERIFY(choice->showsDetails());
         QVERIFY(!choice->sending());
@@ -834,7 +863,8 @@ private Q_SLOTS:
         QCOMPARE(sundayCell, std::optional<bool>(sundays));
         QCOMPARE(afterGreyedPick, QDate(2025, 3, 5));
         QCOMPARE(chosen, sundays ? sunday : monday);
-        QCOMPARE(choice->dayButtonLabel(), sundays ? QStringLiteral("domingo 9 marzo 2025") : QStringLiteral("lunes 10 marzo 2025"));
+        QCOMPARE(choice->dayButtonLabel(), sundays ? QStringLiteral("domingo 9 de marzo de 2025")
+                                                   : QStringLiteral("lunes 10 de marzo de 2025"));
         QCOMPARE(choice->times().size(), 18);
     }
 

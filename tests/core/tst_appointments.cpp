@@ -383,40 +383,40 @@ private Q_SLOTS:
         const QDate thursday(2025, 3, 6);
         QTest::newRow("new on the selected thursday") << QByteArray() << thursday << "09:00"
                                                       << "pendiente"
-                                                      << "jueves 6 marzo 2025";
+                                                      << "jueves 6 de marzo de 2025";
         QTest::newRow("seconds ignored")
             << QByteArray(R"({"fecha":"2025-03-10","hora":"14:30:00","estado":"confirmada"})")
             << QDate(2025, 3, 10) << "14:30"
             << "confirmada"
-            << "lunes 10 marzo 2025";
+            << "lunes 10 de marzo de 2025";
         QTest::newRow("hour without colon")
             << QByteArray(R"({"fecha":"2025-03-10","hora":"7"})") << QDate(2025, 3, 10) << "07:00"
             << "pendiente"
-            << "lunes 10 marzo 2025";
+            << "lunes 10 de marzo de 2025";
         QTest::newRow("unreadable fecha")
             << QByteArray(R"({"fecha":"ayer","hora":"10:15"})") << thursday << "10:15"
             << "pendiente"
-            << "jueves 6 marzo 2025";
+            << "jueves 6 de marzo de 2025";
         QTest::newRow("fecha with a time")
             << QByteArray(R"({"fecha":"2025-03-07T10:00:00"})") << QDate(2025, 3, 7) << "09:00"
             << "pendiente"
-            << "viernes 7 marzo 2025";
+            << "viernes 7 de marzo de 2025";
         QTest::newRow("absent fecha and hora") << QByteArray(R"({"estado":null})") << thursday << "09:00"
                                                << "pendiente"
-                                               << "jueves 6 marzo 2025";
+                                               << "jueves 6 de marzo de 2025";
         QTest::newRow("not numbers") << QByteArray(R"({"hora":"ab:cd"})") << thursday << "09:00"
                                      << "pendiente"
-                                     << "jueves 6 marzo 2025";
+                                     << "jueves 6 de marzo de 2025";
         QTest::newRow("minute not a number") << QByteArray(R"({"hora":"11:xx"})") << thursday << "11:00"
                                              << "pendiente"
-                                             << "jueves 6 marzo 2025";
+                                             << "jueves 6 de marzo de 2025";
         QTest::newRow("off the clock") << QByteArray(R"({"hora":"25:61"})") << thursday << "09:00"
                                        << "pendiente"
-                                       << "jueves 6 marzo 2025";
+                                       << "jueves 6 de marzo de 2025";
         QTest::newRow("unknown status kept")
             << QByteArray(R"({"estado":"reprogramada"})") << thursday << "09:00"
             << "reprogramada"
-            << "jueves 6 marzo 2025";
+            << "jueves 6 de marzo de 2025";
     }
     void formInitialValues() {
         QFETCH(QByteArray, existing);
@@ -504,7 +504,7 @@ private Q_SLOTS:
         form.setTime(24, 0); // the picker cannot answer this; it is refused
         QCOMPARE(form.timeText(), QString("09:05"));
         form.setDate(QDate(2025, 12, 31));
-        QCOMPARE(form.dateText(), QString("miércoles 31 diciembre 2025"));
+        QCOMPARE(form.dateText(), QString("miércoles 31 de diciembre de 2025"));
         QCOMPARE(form.firstPickableDate(), QDate(2020, 1, 1));
         QCOMPARE(form.lastPickableDate(), QDate(2035, 1, 1));
         const AppointmentForm old(J(R"({"fecha":"2019-05-01"})"), QDate(2025, 3, 6));

@@ -96,13 +96,13 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("full");
         QTest::addColumn<QString>("dayMonth");
-        QTest::newRow("monday") << QDate(2024, 6, 3) << "lunes 3 junio 2024"
+        QTest::newRow("monday") << QDate(2024, 6, 3) << "lunes 3 de junio de 2024"
                                 << "lunes 3 junio";
-        QTest::newRow("accents") << QDate(2025, 3, 1) << "sábado 1 marzo 2025"
+        QTest::newRow("accents") << QDate(2025, 3, 1) << "sábado 1 de marzo de 2025"
                                  << "sábado 1 marzo";
-        QTest::newRow("Peru's September") << QDate(2025, 9, 17) << "miércoles 17 setiembre 2025"
+        QTest::newRow("Peru's September") << QDate(2025, 9, 17) << "miércoles 17 de setiembre de 2025"
                                           << "miércoles 17 setiembre";
-        QTest::newRow("two-digit day") << QDate(2025, 12, 28) << "domingo 28 diciembre 2025"
+        QTest::newRow("two-digit day") << QDate(2025, 12, 28) << "domingo 28 de diciembre de 2025"
                                        << "domingo 28 diciembre";
     }
     void dayTexts() {
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(!c.time());
         QVERIFY(c.times().isEmpty());
         QVERIFY(!c.showsDetails());
-        QCOMPARE(c.dayButtonLabel(), QString("viernes 7 marzo 2025"));
+        QCOMPARE(c.dayButtonLabel(), QString("viernes 7 de marzo de 2025"));
         c.beginLoadingTimes();
         QVERIFY(!c.showsNoTimes()); // a spinner, not "no times", while they load
         c.timesArrived(parse(R"({"available":["09:00"]})"));

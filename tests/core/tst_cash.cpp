@@ -92,15 +92,15 @@ private Q_SLOTS:
         QTest::newRow("full") << QByteArray(R"({"id":7,"monto":150,"fecha":"2025-03-05","metodo":"yape",
                                                "descripcion":"Consulta"})")
                               << "S/. 150,00"
-                              << "2025-03-05 · yape · Consulta"
+                              << "5/3/2025 · yape · Consulta"
                               << "Boleta o factura vía ApisPeru";
         QTest::newRow("without descripcion ends in the separator")
             << QByteArray(R"({"monto":20.5,"fecha":"2025-03-05","metodo":"efectivo"})") << "S/. 20,50"
-            << "2025-03-05 · efectivo · "
+            << "5/3/2025 · efectivo · "
             << "Boleta o factura vía ApisPeru";
         QTest::newRow("without monto")
             << QByteArray(R"({"fecha":"2025-03-05","metodo":"plin","descripcion":""})") << "S/. 0,00"
-            << "2025-03-05 · plin · "
+            << "5/3/2025 · plin · "
             << "Boleta o factura vía ApisPeru";
         QTest::newRow("nothing at all") << QByteArray("{}") << "S/. 0,00"
                                         << " ·  · "
@@ -108,12 +108,12 @@ private Q_SLOTS:
         QTest::newRow("code shown as stored, not its label")
             << QByteArray(R"({"monto":1,"fecha":"2025-03-05","metodo":"cheque","descripcion":"x"})")
             << "S/. 1,00"
-            << "2025-03-05 · cheque · x"
+            << "5/3/2025 · cheque · x"
             << "Boleta o factura vía ApisPeru";
         QTest::newRow("issued") << QByteArray(R"({"monto":150,"fecha":"2025-03-05","metodo":"yape",
                                                  "invoiceNumero":"B001-00000012"})")
                                 << "S/. 150,00"
-                                << "2025-03-05 · yape · "
+                                << "5/3/2025 · yape · "
                                 << "Emitido: B001-00000012";
         QTest::newRow("empty number is no receipt")
             << QByteArray(R"({"monto":1,"invoiceNumero":""})") << "S/. 1,00"
@@ -325,8 +325,10 @@ private Q_SLOTS:
         IncomeForm form(std::nullopt, QDate(2025, 3, 5));
         form.amount = "150";
         form.descripcion = "   ";
-        QCOMPARE(form.submit()->dump(),
-                 std::string(R"({"monto":150.0,"metodo":"efectivo","descripcion":"","fecha":"2025-03-05"})"));
+        QCOMPARE(
+            form.submit()->dump(),
+            std::string(
+                R"({"monto":150.0,"metodo":"efectivo","descripcion":"","fecha":"2025-03-05","pacienteId":null})"));
 
         form.chooseMethod("transferencia");
         form.descripcion = "  Consulta  ";
@@ -334,7 +336,7 @@ private Q_SLOTS:
         QCOMPARE(
             form.submit()->dump(),
             std::string(
-                R"({"monto":150.0,"metodo":"transferencia","descripcion":"Consulta","fecha":"2026-01-31"})"));
+                R"({"monto":150.0,"metodo":"transferencia","descripcion":"Consulta","fecha":"2026-01-31","pacienteId":null})"));
 
         // A cleared choice falls back to efectivo; a picker closed without a day keeps the date.
         form.chooseMethod("");
@@ -349,8 +351,52 @@ private Q_SLOTS:
         const IncomeForm form(
             J(R"({"id":4,"monto":10,"metodo":"cheque","fecha":"ayer","invoiceNumero":"B001-1"})"),
             QDate(2025, 3, 5));
-        QCOMPARE(form.submit()->dump(),
-                 std::string(R"({"monto":10.0,"metodo":"cheque","descripcion":"","fecha":"2025-03-05"})"));
+        QCOMPARE(
+            form.submit()->dump(),
+            std::string(
+                R"({"monto":10.0,"metodo":"cheque","descripcion":"","fecha":"2025-03-05","pacienteId":null})"));
+    }
+
+    // The optional patient of an income: "Sin paciente" first, then the clinic's patients; a
+    // stored patient no longer listed is kept.
+    void patientChoice_data() {
+        QTest::addColumn<QByteArray>("existing"); // empty: a new entry
+        QTest::addColumn<int>("choose");          // a position in the options; -2: no choice made
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("pacienteId"); // JSON sent
+        QTest::newRow("new, nobody") << QByteArray() << -2 << 0 << QByteArray("null");
+        QTest::newRow("new, second patient") << QByteArray() << 2 << 2 << QByteArray(R"("p-2")");
+        QTest::newRow("edit keeps hers")
+            << QByteArray(R"({"monto":1,"pacienteId":"p-1"})") << -2 << 1 << QByteArray(R"("p-1")");
+        QTest::newRow("edit to nobody")
+            << QByteArray(R"({"monto":1,"pacienteId":"p-1"})") << 0 << 0 << QByteArray("null");
+        QTest::newRow("edit, patient no longer listed")
+            << QByteArray(R"({"monto":1,"pacienteId":"p-9"})") << -2 << -1 << QByteArray(R"("p-9")");
+        QTest::newRow("stored null") << QByteArray(R"({"monto":1,"pacienteId":null})") << -2 << 0
+                                     << QByteArray("null");
+        QTest::newRow("stored empty")
+            << QByteArray(R"({"monto":1,"pacienteId":""})") << -2 << 0 << QByteArray("null");
+    }
+    void patientChoice() {
+        QFETCH(QByteArray, existing);
+        QFETCH(int, choose);
+        QFETCH(int, index);
+        QFETCH(QByteArray, pacienteId);
+        const JsonList patients{
+            J(R"({"id":"p-1","nombre":"Ana Quispe","documentType":"DNI","documentNumber":"45678912"})"),
+            J(R"({"id":"p-2","nombre":"Luis Rojas"})")};
+        const QVariantList options = IncomeForm::patientOptions(patients);
+        QCOMPARE(options.size(), 3);
+        QCOMPARE(options.at(0).toMap().value("label").toString(), QString("Sin paciente"));
+        QCOMPARE(options.at(0).toMap().value("value").toString(), QString());
+        QCOMPARE(options.at(1).toMap().value("detail").toString(), QString("DNI: 45678912"));
+        IncomeForm form(existing.isEmpty() ? std::nullopt : std::optional<Json>(Json::parse(existing)),
+                        QDate(2025, 3, 5));
+        if (choose >= 0)
+            form.choosePatient(options.at(choose).toMap().value("value").toString());
+        form.amount = "1";
+        QCOMPARE(form.patientIndex(patients), index);
+        QCOMPARE(QByteArray::fromStdString((*form.submit())["pacienteId"].dump()), pacienteId);
     }
 
     void pickerLimits_data() {

@@ -700,11 +700,12 @@ private Q_SLOTS:
     void detailDate_data() {
         QTest::addColumn<QByteArray>("record");
         QTest::addColumn<QString>("text");
-        QTest::newRow("local") << QByteArray(R"({"fecha": "2024-06-03T10:15:00"})") << "3 junio 2024, 10:15";
-        QTest::newRow("UTC as written") << QByteArray(R"({"fecha": "2024-09-03T08:05:00Z"})")
-                                        << "3 setiembre 2024, 08:05";
+        QTest::newRow("local") << QByteArray(R"({"fecha": "2024-06-03T10:15:00"})")
+                               << "lunes 3 de junio de 2024, 10:15";
+        QTest::newRow("UTC as written")
+            << QByteArray(R"({"fecha": "2024-09-03T08:05:00Z"})") << "martes 3 de setiembre de 2024, 08:05";
         QTest::newRow("offset as written") << QByteArray(R"({"fecha": "2024-12-31T23:30:00-05:00"})")
-                                           << "31 diciembre 2024, 23:30";
+                                           << "martes 31 de diciembre de 2024, 23:30";
         QTest::newRow("missing") << QByteArray("{}") << "—";
         QTest::newRow("null") << QByteArray(R"({"fecha": null})") << "—";
         QTest::newRow("unreadable") << QByteArray(R"({"fecha": "ayer"})") << "ayer";

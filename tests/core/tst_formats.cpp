@@ -43,10 +43,10 @@ private Q_SLOTS:
         date("month year", "monthYear", QDate(2025, 4, 28), "abril 2025");
         date("month year setiembre", "monthYear", QDate(2025, 9, 1), "setiembre 2025");
         date("month year diciembre", "monthYear", QDate(2024, 12, 30), "diciembre 2024");
-        date("long date thursday", "longDate", QDate(2025, 3, 6), "jueves 6 marzo 2025");
-        date("long date wednesday", "longDate", QDate(2025, 1, 1), "miércoles 1 enero 2025");
-        date("long date saturday", "longDate", QDate(2025, 2, 15), "sábado 15 febrero 2025");
-        date("long date sunday", "longDate", QDate(2025, 8, 31), "domingo 31 agosto 2025");
+        date("long date thursday", "longDate", QDate(2025, 3, 6), "jueves 6 de marzo de 2025");
+        date("long date wednesday", "longDate", QDate(2025, 1, 1), "miércoles 1 de enero de 2025");
+        date("long date saturday", "longDate", QDate(2025, 2, 15), "sábado 15 de febrero de 2025");
+        date("long date sunday", "longDate", QDate(2025, 8, 31), "domingo 31 de agosto de 2025");
         date("cell monday", "weekdayCell", QDate(2025, 3, 3), "LUN");
         date("cell tuesday", "weekdayCell", QDate(2025, 3, 4), "MAR");
         date("cell wednesday", "weekdayCell", QDate(2025, 3, 5), "MIÉ");
@@ -81,6 +81,71 @@ private Q_SLOTS:
         dt("dt hour 24", "2025-03-07T24:00:00", "2025-03-07T24:00:00");
         dt("dt trailing text", "2025-03-07T09:05:00 hrs", "2025-03-07T09:05:00 hrs");
         dt("dt one-digit month", "2025-3-7", "2025-3-7");
+
+        date("short date", "shortDate", QDate(2026, 12, 15), "15/12/2026");
+        date("short date no leading zeros", "shortDate", QDate(2025, 3, 5), "5/3/2025");
+        date("short date invalid", "shortDate", QDate(), "");
+        date("long date with de", "longDate", QDate(2026, 12, 15), "martes 15 de diciembre de 2026");
+        date("long date setiembre", "longDate", QDate(2026, 9, 1), "martes 1 de setiembre de 2026");
+        date("long date invalid", "longDate", QDate(), "");
+    }
+
+    // The two forms and the receipt's issue date of a date the backend wrote: the day and clock
+    // in the text, whatever its offset and whatever the machine's zone.
+    void writtenDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortForm");
+        QTest::addColumn<QString>("longForm");
+        QTest::addColumn<QString>("receipt");
+        QTest::newRow("date only") << "2026-12-15"
+                                   << "15/12/2026"
+                                   << "martes 15 de diciembre de 2026"
+                                   << "15/12/2026";
+        QTest::newRow("offset keeps its clock") << "2026-12-15T11:23:56-05:00"
+                                                << "15/12/2026"
+                                                << "martes 15 de diciembre de 2026, 11:23"
+                                                << "15/12/2026 11:23";
+        QTest::newRow("late evening with offset stays on its day") << "2026-12-15T22:30:00-05:00"
+                                                                   << "15/12/2026"
+                                                                   << "martes 15 de diciembre de 2026, 22:30"
+                                                                   << "15/12/2026 22:30";
+        QTest::newRow("Z stays on its day") << "2026-12-13T00:10:00Z"
+                                            << "13/12/2026"
+                                            << "domingo 13 de diciembre de 2026, 00:10"
+                                            << "13/12/2026 00:10";
+        QTest::newRow("positive offset early morning") << "2026-01-01T01:00:00+0200"
+                                                       << "1/1/2026"
+                                                       << "jueves 1 de enero de 2026, 01:00"
+                                                       << "01/01/2026 01:00";
+        QTest::newRow("local date-time") << "2026-12-13T09:20:00"
+                                         << "13/12/2026"
+                                         << "domingo 13 de diciembre de 2026, 09:20"
+                                         << "13/12/2026 09:20";
+        QTest::newRow("blanks around") << " 2025-03-05 "
+                                       << "5/3/2025"
+                                       << "miércoles 5 de marzo de 2025"
+                                       << "05/03/2025";
+        QTest::newRow("unreadable as it is") << "ayer"
+                                             << "ayer"
+                                             << "ayer"
+                                             << "ayer";
+        QTest::newRow("impossible day as it is") << "2025-02-30"
+                                                 << "2025-02-30"
+                                                 << "2025-02-30"
+                                                 << "2025-02-30";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
+    }
+    void writtenDates() {
+        QFETCH(QString, text);
+        QFETCH(QString, shortForm);
+        QFETCH(QString, longForm);
+        QFETCH(QString, receipt);
+        QCOMPARE(formats::shortDateAsWritten(text), shortForm);
+        QCOMPARE(formats::longDateAsWritten(text), longForm);
+        QCOMPARE(formats::receiptDate(text), receipt);
     }
 
     void formats() {
@@ -96,6 +161,8 @@ private Q_SLOTS:
             actual = DateFormat::monthYear(input.toDate());
         else if (format == "longDate")
             actual = DateFormat::longDate(input.toDate());
+        else if (format == "shortDate")
+            actual = formats::shortDate(input.toDate());
         else if (format == "weekdayCell")
             actual = DateFormat::weekdayCell(input.toDate());
         else if (format == "hourMinute")

@@ -58,20 +58,20 @@ private Q_SLOTS:
                                     "sunatAccepted":true})")
                                   << "B001-00000003 · Boleta"
                                   << "Ana Pérez · S/. 150,00"
-                                  << "2025-03-05T10:00:00-05:00"
+                                  << "05/03/2025 10:00"
                                   << "success";
         QTest::newRow("not accepted")
             << QByteArray(R"({"numero":"F001-1","tipoLabel":"Factura","clienteNombre":"ACME SAC",
                                         "monto":1234.5,"fechaEmision":"2025-03-05","sunatAccepted":false})")
             << "F001-1 · Factura"
             << "ACME SAC · S/. 1.234,50"
-            << "2025-03-05"
+            << "05/03/2025"
             << "warning";
         QTest::newRow("sunatAccepted missing") << QByteArray(R"({"numero":"B001-2","tipoLabel":"Boleta",
                                                  "clienteNombre":"Luis","monto":10,"fechaEmision":"2025-03-05"})")
                                                << "B001-2 · Boleta"
                                                << "Luis · S/. 10,00"
-                                               << "2025-03-05"
+                                               << "05/03/2025"
                                                << "warning";
         QTest::newRow("accepted as text is not true")
             << QByteArray(R"({"numero":"B001-4","tipoLabel":"Boleta","clienteNombre":"Luis","monto":10,
@@ -329,6 +329,11 @@ private Q_SLOTS:
         form.numDoc = numDoc;
         form.rznSocial = name;
         QCOMPARE(form.error().value_or(QString()), error);
+        // A blank client field is also named under it.
+        QCOMPARE(form.numDocError().value_or(QString()),
+                 QString(numDoc.trimmed().isEmpty() ? "Requerido" : ""));
+        QCOMPARE(form.rznSocialError().value_or(QString()),
+                 QString(name.trimmed().isEmpty() ? "Requerido" : ""));
         const auto request = form.request();
         QCOMPARE(request.has_value(), error.isEmpty());
         if (request) {
@@ -368,6 +373,42 @@ private Q_SLOTS:
         form.numDoc = " 12345678 ";
         form.rznSocial = "  Ana Pérez";
         QCOMPARE(QByteArray::fromStdString(form.request()->dump()), expected);
+    }
+
+    // An income that names its patient starts the boleta with her name and, for a DNI, her number.
+    void startsWithThePatient_data() {
+        QTest::addColumn<QByteArray>("patient");
+        QTest::addColumn<QString>("numDoc");
+        QTest::addColumn<QString>("rznSocial");
+        QTest::newRow("DNI")
+            << QByteArray(
+                   R"({"id":"p","nombre":"Ana Quispe","documentType":"DNI","documentNumber":"45678912"})")
+            << "45678912"
+            << "Ana Quispe";
+        QTest::newRow("no type counts as DNI")
+            << QByteArray(R"({"nombre":" Ana Quispe ","documentNumber":" 45678912 "})") << "45678912"
+            << "Ana Quispe";
+        QTest::newRow("CE is not a boleta's DNI")
+            << QByteArray(R"({"nombre":"Jean Pierre","documentType":"CE","documentNumber":"001234567"})")
+            << ""
+            << "Jean Pierre";
+        QTest::newRow("without a number")
+            << QByteArray(R"({"nombre":"Luis Rojas","documentType":"DNI"})") << ""
+            << "Luis Rojas";
+        QTest::newRow("without a name")
+            << QByteArray(R"({"documentType":"DNI","documentNumber":"11223344"})") << "11223344"
+            << "";
+    }
+    void startsWithThePatient() {
+        QFETCH(QByteArray, patient);
+        QFETCH(QString, numDoc);
+        QFETCH(QString, rznSocial);
+        InvoiceEmitForm form(J(R"({"id":7,"monto":80,"pacienteId":"p"})"));
+        form.startWithPatient(Json::parse(patient));
+        QCOMPARE(form.numDoc, numDoc);
+        QCOMPARE(form.rznSocial, rznSocial);
+        QCOMPARE(form.tipoDoc(), QString("03"));
+        QCOMPARE(form.amount, QString("80"));
     }
 
     void switchingKindKeepsWhatWasTyped() {

@@ -117,64 +117,63 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("label");
         QTest::newRow("confirmada")
             << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control","estado":"confirmada"})")
-            << "2025-03-10 · 09:00"
+            << "10/3/2025 · 09:00"
             << "Control"
             << "confirmada"
-            << "confirmada";
+            << "Confirmada";
         QTest::newRow("cancelada") << QByteArray(
                                           R"({"fecha":"2025-03-10","hora":"09:00","estado":"cancelada"})")
-                                   << "2025-03-10 · 09:00"
+                                   << "10/3/2025 · 09:00"
                                    << ""
                                    << "cancelada"
-                                   << "cancelada";
-        QTest::newRow("en_sala on orange")
+                                   << "Cancelada";
+        QTest::newRow("en_sala with the agenda's label")
             << QByteArray(R"({"fecha":"2025-03-10","hora":"09:00","estado":"en_sala"})")
-            << "2025-03-10 · 09:00"
+            << "10/3/2025 · 09:00"
             << ""
             << "en_sala"
-            << "pendiente";
-        // Only "cancelada" is red here, unlike the agenda's chip.
-        QTest::newRow("no_asistio on orange") << QByteArray(R"({"estado":"no_asistio"})") << ""
-                                              << ""
-                                              << "no_asistio"
-                                              << "pendiente";
+            << "En sala de espera";
+        QTest::newRow("no_asistio with its accent") << QByteArray(R"({"estado":"no_asistio"})") << ""
+                                                    << ""
+                                                    << "no_asistio"
+                                                    << "No asistió";
         QTest::newRow("codes compare exactly") << QByteArray(R"({"estado":"Confirmada"})") << ""
                                                << ""
                                                << "Confirmada"
-                                               << "pendiente";
+                                               << "Pendiente";
         QTest::newRow("no estado") << QByteArray(
                                           R"({"fecha":"2025-03-10","hora":"09:00","motivo":"Control"})")
-                                   << "2025-03-10 · 09:00"
+                                   << "10/3/2025 · 09:00"
                                    << "Control"
                                    << "pendiente"
-                                   << "pendiente";
+                                   << "Pendiente";
         QTest::newRow("null estado") << QByteArray(R"({"estado":null,"motivo":null})") << ""
                                      << ""
                                      << "pendiente"
-                                     << "pendiente";
-        QTest::newRow("no hora") << QByteArray(R"({"fecha":"2025-03-10"})") << "2025-03-10"
+                                     << "Pendiente";
+        QTest::newRow("no hora") << QByteArray(R"({"fecha":"2025-03-10"})") << "10/3/2025"
                                  << ""
                                  << "pendiente"
-                                 << "pendiente";
+                                 << "Pendiente";
         QTest::newRow("no fecha") << QByteArray(R"({"hora":"09:00"})") << "09:00"
                                   << ""
                                   << "pendiente"
-                                  << "pendiente";
+                                  << "Pendiente";
     }
     void appointmentCard() {
         QFETCH(QByteArray, appointment);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
         QFETCH(QString, status);
-        QFETCH(QString, tone);
+        QFETCH(QString, label);
         const AppointmentCard c = AppointmentCard::from(parse(appointment));
         QCOMPARE(c.title, title);
         QCOMPARE(c.subtitle, subtitle);
         QCOMPARE(c.status, status);
-        QCOMPARE(c.statusTone, tone);
+        QCOMPARE(c.statusLabel, label);
     }
 
     // The portal lists the soonest appointment first, whatever order the backend sends.

@@ -310,6 +310,87 @@ private Q_SLOTS:
         QCOMPARE(s->get("/v1/income", owner).items().size(), 2u);
     }
 
+    // An income may name the patient who paid: one of the caller's clinic, or none.
+    void incomePatientIsOneOfTheClinic_data() {
+        QTest::addColumn<QByteArray>("pacienteId"); // JSON; "OTHER" is a patient of another clinic
+        QTest::addColumn<QString>("error");
+        const QString unknown = QStringLiteral("El paciente del ingreso no existe en esta clínica");
+        QTest::newRow("another clinic's patient") << QByteArray("\"OTHER\"") << unknown;
+        QTest::newRow("unknown id") << QByteArray("\"no-existe\"") << unknown;
+        QTest::newRow("unknown number") << QByteArray("12") << unknown;
+        QTest::newRow("not an id") << QByteArray("true")
+                                   << QStringLiteral("El campo \"pacienteId\" debe ser un identificador");
+    }
+    void incomePatientIsOneOfTheClinic() {
+        QFETCH(QByteArray, pacienteId);
+        QFETCH(QString, error);
+        const User other{"sub-other", "otra@clinica.pe"};
+        const std::string foreign = s->createPatient(other, "Paciente de otra clínica", "87654321");
+        Json id = Json::parse(pacienteId.toStdString());
+        if (id == Json("OTHER"))
+            id = foreign;
+        const Json body{{"monto", 50}, {"metodo", "yape"}, {"fecha", "2025-03-05"}, {"pacienteId", id}};
+
+        const Reply created = s->post("/v1/income", owner, body);
+        QCOMPARE(created.status, 400);
+        QCOMPARE(qs(created.error()), error);
+        QVERIFY(s->get("/v1/income", owner).items().empty());
+
+        // Nor can an existing income be pointed at it.
+        const std::string income =
+            s->post("/v1/income", owner, Json{{"monto", 50}, {"metodo", "yape"}, {"fecha", "2025-03-05"}})
+                .body["id"]
+                .get<std::string>();
+        const Reply changed = s->put("/v1/income/" + income, owner, Json{{"pacienteId", id}});
+        QCOMPARE(changed.status, 400);
+        QCOMPARE(qs(changed.error()), error);
+        QVERIFY(s->get("/v1/income", owner).items()[0]["pacienteId"].is_null());
+    }
+
+    void incomePatientRoundTrip() {
+        const std::string ana = s->createPatient(owner, "Ana Quispe", "45678912");
+        const std::string luis = s->createPatient(owner, "Luis Rojas", "11223344");
+        auto stored = [&] { return s->get("/v1/income", owner).items()[0]; };
+
+        // Without the key, and with null, the income names nobody.
+        const Reply none =
+            s->post("/v1/income", owner, Json{{"monto", 20}, {"metodo", "yape"}, {"fecha", "2025-03-05"}});
+        QCOMPARE(none.status, 201);
+        QVERIFY(none.body["pacienteId"].is_null());
+        QCOMPARE(s->del("/v1/income/" + none.body["id"].get<std::string>(), owner).status, 204);
+        const Reply nul = s->post(
+            "/v1/income", owner,
+            Json{{"monto", 20}, {"metodo", "yape"}, {"fecha", "2025-03-05"}, {"pacienteId", nullptr}});
+        QCOMPARE(nul.status, 201);
+        QVERIFY(nul.body["pacienteId"].is_null());
+        QCOMPARE(s->del("/v1/income/" + nul.body["id"].get<std::string>(), owner).status, 204);
+
+        const Reply created =
+            s->post("/v1/income", owner,
+                    Json{{"monto", 80}, {"metodo", "yape"}, {"fecha", "2025-03-05"}, {"pacienteId", ana}});
+        QCOMPARE(created.status, 201);
+        QCOMPARE(qs(created.body["pacienteId"]), qs(ana));
+        QCOMPARE(qs(stored()["pacienteId"]), qs(ana));
+        const std::string id = created.body["id"].get<std::string>();
+
+        // An edit without the key keeps her; another patient replaces her; null unlinks.
+        QCOMPARE(s->put("/v1/income/" + id, owner, Json{{"monto", 90}}).status, 200);
+        QCOMPARE(qs(stored()["pacienteId"]), qs(ana));
+        QCOMPARE(qs(s->put("/v1/income/" + id, owner, Json{{"pacienteId", luis}}).body["pacienteId"]),
+                 qs(luis));
+        QCOMPARE(qs(stored()["pacienteId"]), qs(luis));
+        QVERIFY(
+            s->put("/v1/income/" + id, owner, Json{{"pacienteId", nullptr}}).body["pacienteId"].is_null());
+        QVERIFY(stored()["pacienteId"].is_null());
+
+        // Deleting the patient keeps the income and drops the link.
+        QCOMPARE(s->put("/v1/income/" + id, owner, Json{{"pacienteId", ana}}).status, 200);
+        QCOMPARE(s->del("/v1/patients/" + ana, owner).status, 200);
+        QCOMPARE(s->get("/v1/income", owner).items().size(), 1u);
+        QVERIFY(stored()["pacienteId"].is_null());
+        QCOMPARE(stored()["monto"].get<double>(), 90.0);
+    }
+
     void dashboardSummary() {
         const std::string p = s->createPatient(owner, "Paciente", "", "987654321");
         s->createPatient(owner, "Otro");

@@ -71,11 +71,20 @@ IncomeRow IncomeRow::from(const Json& income) {
     IncomeRow row;
     row.id = json::text(income, "id");
     row.title = MoneyFormat::pen(amountOf(income));
-    row.subtitle = json::text(income, "fecha") + kSeparator + json::text(income, "metodo") + kSeparator +
-                   json::text(income, "descripcion");
+    row.subtitle = formats::shortDateAsWritten(json::text(income, "fecha")) + kSeparator +
+                   json::text(income, "metodo") + kSeparator + json::text(income, "descripcion");
     row.invoiceNumero = json::text(income, "invoiceNumero");
     row.issued = !row.invoiceNumero.isEmpty();
     return row;
+}
+
+std::optional<Json> patientOf(const JsonList& patients, const QString& id) {
+    if (id.isEmpty())
+        return std::nullopt;
+    for (const Json& p : patients)
+        if (json::text(p, "id") == id)
+            return p;
+    return std::nullopt;
 }
 
 QString emitSubtitle(const Json& income) {

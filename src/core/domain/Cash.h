@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 // The cash register: the month total and the texts of its rows, sheet and dialogs, computed from
@@ -37,7 +38,7 @@ QString monthTotalText(const JsonList& income, const Clock& clock);
 struct IncomeRow {
     QString id;            // text of `id`, for the update and delete paths
     QString title;         // `monto` in soles, "S/. 0,00" when missing
-    QString subtitle;      // `fecha` · `metodo` (the code as stored) · `descripcion`
+    QString subtitle; // shortDate of `fecha` as written · `metodo` (the code as stored) · `descripcion`
     QString invoiceNumero; // empty until a receipt was issued for it
     bool issued = false;   // a receipt exists (`invoiceNumero` not empty)
 
@@ -59,6 +60,10 @@ QList<IncomeAction> actions(const Json& income);
 // "Boleta o factura vía ApisPeru", or "Emitido: " + `invoiceNumero` once issued (an empty
 // number counts as none).
 QString emitSubtitle(const Json& income);
+
+// The Patient record with that id in the list (as its text form), for the receipt of an income
+// that names its patient; nothing when she is not listed (deleted or archived since).
+std::optional<Json> patientOf(const JsonList& patients, const QString& id);
 
 QString deleteTitle(); // "Eliminar ingreso"
 // "¿Eliminar el ingreso de S/. 150,00?" (S/. 0,00 when `monto` is missing).

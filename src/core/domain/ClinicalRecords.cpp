@@ -463,7 +463,7 @@ QString updatedMessage() {
 
 QString dateText(const Json& record) {
     const auto fecha = present(record, "fecha");
-    return fecha ? DateFormat::dayMonthNameYearTimeAsWritten(*fecha) : kDash;
+    return fecha ? formats::longDateAsWritten(*fecha) : kDash;
 }
 
 QString vitalsText(const Json& v) {

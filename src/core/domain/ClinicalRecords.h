@@ -200,7 +200,8 @@ QString deleteTitle();        // "Eliminar consulta"
 QString deleteMessage();      // "¿Eliminar este registro clínico?"
 QString updatedMessage();     // "Consulta actualizada"
 
-// "d MMMM y, HH:mm" of `fecha` as written; "—" without one; unreadable text as it is.
+// formats::longDateAsWritten of `fecha` ("domingo 13 de diciembre de 2026, 09:20"); "—" without one;
+// unreadable text as it is.
 QString dateText(const Json& record);
 // "Peso: 70,5 kg · Talla: 170 cm · IMC: 24.4 · …": the keys with a value in order, values as
 // stored; a key missing, null or blank is left out alike. Empty for anything but an object holding

@@ -111,10 +111,7 @@ QString DateFormat::monthYear(const QDate& date) {
 }
 
 QString DateFormat::longDate(const QDate& date) {
-    if (!date.isValid())
-        return {};
-    return weekdayName(date.dayOfWeek()) + QLatin1Char(' ') + QString::number(date.day()) + QLatin1Char(' ') +
-           monthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
+    return formats::longDate(date);
 }
 
 QString DateFormat::weekdayCell(const QDate& date) {
@@ -185,10 +182,7 @@ std::optional<IsoDateTime> DateFormat::parseIsoAsWritten(const QString& text) {
 }
 
 QString DateFormat::dayMonthYear(const QDate& date) {
-    if (!date.isValid())
-        return {};
-    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month()) + QLatin1Char('/') +
-           QString::number(date.year());
+    return formats::shortDate(date);
 }
 
 QString DateFormat::compactDate(const QDate& date) {
@@ -202,15 +196,6 @@ QString DateFormat::dayMonthYearAsWritten(const QString& isoText) {
     return parsed ? dayMonthYear(parsed->date) : isoText;
 }
 
-QString DateFormat::dayMonthNameYearTimeAsWritten(const QString& isoText) {
-    const auto parsed = parseIsoAsWritten(isoText);
-    if (!parsed)
-        return isoText;
-    return QString::number(parsed->date.day()) + QLatin1Char(' ') + monthName(parsed->date.month()) +
-           QLatin1Char(' ') + QString::number(parsed->date.year()) + QStringLiteral(", ") +
-           hourMinute(parsed->time.hour(), parsed->time.minute());
-}
-
 QString DateFormat::dayMonthYearTime(const QString& isoText) {
     const auto parsed = parseIso(isoText);
     if (!parsed)
@@ -219,3 +204,54 @@ QString DateFormat::dayMonthYearTime(const QString& isoText) {
            QLatin1Char('/') + QString::number(parsed->date.year()) + QLatin1Char(' ') +
            hourMinute(parsed->time.hour(), parsed->time.minute());
 }
+
+namespace formats {
+
+QString shortDate(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month()) + QLatin1Char('/') +
+           QString::number(date.year());
+}
+
+QString longDate(const QDate& date) {
+    if (!date.isValid())
+        return {};
+    return DateFormat::weekdayName(date.dayOfWeek()) + QLatin1Char(' ') + QString::number(date.day()) +
+           QStringLiteral(" de ") + DateFormat::monthName(date.month()) + QStringLiteral(" de ") +
+           QString::number(date.year());
+}
+
+QString longDateTime(const QDate& date, const QTime& time) {
+    if (!date.isValid())
+        return {};
+    return longDate(date) + QStringLiteral(", ") + DateFormat::hourMinute(time.hour(), time.minute());
+}
+
+QString shortDateAsWritten(const QString& isoText) {
+    const auto parsed = DateFormat::parseIsoAsWritten(isoText.trimmed());
+    return parsed ? shortDate(parsed->date) : isoText;
+}
+
+QString longDateAsWritten(const QString& isoText) {
+    const auto parsed = DateFormat::parseIsoAsWritten(isoText.trimmed());
+    if (!parsed)
+        return isoText;
+    return parsed->hasTime ? longDateTime(parsed->date, parsed->time) : longDate(parsed->date);
+}
+
+QString receiptDate(const QString& isoText) {
+    const auto parsed = DateFormat::parseIsoAsWritten(isoText.trimmed());
+    if (!parsed)
+        return isoText;
+    const QDate& d = parsed->date;
+    QString text = QStringLiteral("%1/%2/%3")
+                       .arg(d.day(), 2, 10, QLatin1Char('0'))
+                       .arg(d.month(), 2, 10, QLatin1Char('0'))
+                       .arg(d.year(), 4, 10, QLatin1Char('0'));
+    if (parsed->hasTime)
+        text += QLatin1Char(' ') + DateFormat::hourMinute(parsed->time.hour(), parsed->time.minute());
+    return text;
+}
+
+} // namespace formats

@@ -65,7 +65,7 @@ struct DateFormat {
     static QString isoDate(const QDate& date);
     // "MMMM y": "abril 2025".
     static QString monthYear(const QDate& date);
-    // "EEEE d MMMM y": "jueves 6 marzo 2025".
+    // formats::longDate: "jueves 6 de marzo de 2025".
     static QString longDate(const QDate& date);
     // "EEE" in upper case, as the week strip shows it: "LUN", "MIÉ".
     static QString weekdayCell(const QDate& date);
@@ -90,7 +90,28 @@ struct DateFormat {
     static QString compactDate(const QDate& date);
     // "d/M/y" of the date written in ISO 8601 text; other text is returned as it is.
     static QString dayMonthYearAsWritten(const QString& isoText);
-    // "d MMMM y, HH:mm" of the date and time written in ISO 8601 text ("3 junio 2024, 10:15");
-    // other text is returned as it is.
-    static QString dayMonthNameYearTimeAsWritten(const QString& isoText);
 };
+
+// The two ways every screen writes a day, so that a date looks the same wherever it shows.
+// Dates from the backend are read as written: an offset ("…T22:30:00-05:00") is never applied,
+// so the day and the clock are the ones in the text, whatever the machine's zone.
+namespace formats {
+
+// "15/12/2026": day and month without leading zeros ("5/3/2025"), the full year. Empty for an
+// invalid date.
+QString shortDate(const QDate& date);
+// "martes 15 de diciembre de 2026". Empty for an invalid date.
+QString longDate(const QDate& date);
+// "martes 15 de diciembre de 2026, 09:20".
+QString longDateTime(const QDate& date, const QTime& time);
+
+// shortDate of the day written in ISO 8601 text; other text is returned as it is.
+QString shortDateAsWritten(const QString& isoText);
+// longDate of the day written in ISO 8601 text, followed by ", HH:mm" when the text carries a
+// time; other text is returned as it is.
+QString longDateAsWritten(const QString& isoText);
+// A receipt's issue date as SUNAT receipts write it: "15/12/2026", or "15/12/2026 11:23" when the
+// text carries a time (the clock written in it). Other text is returned as it is.
+QString receiptDate(const QString& isoText);
+
+} // namespace formats

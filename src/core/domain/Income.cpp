@@ -1,6 +1,7 @@
 #include "domain/Income.h"
 
 #include "domain/Formats.h"
+#include "domain/Patients.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -26,10 +27,7 @@ const QList<IncomeMethod>& incomeMethods() {
 }
 
 QString dayMonthYear(const QDate& date) {
-    if (!date.isValid())
-        return {};
-    return QString::number(date.day()) + QLatin1Char('/') + QString::number(date.month()) + QLatin1Char('/') +
-           QString::number(date.year());
+    return formats::shortDate(date);
 }
 
 std::optional<QDate> parseDayMonthYear(const QString& text) {
@@ -53,6 +51,35 @@ IncomeForm::IncomeForm(std::optional<Json> existing, const QDate& today)
     chooseMethod(json::text(e, "metodo"));
     if (const auto parsed = DateFormat::parseIso(json::text(e, "fecha")))
         m_fecha = parsed->date;
+    choosePatient(json::text(e, "pacienteId"));
+}
+
+void IncomeForm::choosePatient(const QString& id) {
+    if (id.trimmed().isEmpty())
+        m_pacienteId.reset();
+    else
+        m_pacienteId = id;
+}
+
+QString IncomeForm::noPatientLabel() {
+    return QStringLiteral("Sin paciente");
+}
+
+QVariantList IncomeForm::patientOptions(const JsonList& patients) {
+    QVariantList out{QVariantMap{{QStringLiteral("value"), QString()},
+                                 {QStringLiteral("label"), noPatientLabel()},
+                                 {QStringLiteral("detail"), QString()}}};
+    out.append(patientChoiceOptions(patients));
+    return out;
+}
+
+int IncomeForm::patientIndex(const JsonList& patients) const {
+    if (!m_pacienteId)
+        return 0;
+    for (std::size_t i = 0; i < patients.size(); ++i)
+        if (json::text(patients[i], "id") == *m_pacienteId)
+            return int(i) + 1;
+    return -1;
 }
 
 QString IncomeForm::title() const {
@@ -111,5 +138,6 @@ std::optional<Json> IncomeForm::submit() const {
     body["metodo"] = json::toStd(m_metodo);
     body["descripcion"] = json::toStd(descripcion.trimmed());
     body["fecha"] = json::toStd(DateFormat::isoDate(m_fecha));
+    body["pacienteId"] = m_pacienteId ? Json(json::toStd(*m_pacienteId)) : Json(nullptr);
     return body;
 }

@@ -59,15 +59,29 @@ public:
     QDate firstPickableDate() const;
     QDate lastPickableDate() const;
 
+    // The patient who paid, optional: none for a new entry, the stored `pacienteId` (when it has
+    // text) when editing.
+    const std::optional<QString>& pacienteId() const { return m_pacienteId; }
+    // An empty id chooses none.
+    void choosePatient(const QString& id);
+    // The patient field: first "Sin paciente" (value ""), then patientChoiceOptions of the list.
+    static QVariantList patientOptions(const JsonList& patients);
+    // Position of the choice in patientOptions: 0 for none, -1 for a stored patient that is not
+    // listed (archived since; it is kept and sent back unless another choice is made).
+    int patientIndex(const JsonList& patients) const;
+    static QString noPatientLabel(); // "Sin paciente"
+
     // The check of the amount, run on save: the error of money::parseTyped ("Requerido" for a
     // blank text, the expected form otherwise). Zero and negative amounts pass.
     std::optional<QString> amountError() const;
     // The payload when the amount passes; nothing keeps the dialog open. Keys in this order:
-    // monto (real), metodo, descripcion (trimmed, maybe empty), fecha ("yyyy-MM-dd").
+    // monto (real), metodo, descripcion (trimmed, maybe empty), fecha ("yyyy-MM-dd"), pacienteId
+    // (the chosen patient's id, null for none).
     std::optional<Json> submit() const;
 
 private:
     std::optional<Json> m_existing;
     QString m_metodo;
     QDate m_fecha;
+    std::optional<QString> m_pacienteId;
 };

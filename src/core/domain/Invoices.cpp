@@ -4,6 +4,7 @@
 #include "domain/Cash.h"
 #include "domain/Formats.h"
 #include "domain/Income.h"
+#include "domain/Patients.h"
 #include "net/Errors.h"
 
 #include <QVariantMap>
@@ -30,7 +31,7 @@ InvoiceRow InvoiceRow::from(const Json& invoice) {
     row.id = json::text(invoice, "id");
     row.title = json::text(invoice, "numero") + kSeparator + json::text(invoice, "tipoLabel");
     row.line1 = json::text(invoice, "clienteNombre") + kSeparator + MoneyFormat::pen(cash::amountOf(invoice));
-    row.line2 = json::text(invoice, "fechaEmision");
+    row.line2 = formats::receiptDate(json::text(invoice, "fechaEmision"));
     row.subtitle = row.line1 + QLatin1Char('\n') + row.line2;
     const Json* accepted = json::member(invoice, "sunatAccepted");
     row.accepted = accepted && accepted->is_boolean() && accepted->get<bool>();
@@ -98,6 +99,24 @@ InvoiceEmitForm::InvoiceEmitForm(Json income) : m_income(std::move(income)), m_t
     descripcion = json::text(m_income, "descripcion");
     if (descripcion.trimmed().isEmpty())
         descripcion = QStringLiteral("Consulta médica");
+}
+
+void InvoiceEmitForm::startWithPatient(const Json& patient) {
+    rznSocial = json::text(patient, "nombre").trimmed();
+    if (patientDocumentTypeByCode(json::text(patient, "documentType")).code == QLatin1String("DNI"))
+        numDoc = json::text(patient, "documentNumber").trimmed();
+}
+
+std::optional<QString> InvoiceEmitForm::numDocError() const {
+    if (numDoc.trimmed().isEmpty())
+        return QStringLiteral("Requerido");
+    return std::nullopt;
+}
+
+std::optional<QString> InvoiceEmitForm::rznSocialError() const {
+    if (rznSocial.trimmed().isEmpty())
+        return QStringLiteral("Requerido");
+    return std::nullopt;
 }
 
 void InvoiceEmitForm::chooseKind(const QString& code) {

@@ -20,7 +20,7 @@ struct InvoiceRow {
     QString id;            // text of `id`, for the PDF path
     QString title;         // `numero` · `tipoLabel`
     QString line1;         // `clienteNombre` · `monto` in soles (S/. 0,00 when missing)
-    QString line2;         // `fechaEmision` as received, empty when missing
+    QString line2;         // formats::receiptDate of `fechaEmision`, empty when missing
     QString subtitle;      // line1 + "\n" + line2
     bool accepted = false; // only `sunatAccepted` true counts
     QString badge;         // statustone::success when accepted, statustone::warning otherwise
@@ -71,6 +71,11 @@ public:
     // client fields are empty and the kind is boleta.
     explicit InvoiceEmitForm(Json income);
 
+    // The client of a receipt for an income that names its patient (a Patient record): her name,
+    // and her number when her document is a DNI, the one identity document a boleta's client
+    // takes here (a CE or passport number would go to SUNAT as a DNI). The kind stays boleta.
+    void startWithPatient(const Json& patient);
+
     QString amount;
     QString descripcion;
     QString numDoc;
@@ -93,6 +98,9 @@ public:
     // inválido" when blank or not above zero), then "Complete datos del cliente" (document or name
     // blank). The document's length is not checked.
     std::optional<QString> error() const;
+    // What shows under the client fields when "Emitir" finds them blank: "Requerido".
+    std::optional<QString> numDocError() const;
+    std::optional<QString> rznSocialError() const;
     // The issue request when every check passes. Keys in this order: tipoDoc, monto (real),
     // descripcion (trimmed), incomeId (the income's `id` as received, same JSON type; null when it
     // has none), patientId (null), cliente {tipoDoc "1"/"6", numDoc, rznSocial, both trimmed}.

@@ -1,5 +1,6 @@
 #include "domain/Portal.h"
 
+#include "domain/Appointments.h"
 #include "domain/ClinicalRecords.h"
 #include "domain/Formats.h"
 
@@ -176,17 +177,14 @@ int recordCount(const Json& view) {
 
 AppointmentCard AppointmentCard::from(const Json& appointment) {
     AppointmentCard c;
-    const QString fecha = json::text(appointment, "fecha");
+    const QString fecha = formats::shortDateAsWritten(json::text(appointment, "fecha"));
     const QString hora = json::text(appointment, "hora");
     c.title = fecha.isEmpty() || hora.isEmpty() ? fecha + hora : fecha + QStringLiteral(" · ") + hora;
     c.subtitle = json::text(appointment, "motivo");
     c.status = json::text(appointment, "estado");
     if (c.status.isEmpty())
         c.status = QStringLiteral("pendiente");
-    if (c.status == QLatin1String("confirmada") || c.status == QLatin1String("cancelada"))
-        c.statusTone = c.status;
-    else
-        c.statusTone = QStringLiteral("pendiente");
+    c.statusLabel = AppointmentStatuses::label(c.status);
     return c;
 }
 

@@ -63,12 +63,13 @@ int recordCount(const Json& view);
 
 // One appointment card.
 struct AppointmentCard {
-    QString title;    // `fecha` + " · " + `hora` as stored; a missing one and its separator are left out
+    QString title; // shortDate of `fecha` as written + " · " + `hora`; a missing one and its separator are
+                   // left out
     QString subtitle; // `motivo`, empty when missing
-    QString status;   // the chip's label: the status code itself, "pendiente" when missing or empty
-    // The chip's colour as a code the theme maps: "confirmada" (green), "cancelada" (red) and
-    // "pendiente" (orange) for every other code, "en_sala" included.
-    QString statusTone;
+    QString status;   // the status code as stored, "pendiente" when missing or empty
+    // What the status chip reads, the agenda's label of the code (AppointmentStatuses::label):
+    // the chip is the same one in both places.
+    QString statusLabel;
     static AppointmentCard from(const Json& appointment);
 };
 

@@ -19,6 +19,7 @@ struct IncomeFields {
     std::string fecha;
     std::string metodo = "efectivo";
     std::string descripcion;
+    std::optional<std::string> patientId; // none: the income names no patient
 };
 
 IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
@@ -42,7 +43,30 @@ IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     }
     if (auto v = f.text("descripcion", validate::limits::kReason))
         base.descripcion = *v;
+    // Absent keeps what is stored; null or blank unlinks.
+    if (body.is_object() && body.contains("pacienteId")) {
+        const auto pid = f.id("pacienteId");
+        base.patientId = pid && !validate::trim(*pid).empty() ? pid : std::nullopt;
+    }
     return base;
+}
+
+// A named patient must be one of the caller's clinic; one the income already names may since have
+// been archived and stays.
+void requirePatient(SQLite::Database& db, const std::string& clinicId,
+                    const std::optional<std::string>& patientId,
+                    const std::optional<std::string>& stored = std::nullopt) {
+    if (!patientId || patientId == stored)
+        return;
+    if (!records::findPatient(db, clinicId, *patientId))
+        badRequest("El paciente del ingreso no existe en esta clínica");
+}
+
+void bindPatient(SQLite::Statement& q, int index, const std::optional<std::string>& patientId) {
+    if (patientId)
+        q.bind(index, *patientId);
+    else
+        q.bind(index);
 }
 
 std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
@@ -72,10 +96,12 @@ void create(Call& call) {
     const IncomeFields in = readIncome(call.body(), {}, true);
     const Caller& who = call.caller();
     Json created = call.ctx.db->write([&](SQLite::Database& db) {
+        requirePatient(db, who.clinicId, in.patientId);
         const std::string id = newId();
         const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-        SQLite::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, "
-                                  "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement ins(
+            db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, "
+                "updated_at, patient_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
         ins.bind(3, in.monto);
@@ -84,6 +110,7 @@ void create(Call& call) {
         ins.bind(6, in.descripcion);
         ins.bind(7, now);
         ins.bind(8, now);
+        bindPatient(ins, 9, in.patientId);
         ins.exec();
         return *find(db, who.clinicId, id);
     });
@@ -91,18 +118,25 @@ void create(Call& call) {
 }
 
 void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+    std::optional<std::string> storedPatient;
+    if (stored["pacienteId"].is_string())
+        storedPatient = stored["pacienteId"].get<std::string>();
     const IncomeFields base{stored["monto"].get<double>(), stored["fecha"].get<std::string>(),
-                            stored["metodo"].get<std::string>(), stored["descripcion"].get<std::string>()};
+                            stored["metodo"].get<std::string>(), stored["descripcion"].get<std::string>(),
+                            storedPatient};
     const IncomeFields in = readIncome(body, base, false);
-    SQLite::Statement up(db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ? "
-                             "WHERE clinic_id = ? AND id = ?");
+    requirePatient(db, who.clinicId, in.patientId, storedPatient);
+    SQLite::Statement up(
+        db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ?, "
+            "patient_id = ? WHERE clinic_id = ? AND id = ?");
     up.bind(1, in.monto);
     up.bind(2, in.fecha);
     up.bind(3, in.metodo);
     up.bind(4, in.descripcion);
     up.bind(5, static_cast<std::int64_t>(clock::epochSeconds()));
-    up.bind(6, who.clinicId);
-    up.bind(7, id);
+    bindPatient(up, 6, in.patientId);
+    up.bind(7, who.clinicId);
+    up.bind(8, id);
     up.exec();
 }
 

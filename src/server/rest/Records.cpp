@@ -83,6 +83,7 @@ Json income(SQLite::Statement& q) {
              {"descripcion", s(q, 4)}};
     if (!q.getColumn(5).isNull())
         out["invoiceNumero"] = s(q, 5);
+    out["pacienteId"] = q.getColumn(6).isNull() ? Json(nullptr) : Json(s(q, 6));
     return out;
 }
 

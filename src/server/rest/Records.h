@@ -29,7 +29,8 @@ inline constexpr int kClinicalRecordColCount = 11;
 // The author is joined, not required: a record from before authors were kept has none.
 inline constexpr const char* kClinicalRecordFrom =
     " FROM clinical_records r LEFT JOIN members a ON a.clinic_id = r.clinic_id AND a.id = r.author_member_id ";
-inline constexpr const char* kIncomeCols = "id, monto, fecha, metodo, descripcion, invoice_numero";
+inline constexpr const char* kIncomeCols =
+    "id, monto, fecha, metodo, descripcion, invoice_numero, patient_id";
 
 Json patient(SQLite::Statement& q);
 Json appointment(SQLite::Statement& q);

@@ -213,6 +213,12 @@ ALTER TABLE clinical_records ADD COLUMN modified_at INTEGER;
 ALTER TABLE clinics ADD COLUMN dias_atencion TEXT NOT NULL DEFAULT '1,2,3,4,5,6';
 ALTER TABLE clinics ADD COLUMN atiende_feriados INTEGER NOT NULL DEFAULT 0;
 )SQL");
+
+    // An income may name the patient who paid, so that the receipt starts with her document;
+    // deleting the patient keeps the income and drops the link.
+    db.migrate("rest-5", R"SQL(
+ALTER TABLE income ADD COLUMN patient_id TEXT REFERENCES patients(id) ON DELETE SET NULL;
+)SQL");
 }
 
 } // namespace sanvira::server::rest

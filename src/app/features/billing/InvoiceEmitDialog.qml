@@ -126,49 +126,67 @@ AppDialog {
                 onEdited: dialog.form.descripcion = text
             }
 
-            AppTextField {
-                id: documentField
-                objectName: "invoiceDocumentField"
+            ColumnLayout {
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.documentLabel : ""
-                leadingIcon: "badge"
-                inputMethodHints: Qt.ImhDigitsOnly
-                Component.onCompleted: text = dialog.form ? dialog.form.numDoc : ""
-                onEdited: dialog.form.numDoc = text
-                onAccepted: if (dialog.form.offersRucLookup) dialog.form.lookupRuc()
+                spacing: 0
+                AppTextField {
+                    id: documentField
+                    objectName: "invoiceDocumentField"
+                    Layout.fillWidth: true
+                    label: dialog.form ? dialog.form.documentLabel : ""
+                    leadingIcon: "badge"
+                    inputMethodHints: Qt.ImhDigitsOnly
+                    Component.onCompleted: text = dialog.form ? dialog.form.numDoc : ""
+                    onEdited: dialog.form.numDoc = text
+                    onAccepted: if (dialog.form.offersRucLookup) dialog.form.lookupRuc()
 
-                Item {
-                    visible: dialog.form !== null && dialog.form.offersRucLookup
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    IconButton {
-                        objectName: "invoiceRucLookup"
-                        anchors.fill: parent
-                        visible: !ring.visible
-                        iconName: "search"
-                        iconColor: Theme.primary
-                        tooltip: dialog.form ? dialog.form.lookupText : ""
-                        enabled: dialog.form !== null && !dialog.form.lookingUp
-                        onClicked: dialog.form.lookupRuc()
+                    Item {
+                        visible: dialog.form !== null && dialog.form.offersRucLookup
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        IconButton {
+                            objectName: "invoiceRucLookup"
+                            anchors.fill: parent
+                            visible: !ring.visible
+                            iconName: "search"
+                            iconColor: Theme.primary
+                            tooltip: dialog.form ? dialog.form.lookupText : ""
+                            enabled: dialog.form !== null && !dialog.form.lookingUp
+                            onClicked: dialog.form.lookupRuc()
+                        }
+                        Ring {
+                            id: ring
+                            anchors.centerIn: parent
+                            size: 20
+                            color: Theme.accent
+                            visible: dialog.form !== null && dialog.form.lookingUp
+                        }
                     }
-                    Ring {
-                        id: ring
-                        anchors.centerIn: parent
-                        size: 20
-                        color: Theme.accent
-                        visible: dialog.form !== null && dialog.form.lookingUp
-                    }
+                }
+                FieldError {
+                    objectName: "invoiceDocumentError"
+                    Layout.fillWidth: true
+                    text: dialog.form ? dialog.form.numDocError : ""
                 }
             }
 
-            AppTextField {
-                id: nameField
-                objectName: "invoiceNameField"
+            ColumnLayout {
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.nameLabel : ""
-                leadingIcon: "person"
-                Component.onCompleted: text = dialog.form ? dialog.form.rznSocial : ""
-                onEdited: dialog.form.rznSocial = text
+                spacing: 0
+                AppTextField {
+                    id: nameField
+                    objectName: "invoiceNameField"
+                    Layout.fillWidth: true
+                    label: dialog.form ? dialog.form.nameLabel : ""
+                    leadingIcon: "person"
+                    Component.onCompleted: text = dialog.form ? dialog.form.rznSocial : ""
+                    onEdited: dialog.form.rznSocial = text
+                }
+                FieldError {
+                    objectName: "invoiceNameError"
+                    Layout.fillWidth: true
+                    text: dialog.form ? dialog.form.rznSocialError : ""
+                }
             }
 
             // The fields show what the state holds when it changes on its own (a name found by the

@@ -9,8 +9,11 @@
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
 
-InvoiceEmitState::InvoiceEmitState(Json income, QObject* parent)
-    : DialogState(parent), m_form(std::move(income)) {}
+InvoiceEmitState::InvoiceEmitState(Json income, std::optional<Json> patient, QObject* parent)
+    : DialogState(parent), m_form(std::move(income)) {
+    if (patient)
+        m_form.startWithPatient(*patient);
+}
 
 void InvoiceEmitState::set(QString& field, const QString& value) {
     if (field == value)
@@ -50,6 +53,9 @@ QCoro::Task<> InvoiceEmitState::_submit() {
     if (m_submitting)
         co_return;
     Ui* ui = AppProviders::instance().ui();
+    m_numDocError = m_form.numDocError().value_or(QString());
+    m_rznSocialError = m_form.rznSocialError().value_or(QString());
+    Q_EMIT errorsChanged();
     if (const std::optional<QString> error = m_form.error()) {
         ui->showMessage(*error, invoiceEmitMessageMs);
         co_return;
@@ -75,8 +81,9 @@ QCoro::Task<> InvoiceEmitState::_submit() {
     finish(true);
 }
 
-QCoro::Task<std::optional<Json>> InvoiceEmitDialog::open(Json income, QObject* owner) {
-    QPointer<InvoiceEmitState> form = new InvoiceEmitState(std::move(income), owner);
+QCoro::Task<std::optional<Json>> InvoiceEmitDialog::open(Json income, std::optional<Json> patient,
+                                                         QObject* owner) {
+    QPointer<InvoiceEmitState> form = new InvoiceEmitState(std::move(income), std::move(patient), owner);
     // The dialog's own answer is not read: the state's reply is what tells an issued receipt.
     co_await AppProviders::instance().ui()->dialog(component::invoiceEmitDialog, form.data());
     // Closed while issuing: the issue goes on, and its answer decides.

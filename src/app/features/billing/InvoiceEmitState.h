@@ -35,11 +35,15 @@ class InvoiceEmitState : public DialogState {
     Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY fieldsChanged)
     Q_PROPERTY(QString numDoc READ numDoc WRITE setNumDoc NOTIFY fieldsChanged)
     Q_PROPERTY(QString rznSocial READ rznSocial WRITE setRznSocial NOTIFY fieldsChanged)
+    Q_PROPERTY(QString numDocError READ numDocError NOTIFY errorsChanged)
+    Q_PROPERTY(QString rznSocialError READ rznSocialError NOTIFY errorsChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY busyChanged)
     Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY busyChanged)
 
 public:
-    explicit InvoiceEmitState(Json income, QObject* parent = nullptr);
+    // With `patient` (the Patient record the income names) the client fields start with hers.
+    explicit InvoiceEmitState(Json income, std::optional<Json> patient = std::nullopt,
+                              QObject* parent = nullptr);
 
     QString title() const { return QStringLiteral("Emitir comprobante SUNAT"); }
     QString cancelText() const { return QStringLiteral("Cancelar"); }
@@ -64,6 +68,9 @@ public:
     void setNumDoc(const QString& value) { set(m_form.numDoc, value); }
     QString rznSocial() const { return m_form.rznSocial; }
     void setRznSocial(const QString& value) { set(m_form.rznSocial, value); }
+    // Under the client fields, from the last "Emitir" that found them blank.
+    QString numDocError() const { return m_numDocError; }
+    QString rznSocialError() const { return m_rznSocialError; }
     bool submitting() const { return m_submitting; }
     bool lookingUp() const { return m_lookingUp; }
     const InvoiceEmitForm& form() const { return m_form; }
@@ -83,13 +90,15 @@ public:
     // Only a trimmed document of exactly 11 characters is looked up; a name found replaces the
     // name field.
     QCoro::Task<> _lookupRuc();
-    // The checks ("Monto inválido", "Complete datos del cliente", 4 s), then the issue request.
+    // The checks ("Monto inválido", "Complete datos del cliente", 4 s, and "Requerido" under a
+    // blank client field), then the issue request.
     QCoro::Task<> _submit();
 
 Q_SIGNALS:
     void kindChanged();
     void fieldsChanged();
     void busyChanged();
+    void errorsChanged();
 
 private:
     void set(QString& field, const QString& value);
@@ -98,6 +107,8 @@ private:
 
     InvoiceEmitForm m_form;
     std::optional<Json> m_reply;
+    QString m_numDocError;
+    QString m_rznSocialError;
     bool m_submitting = false;
     bool m_lookingUp = false;
 };
@@ -107,10 +118,12 @@ private:
 // dialog cannot be dismissed while it issues; should it close anyway, the issue's answer is still
 // awaited and returned, so that a receipt the backend issued is never left unannounced. The
 // dialog closes when `owner` goes.
+// With `patient` (the Patient record the income names) the client fields start with hers.
 struct InvoiceEmitDialog {
-    static QCoro::Task<std::optional<Json>> open(Json income, QObject* owner);
+    static QCoro::Task<std::optional<Json>> open(Json income, std::optional<Json> patient, QObject* owner);
 };
 
-inline QCoro::Task<std::optional<Json>> showInvoiceEmitDialog(Json income, QObject* owner) {
-    return InvoiceEmitDialog::open(std::move(income), owner);
+inline QCoro::Task<std::optional<Json>> showInvoiceEmitDialog(Json income, std::optional<Json> patient,
+                                                              QObject* owner) {
+    return InvoiceEmitDialog::open(std::move(income), std::move(patient), owner);
 }

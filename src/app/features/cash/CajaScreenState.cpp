@@ -74,7 +74,14 @@ QCoro::Task<> CajaScreenState::_load(bool silent) {
 
 QCoro::Task<> CajaScreenState::_openForm(std::optional<Json> existing) {
     const StillShown shown = stillShown();
-    const std::optional<Json> payload = co_await IncomeFormDialog::open(existing, this);
+    // The patient is optional: without the list the form still opens, with no patient to choose.
+    Outcome<JsonList> patients = co_await attempt(repository()->patients());
+    if (!shown)
+        co_return;
+    if (!patients)
+        showMessage(patients.error);
+    JsonList offered = patients ? std::move(*patients.value) : JsonList();
+    const std::optional<Json> payload = co_await IncomeFormDialog::open(existing, std::move(offered), this);
     if (!shown || !payload)
         co_return;
     if (existing)
@@ -118,7 +125,20 @@ QCoro::Task<> CajaScreenState::_viewReceipt(Json income) {
 
 QCoro::Task<> CajaScreenState::_emitInvoice(Json income) {
     const StillShown shown = stillShown();
-    const std::optional<Json> reply = co_await showInvoiceEmitDialog(std::move(income), this);
+    // An income that names its patient starts the receipt with her document and name.
+    std::optional<Json> patient;
+    const QString patientId = json::text(income, "pacienteId");
+    if (!patientId.isEmpty()) {
+        Outcome<JsonList> patients = co_await attempt(repository()->patients());
+        if (!shown)
+            co_return;
+        if (patients)
+            patient = cash::patientOf(*patients.value, patientId);
+        else
+            showMessage(patients.error);
+    }
+    const std::optional<Json> reply =
+        co_await showInvoiceEmitDialog(std::move(income), std::move(patient), this);
     if (!shown || !reply)
         co_return;
     showMessage(cash::emittedMessage(*reply));

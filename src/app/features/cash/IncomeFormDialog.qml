@@ -3,8 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Sanvira
 
-// "Registrar ingreso" / "Editar ingreso": amount, method, day and description in a column 420
-// wide that scrolls when the window is short. It only collects the values: the cash register
+// "Registrar ingreso" / "Editar ingreso": amount, method, day, description and the patient who
+// paid (optional) in a column 420 wide that scrolls when the window is short. It only collects the values: the cash register
 // sends them.
 AppDialog {
     id: dialog
@@ -76,6 +76,15 @@ AppDialog {
                 leadingIcon: "note_add"
                 Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
                 onEdited: dialog.form.descripcion = text
+            }
+            PatientSearchField {
+                objectName: "incomePatientField"
+                Layout.fillWidth: true
+                label: dialog.form ? dialog.form.patientLabel : ""
+                leadingIcon: "person"
+                options: dialog.form ? dialog.form.patientOptions : []
+                currentIndex: dialog.form ? dialog.form.patientIndex : -1
+                onActivated: (index) => dialog.form.choosePatient(index)
             }
         }
     }

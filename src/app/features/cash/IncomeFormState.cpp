@@ -7,8 +7,16 @@
 
 #include <QPointer>
 
-IncomeFormState::IncomeFormState(std::optional<Json> existing, const QDate& today, QObject* parent)
-    : DialogState(parent), m_form(std::move(existing), today) {}
+IncomeFormState::IncomeFormState(std::optional<Json> existing, const QDate& today, JsonList patients,
+                                 QObject* parent)
+    : DialogState(parent), m_form(std::move(existing), today), m_patients(std::move(patients)),
+      m_patientOptions(IncomeForm::patientOptions(m_patients)) {}
+
+void IncomeFormState::choosePatient(int index) {
+    const bool listed = index >= 1 && index <= int(m_patients.size());
+    m_form.choosePatient(listed ? json::text(m_patients[std::size_t(index - 1)], "id") : QString());
+    Q_EMIT changed();
+}
 
 void IncomeFormState::setAmount(const QString& value) {
     if (value == m_form.amount)
@@ -49,9 +57,11 @@ bool IncomeFormState::submit() {
     return true;
 }
 
-QCoro::Task<std::optional<Json>> IncomeFormDialog::open(std::optional<Json> existing, QObject* owner) {
+QCoro::Task<std::optional<Json>> IncomeFormDialog::open(std::optional<Json> existing, JsonList patients,
+                                                        QObject* owner) {
     const QDate today = AppProviders::instance().clock()->now().date();
-    QPointer<IncomeFormState> form = new IncomeFormState(std::move(existing), today, owner);
+    QPointer<IncomeFormState> form =
+        new IncomeFormState(std::move(existing), today, std::move(patients), owner);
     const QVariant answer = co_await AppProviders::instance().ui()->dialog(component::incomeFormDialog, form.data());
     std::optional<Json> payload;
     if (form && answer.typeId() == QMetaType::Bool && answer.toBool())

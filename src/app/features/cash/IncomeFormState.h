@@ -10,8 +10,9 @@
 
 #include <optional>
 
-// The state behind IncomeFormDialog: amount, method, day and description; the amount is checked
-// on save. "Cancelar" answers false; the save button answers true only when the amount reads.
+// The state behind IncomeFormDialog: amount, method, day, description and, optionally, the patient
+// who paid (chosen from the clinic's patients); the amount is checked on save. "Cancelar" answers
+// false; the save button answers true only when the amount reads.
 class IncomeFormState : public DialogState {
     Q_OBJECT
     QML_ELEMENT
@@ -23,6 +24,9 @@ class IncomeFormState : public DialogState {
     Q_PROPERTY(QString methodLabel READ methodLabel CONSTANT)
     Q_PROPERTY(QString dateLabel READ dateLabel CONSTANT)
     Q_PROPERTY(QString descripcionLabel READ descripcionLabel CONSTANT)
+    Q_PROPERTY(QString patientLabel READ patientLabel CONSTANT)
+    Q_PROPERTY(QVariantList patientOptions READ patientOptions CONSTANT)
+    Q_PROPERTY(int patientIndex READ patientIndex NOTIFY changed)
     Q_PROPERTY(QVariantList methodOptions READ methodOptions CONSTANT)
     Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY changed)
     Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY changed)
@@ -33,7 +37,9 @@ class IncomeFormState : public DialogState {
 
 public:
     // A new entry without `existing`; `today` is the day a new entry (or an unreadable one) gets.
-    IncomeFormState(std::optional<Json> existing, const QDate& today, QObject* parent = nullptr);
+    // `patients` are those the patient field offers.
+    IncomeFormState(std::optional<Json> existing, const QDate& today, JsonList patients = {},
+                    QObject* parent = nullptr);
 
     QString title() const { return m_form.title(); }
     QString submitText() const { return m_form.submitLabel(); }
@@ -43,6 +49,9 @@ public:
     QString dateLabel() const { return QStringLiteral("Fecha"); }
     QString descripcionLabel() const { return QStringLiteral("Descripción"); }
     QVariantList methodOptions() const { return IncomeForm::methodOptions(); }
+    QString patientLabel() const { return QStringLiteral("Paciente"); }
+    QVariantList patientOptions() const { return m_patientOptions; }
+    int patientIndex() const { return m_form.patientIndex(m_patients); }
 
     QString amount() const { return m_form.amount; }
     void setAmount(const QString& value);
@@ -56,6 +65,8 @@ public:
 
     // A method of the drop-down by position; -1 (a cleared choice) falls back to "efectivo".
     Q_INVOKABLE void chooseMethod(int index);
+    // A position in patientOptions: 0 (or any position outside the list) is no patient.
+    Q_INVOKABLE void choosePatient(int index);
     // The calendar from 1 January 2020 to 1 January 2035 on the chosen day.
     Q_INVOKABLE void pickDate() { _pickDate(); }
     // Runs the check; closes answering true when it passes.
@@ -72,6 +83,8 @@ Q_SIGNALS:
 
 private:
     IncomeForm m_form;
+    JsonList m_patients;
+    QVariantList m_patientOptions;
     QString m_amountError;
 };
 
@@ -79,5 +92,7 @@ private:
 // values: the cash register sends them. The dialog closes when `owner` goes.
 struct IncomeFormDialog {
     // The payload of a save whose amount passed the check; nothing when cancelled or dismissed.
-    static QCoro::Task<std::optional<Json>> open(std::optional<Json> existing, QObject* owner);
+    // `patients` are those the patient field offers.
+    static QCoro::Task<std::optional<Json>> open(std::optional<Json> existing, JsonList patients,
+                                                 QObject* owner);
 };

@@ -344,10 +344,9 @@ Rectangle {
                                                 elide: Text.ElideRight
                                             }
                                         }
-                                        PortalStatusChip {
+                                        AppointmentStatusChip {
                                             objectName: "portalStatusChip"
-                                            label: appointment.modelData.status
-                                            tone: appointment.modelData.statusTone
+                                            code: appointment.modelData.status
                                         }
                                     }
                                 }

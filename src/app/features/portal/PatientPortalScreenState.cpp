@@ -19,7 +19,7 @@ QVariantMap appointmentItem(const Json& appointment) {
     return {{QStringLiteral("title"), card.title},
             {QStringLiteral("subtitle"), card.subtitle},
             {QStringLiteral("status"), card.status},
-            {QStringLiteral("statusTone"), card.statusTone}};
+            {QStringLiteral("statusLabel"), card.statusLabel}};
 }
 
 QVariantMap recordItem(const Json& record) {

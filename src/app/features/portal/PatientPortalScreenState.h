@@ -75,7 +75,7 @@ public:
     QString tagline() const { return m_header.tagline; }
     QString logoUrl() const { return m_header.logoUrl; }
     QString logoData() const { return m_header.logoData; }
-    // [{title, subtitle, status, statusTone}] in view order.
+    // [{title, subtitle, status, statusLabel}] in view order.
     QVariantList appointments() const { return m_appointments; }
     // [{date, offersPrescription, diagnosis, blocks: [{label, text}]}] in view order; a block per
     // "Diagnóstico", "Diagnósticos secundarios", "Tratamiento", "Indicaciones" with text.
