@@ -770,7 +770,13 @@ private Q_SLOTS:
             });
             screen->addLocation();
         }
-        QVERIFY(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
+        // A pull-to-refresh makes the screen anew; a change of its own reads the clinic in place.
+        if (reload == QLatin1String("refresh"))
+            QVERIFY(QTest::qWaitFor([&] { return card.isNull(); }, 10000));
+        else if (reload == QLatin1String("booking"))
+            QVERIFY(QTest::qWaitFor([&] { return !screen->onlineBooking(); }, 10000));
+        else
+            QVERIFY(QTest::qWaitFor([&] { return screen->locationsHeader() == QLatin1String("Sedes (1)"); }, 10000));
         BillingConfigCardState* fresh = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -169,9 +169,11 @@ await step('a link made through the signed-in API opens the portal with appointm
   check(JSON.stringify(tabs) === '["Citas","Historial","Solicitar"]', `tabs ${tabs}`);
   const cards = await texts(portal, '#panel-citas .appointment .title');
   check(cards.length > 0, 'no appointment cards');
-  check(cards.every((t) => /^\d{4}-\d{2}-\d{2} · \d{2}:\d{2}$/.test(t)), `card titles ${cards}`);
+  check(cards.every((t) => /^\d{1,2}\/\d{1,2}\/\d{4} · \d{2}:\d{2}$/.test(t)), `card titles ${cards}`);
+  // The agenda's labels, capitalised.
+  const labels = ['Pendiente', 'Confirmada', 'En sala de espera', 'En consulta', 'Completada', 'Cancelada', 'No asistió'];
   const chips = await texts(portal, '#panel-citas .chip-status');
-  check(chips.every((c) => c.length > 0), 'a chip without a label');
+  check(chips.every((c) => labels.includes(c)), `chip labels ${chips}`);
   await shot(portal, 'portal-citas-phone');
 });
 
@@ -207,6 +209,12 @@ await step('the history shows the consultations and the prescription downloads a
   }
 });
 
+// "2026-12-15" as the pages write it: "15/12/2026".
+function shortDay(iso) {
+  const [y, m, d] = iso.split('-').map(Number);
+  return `${d}/${m}/${y}`;
+}
+
 await step('an appointment requested on the portal is pendiente through the API', async () => {
   await portal.click('.tab[aria-controls=panel-solicitar]');
   await portal.waitForSelector('#panel-solicitar input[type=date]');
@@ -227,7 +235,7 @@ await step('an appointment requested on the portal is pendiente through the API'
   check(made.estado === 'pendiente', `estado ${made.estado}`);
   check(made.motivo === 'Control de presión', `motivo ${made.motivo}`);
   await portal.waitForFunction((t) => [...document.querySelectorAll('#panel-citas .title')].some((e) => e.textContent === t),
-    { timeout: 10000 }, `${day} · ${hora}`);
+    { timeout: 10000 }, `${shortDay(day)} · ${hora}`);
   await close(portal);
 });
 

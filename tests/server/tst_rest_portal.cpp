@@ -735,7 +735,7 @@ private Q_SLOTS:
         const JsonList appointments = portal::appointments(*page.view());
         QCOMPARE(appointments.size(), 1u);
         const portal::AppointmentCard card = portal::AppointmentCard::from(appointments[0]);
-        QCOMPARE(card.title, QStringLiteral("2025-03-06 · 11:00"));
+        QCOMPARE(card.title, QStringLiteral("6/3/2025 · 11:00"));
         QCOMPARE(card.subtitle, QStringLiteral("Consulta"));
         QCOMPARE(card.status, QStringLiteral("pendiente"));
     }

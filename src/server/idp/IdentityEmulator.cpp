@@ -90,6 +90,10 @@ struct Emulator {
     Json tokensFor(const UserRecord& user, const std::string& originJti, bool withRefreshToken);
     Json deliveryDetails(const std::string& email) const;
     void sendCode(const UserRecord& user, CodeKind kind, bool force = false);
+    // The answer of a code sent to `user`, and the same answer for a name without an account
+    // (nothing sent, the sends counted alike).
+    Json codeSent(const UserRecord& user, CodeKind kind);
+    Json pretendCodeSent(const std::string& username);
     void answerCodeCheck(CodeCheck check);
     std::pair<UserRecord, AccessClaims> signedInUser(const Json& body);
     UserRecord decoyFor(const std::string& username) const;
@@ -317,39 +321,40 @@ Json Emulator::confirmSignUp(const Json& body, const std::string&) {
     return Json::object();
 }
 
+Json Emulator::codeSent(const UserRecord& user, CodeKind kind) {
+    sendCode(user, kind);
+    Json out = Json::object();
+    out["CodeDeliveryDetails"] = deliveryDetails(user.email);
+    return out;
+}
+
+Json Emulator::pretendCodeSent(const std::string& username) {
+    if (store.countPretendSend(username, now()) == CodeSend::TooMany)
+        reject("LimitExceededException", kTooManyCodes);
+    Json out = Json::object();
+    out["CodeDeliveryDetails"] = deliveryDetails(username);
+    return out;
+}
+
 Json Emulator::resendConfirmationCode(const Json& body, const std::string&) {
     const std::string username = requiredText(body, "Username");
     const auto user = store.findByUsername(username);
-    Json out = Json::object();
-    if (!user) {
-        if (store.countPretendSend(username, now()) == CodeSend::TooMany)
-            reject("LimitExceededException", kTooManyCodes);
-        out["CodeDeliveryDetails"] = deliveryDetails(username);
-        return out;
-    }
+    if (!user)
+        return pretendCodeSent(username);
     if (user->confirmed)
         reject("InvalidParameterException", "User is already confirmed.");
-    sendCode(*user, CodeKind::SignUp);
-    out["CodeDeliveryDetails"] = deliveryDetails(user->email);
-    return out;
+    return codeSent(*user, CodeKind::SignUp);
 }
 
 Json Emulator::forgotPassword(const Json& body, const std::string&) {
     const std::string username = requiredText(body, "Username");
     const auto user = store.findByUsername(username);
-    Json out = Json::object();
-    if (!user) {
-        if (store.countPretendSend(username, now()) == CodeSend::TooMany)
-            reject("LimitExceededException", kTooManyCodes);
-        out["CodeDeliveryDetails"] = deliveryDetails(username);
-        return out;
-    }
+    if (!user)
+        return pretendCodeSent(username);
     if (!user->confirmed)
         reject("InvalidParameterException",
                "Cannot reset password for the user as there is no registered/verified email or phone_number");
-    sendCode(*user, CodeKind::Recovery);
-    out["CodeDeliveryDetails"] = deliveryDetails(user->email);
-    return out;
+    return codeSent(*user, CodeKind::Recovery);
 }
 
 Json Emulator::confirmForgotPassword(const Json& body, const std::string&) {

@@ -1,4 +1,5 @@
 #include "rest/PdfText.h"
+#include "rest/Utf8.h"
 
 #include <cstdio>
 
@@ -16,31 +17,10 @@ constexpr struct {
               {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B},
               {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
 
-constexpr char32_t kBroken = 0xFFFD;
+using utf8::kBroken;
 
-// Calls visit(codePoint, start, length) for each character; a broken sequence is one U+FFFD byte.
-template <typename Visit>
-void eachCodePoint(std::string_view utf8, Visit visit) {
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        if (len == 0 || i + len > utf8.size()) {
-            cp = kBroken;
-            len = 1;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(utf8[i + k]);
-            if ((cc >> 6) != 0x2) {
-                cp = kBroken;
-                len = k;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        visit(cp, i, len);
-        i += len;
-    }
+template <typename Visit> void eachCodePoint(std::string_view text, Visit visit) {
+    utf8::forEach(text, visit);
 }
 
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }

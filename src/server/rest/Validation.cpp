@@ -2,6 +2,7 @@
 #include "rest/Errors.h"
 #include "rest/Ids.h"
 #include "rest/Picture.h"
+#include "rest/Utf8.h"
 
 #include <QDate>
 #include <QString>
@@ -19,30 +20,8 @@ std::string quoted(const char* key) { return std::string("\"") + key + "\""; }
 
 // Calls `visit(codePoint)` for each character of UTF-8 text (U+FFFD for a broken sequence)
 // until it answers false; answers whether every character was visited.
-template <typename Visit>
-bool eachCodePoint(std::string_view s, Visit visit) {
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        if (len == 0 || i + len > s.size()) {
-            cp = 0xFFFD;
-            len = 1;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc >> 6) != 0x2) {
-                cp = 0xFFFD;
-                len = k;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        i += len;
-        if (!visit(cp))
-            return false;
-    }
-    return true;
+template <typename Visit> bool eachCodePoint(std::string_view s, Visit visit) {
+    return utf8::forEach(s, [&](char32_t cp, std::size_t, std::size_t) -> bool { return visit(cp); });
 }
 
 bool isBidiOverride(char32_t cp) { return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069); }

@@ -4,6 +4,17 @@
 // nothing is stored in the browser.
 'use strict';
 
+  // The agenda's labels and colours for an appointment's status; an unknown code reads as pending.
+  const STATUS = {
+    pendiente: { label: 'Pendiente', tone: 'pending' },
+    confirmada: { label: 'Confirmada', tone: 'confirmed' },
+    en_sala: { label: 'En sala de espera', tone: 'with-doctor' },
+    en_consulta: { label: 'En consulta', tone: 'with-doctor' },
+    completada: { label: 'Completada', tone: 'done' },
+    cancelada: { label: 'Cancelada', tone: 'missed' },
+    no_asistio: { label: 'No asistió', tone: 'missed' },
+  };
+
 (function () {
   const WEEKDAYS = ['domingo', 'lunes', 'martes', 'miércoles', 'jueves', 'viernes', 'sábado'];
   const MONTHS = ['enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio', 'julio', 'agosto', 'septiembre',
@@ -105,9 +116,14 @@
   function addDays(day, n) {
     return new Date(day.getFullYear(), day.getMonth(), day.getDate() + n);
   }
-  // "lunes 3 junio 2024"
+  // "lunes 3 de junio de 2024"
   function dayText(day) {
-    return WEEKDAYS[day.getDay()] + ' ' + day.getDate() + ' ' + MONTHS[day.getMonth()] + ' ' + day.getFullYear();
+    return WEEKDAYS[day.getDay()] + ' ' + day.getDate() + ' de ' + MONTHS[day.getMonth()] + ' de ' + day.getFullYear();
+  }
+  // "3/6/2024" of "2024-06-03…" as written; other text unchanged.
+  function shortDate(value) {
+    const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(value);
+    return m ? Number(m[3]) + '/' + Number(m[2]) + '/' + Number(m[1]) : value;
   }
   // "lunes 3 junio"
   function dayMonthText(day) {
@@ -476,14 +492,13 @@
         const card = el('article', 'card appointment');
         const badge = el('span', 'badge');
         badge.appendChild(icon('calendar'));
-        const fecha = text(a, 'fecha');
+        const fecha = shortDate(text(a, 'fecha'));
         const hora = text(a, 'hora');
         const lines = el('div', 'lines');
         lines.append(el('div', 'title', fecha === '' || hora === '' ? fecha + hora : fecha + ' · ' + hora));
         lines.append(el('div', 'subtitle', text(a, 'motivo')));
-        const status = text(a, 'estado') === '' ? 'pendiente' : text(a, 'estado');
-        const tone = status === 'confirmada' || status === 'cancelada' ? status : 'pendiente';
-        card.append(badge, lines, el('span', 'chip-status ' + tone, status));
+        const status = STATUS[text(a, 'estado')] || STATUS.pendiente;
+        card.append(badge, lines, el('span', 'chip-status ' + status.tone, status.label));
         cards.appendChild(card);
       }
       replace(panel, cards);
