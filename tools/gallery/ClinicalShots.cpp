@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
@@ -38,6 +39,12 @@ void Gallery::clinicalShots() {
         wait.start();
         while (!done() && wait.elapsed() < 10000)
             settle(50);
+    };
+    // A field's text as if typed (the form fields take their text from the state only when made).
+    auto setVisibleText = [this](const QString& name, const QString& text) {
+        for (QQuickItem* item : m_window->findChildren<QQuickItem*>(name))
+            if (item->isVisible())
+                item->setProperty("text", text);
     };
     closeAll();
     shell->selectSection(int(AppSection::historia));
@@ -101,6 +108,8 @@ void Gallery::clinicalShots() {
                         settle(300);
                     }
                     if (auto* picker = m_window->findChild<Cie10PickerState*>()) {
+                        // What the user sees typed, and what the sheet searches for.
+                        setVisibleText(QStringLiteral("cie10Search"), QString::fromLatin1(query));
                         picker->setQuery(QString::fromLatin1(query));
                         waitFor([picker] { return !picker->busy(); });
                         settle(200);
@@ -118,6 +127,9 @@ void Gallery::clinicalShots() {
                 again->edit();
                 settle(300);
                 if (auto* form = again->findChild<ClinicalRecordFormState*>()) {
+                    form->setTab(int(ClinicalRecordTab::Signos));
+                    settle(100);
+                    setVisibleText(QStringLiteral("vitalInput_tallaCm"), QStringLiteral("1.70"));
                     form->setValue(QStringLiteral("tallaCm"), QStringLiteral("1.70"));
                     form->submit();
                     form->setTab(int(ClinicalRecordTab::Signos));
