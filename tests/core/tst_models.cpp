@@ -215,10 +215,25 @@ private Q_SLOTS:
         QCOMPARE(role(1, AgendaDayModel::StatusCodeRole).toString(), QString("cancelada"));
         QCOMPARE(role(0, AgendaDayModel::StatusCodeRole).toString(), QString("pendiente")); // none stored
         QCOMPARE(role(1, AgendaDayModel::HasPhoneRole).toBool(), false);
+        QCOMPARE(role(2, AgendaDayModel::OffersReminderRole).toBool(), true);
+        QCOMPARE(role(1, AgendaDayModel::OffersReminderRole).toBool(), false);
         QCOMPARE(role(2, AgendaDayModel::PacienteNombreRole).toString(), QString("Ana"));
         QCOMPARE(role(2, Qt::AccessibleTextRole).toString(), QString("09:00, Ana, Confirmada"));
         QCOMPARE(model.get(2).value("pacienteTelefono").toString(), QString("987654321"));
         QCOMPARE(json::text(*model.appointmentAt(1), "id"), QString("2"));
+
+        // A reminder for a cancelled or completed appointment would remind of nothing.
+        {
+            AgendaDayModel ended;
+            ended.setDay({J(R"({"id":7,"fecha":"2025-03-07","hora":"10:00","pacienteTelefono":"987654321","estado":"cancelada"})"),
+                          J(R"({"id":8,"fecha":"2025-03-07","hora":"11:00","pacienteTelefono":"987654321","estado":"completada"})")},
+                         QDate(2025, 3, 7));
+            QCOMPARE(ended.rowCount(), 2);
+            for (int row = 0; row < 2; ++row) {
+                QCOMPARE(ended.data(ended.index(row), AgendaDayModel::HasPhoneRole).toBool(), true);
+                QCOMPARE(ended.data(ended.index(row), AgendaDayModel::OffersReminderRole).toBool(), false);
+            }
+        }
 
         model.setDay(week, QDate(2025, 3, 9));
         QCOMPARE(model.rowCount(), 0);

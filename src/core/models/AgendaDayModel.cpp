@@ -44,6 +44,8 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
         return row.mark;
     case MarkToneRole:
         return row.markTone;
+    case OffersReminderRole:
+        return row.offersReminder;
     default:
         return {};
     }
@@ -61,7 +63,8 @@ QHash<int, QByteArray> AgendaDayModel::roleNames() const {
             {HasPhoneRole, "hasPhone"},
             {RecordRole, "record"},
             {MarkRole, "mark"},
-            {MarkToneRole, "markTone"}};
+            {MarkToneRole, "markTone"},
+            {OffersReminderRole, "offersReminder"}};
 }
 
 void AgendaDayModel::setAppointments(JsonList dayItems) {

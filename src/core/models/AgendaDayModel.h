@@ -22,10 +22,11 @@ public:
         EstadoRole,     // as stored
         StatusCodeRole, // one of the seven codes: the chip's colour is the theme's for it
         EstadoLabelRole,
-        HasPhoneRole, // the chat button is offered
+        HasPhoneRole, // the patient has a phone
         RecordRole,   // the record as a map
         MarkRole,     // "No verificado" or ""
         MarkToneRole, // the mark's tone code
+        OffersReminderRole, // the reminder button: a phone, and the appointment pending or confirmed
     };
     Q_ENUM(Role)
 

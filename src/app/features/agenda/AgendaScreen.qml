@@ -228,7 +228,7 @@ Item {
                     required property string pacienteNombre
                     required property string motivo
                     required property string estado
-                    required property bool hasPhone
+                    required property bool offersReminder
                     required property string mark
                     required property string markTone
                     x: screen.margin
@@ -237,7 +237,7 @@ Item {
                     patientText: pacienteNombre
                     reasonText: motivo
                     statusCode: estado
-                    showReminder: hasPhone
+                    showReminder: offersReminder
                     unverifiedText: mark
                     unverifiedTone: markTone
                     reminderText: agenda.reminderText
