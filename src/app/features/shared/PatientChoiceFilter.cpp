@@ -31,3 +31,13 @@ void PatientChoiceFilter::update() {
     m_hidden = shown.size() < limit ? 0 : m_index.count(m_query) - int(shown.size());
     Q_EMIT resultsChanged();
 }
+
+QString PatientChoiceFilter::emptyText() const {
+    if (m_options.isEmpty())
+        return QStringLiteral("No hay pacientes registrados");
+    return QStringLiteral("Sin resultados para «%1»").arg(m_query.trimmed());
+}
+
+QString PatientChoiceFilter::moreText() const {
+    return m_hidden > 0 ? QStringLiteral("y %1 más: siga escribiendo para acotar").arg(m_hidden) : QString();
+}

@@ -17,6 +17,9 @@ class PatientChoiceFilter : public QObject {
     Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
     // Matches beyond the ones listed: the user narrows the search to see them.
     Q_PROPERTY(int hiddenCount READ hiddenCount NOTIFY resultsChanged)
+    // The line under an empty list, and the one under a cut list.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY resultsChanged)
+    Q_PROPERTY(QString moreText READ moreText NOTIFY resultsChanged)
 
 public:
     static constexpr int limit = 50;
@@ -29,6 +32,8 @@ public:
     void setQuery(const QString& query);
     QVariantList results() const { return m_results; }
     int hiddenCount() const { return m_hidden; }
+    QString emptyText() const;
+    QString moreText() const;
 
 Q_SIGNALS:
     void optionsChanged();

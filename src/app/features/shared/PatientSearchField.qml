@@ -272,7 +272,7 @@ FocusScope {
                 width: parent.width
                 visible: filter.results.length === 0
                 padding: 10
-                text: field.options.length === 0 ? "No hay pacientes registrados" : "Sin resultados para «" + input.text.trim() + "»"
+                text: filter.emptyText
                 wrapMode: Text.Wrap
                 font: Theme.bodyMedium
                 color: Theme.textSecondary
@@ -282,7 +282,7 @@ FocusScope {
                 width: parent.width
                 visible: filter.hiddenCount > 0
                 padding: 8
-                text: "y " + filter.hiddenCount + " más: siga escribiendo para acotar"
+                text: filter.moreText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
