@@ -22,7 +22,7 @@ ApplicationWindow {
     visible: false
     color: Theme.page
     font.family: Theme.fontFamily
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
 
     // The page of each route, loaded when first shown (so start-up compiles only what it shows).
     readonly property var pages: ({

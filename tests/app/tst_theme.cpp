@@ -8,7 +8,8 @@
 
 Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 
-// Colours live in the theme: no screen, control or core rule spells one, and the theme maps the
+// Colours, type sizes and corner radii live in the theme: no screen, control or core rule spells a
+// colour, no QML file outside the theme a font size or a radius, and the theme maps the
 // appointment status codes (core's answer) to their colours.
 class TestTheme : public QObject {
     Q_OBJECT
@@ -52,7 +53,87 @@ class TestTheme : public QObject {
             .split(QLatin1Char(' '));
     }
 
+    // A font size given with a number ("font.pixelSize: 14", "pointSize: 10.5", a number in a
+    // condition) rather than a theme size; a comment is not code.
+    static bool rawFontSize(const QString& line) {
+        static const QRegularExpression size(
+            QStringLiteral("\\b(?:pixelSize|pointSize)\\s*:[^;]*(?<![\\w.])\\.?[0-9]"));
+        return size.match(codeOf(line)).hasMatch();
+    }
+    // A corner radius given as a number, but 0 (square corners); a circle's "height / 2" is fine.
+    static bool rawRadius(const QString& line) {
+        static const QRegularExpression radius(QStringLiteral("\\bradius\\s*:\\s*(?!0\\s*(?:;|$))[0-9.]"));
+        return radius.match(codeOf(line)).hasMatch();
+    }
+    static QString codeOf(const QString& line) {
+        const qsizetype comment = line.indexOf(QStringLiteral("//"));
+        return (comment < 0 ? line : line.left(comment)).trimmed();
+    }
+
 private Q_SLOTS:
+    // What the size rules catch and what they let through.
+    void sizeRules_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("fontSize");
+        QTest::addColumn<bool>("radius");
+        QTest::newRow("pixel size") << "font.pixelSize: 14" << true << false;
+        QTest::newRow("point size") << "    font.pointSize: 10.5" << true << false;
+        QTest::newRow("grouped font") << "font { pixelSize: 12; bold: true }" << true << false;
+        QTest::newRow("computed from a number") << "font.pixelSize: 2 * scale" << true << false;
+        QTest::newRow("numbers by state") << "font.pixelSize: field.floating ? 12 : 15" << true << false;
+        QTest::newRow("theme sizes by state")
+            << "font.pixelSize: field.floating ? Theme.fontSizeSmall : Theme.fontSizeBodyLarge" << false
+            << false;
+        QTest::newRow("theme size") << "font.pixelSize: Theme.fontSizeBody" << false << false;
+        QTest::newRow("theme font") << "font: Theme.bodyMedium" << false << false;
+        QTest::newRow("size in a comment")
+            << "font: Theme.bodySmall // was font.pixelSize: 12" << false << false;
+        QTest::newRow("line height") << "lineHeight: 1.35" << false << false;
+        QTest::newRow("radius") << "radius: 12" << false << true;
+        QTest::newRow("half radius") << "radius: 1.5" << false << true;
+        QTest::newRow("declared radius") << "property int radius: 14" << false << true;
+        QTest::newRow("square corners") << "radius: 0" << false << false;
+        QTest::newRow("circle") << "radius: height / 2" << false << false;
+        QTest::newRow("theme radius") << "radius: Theme.radiusM" << false << false;
+        QTest::newRow("other number") << "implicitHeight: 48" << false << false;
+    }
+    void sizeRules() {
+        QFETCH(QString, line);
+        QFETCH(bool, fontSize);
+        QFETCH(bool, radius);
+        QCOMPARE(rawFontSize(line), fontSize);
+        QCOMPARE(rawRadius(line), radius);
+    }
+
+    // Every QML file but the theme takes its type sizes and radii from the theme.
+    void noSizeOutsideTheTheme() {
+        const QDir root(qEnvironmentVariable("SANVIRA_SOURCE_DIR"));
+        QVERIFY2(root.exists(QStringLiteral("src/app/theme/Theme.qml")),
+                 "SANVIRA_SOURCE_DIR names no source tree");
+        QStringList found;
+        int files = 0;
+        QDirIterator it(root.filePath(QStringLiteral("src/app")), {QStringLiteral("*.qml")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = root.relativeFilePath(path);
+            if (exempt(relative))
+                continue;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (int n = 0; n < lines.size(); ++n) {
+                const QString& line = lines[n];
+                if (rawFontSize(line) || rawRadius(line))
+                    found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(line.trimmed());
+            }
+        }
+        QVERIFY(files > 80);
+        QVERIFY2(found.isEmpty(),
+                 qPrintable(QStringLiteral("sizes outside the theme:\n") + found.join(QLatin1Char('\n'))));
+    }
+
     void noColourOutsideTheTheme() {
         const QDir root(qEnvironmentVariable("SANVIRA_SOURCE_DIR"));
         QVERIFY2(root.exists(QStringLiteral("src/app/theme/Theme.qml")),

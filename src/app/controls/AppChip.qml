@@ -7,7 +7,7 @@ Rectangle {
 
     property string text
     property color textColor: Theme.primary
-    property color fill: Theme.tint(Theme.primary, 0.1)
+    property color fill: Theme.primarySoft
 
     implicitWidth: label.implicitWidth + 20
     implicitHeight: label.implicitHeight + 8

@@ -33,7 +33,7 @@ Switch {
             anchors.verticalCenter: parent.verticalCenter
             width: 22
             height: 22
-            radius: 11
+            radius: height / 2
             color: Theme.surface
             Behavior on x { NumberAnimation { duration: 120 } }
         }

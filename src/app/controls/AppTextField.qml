@@ -17,8 +17,8 @@ FocusScope {
     signal accepted()
     signal edited()
 
-    implicitWidth: 320
-    implicitHeight: 56
+    implicitWidth: Theme.fieldWidth
+    implicitHeight: Theme.fieldHeight
     activeFocusOnTab: false
     Accessible.ignored: true
 
@@ -40,7 +40,7 @@ FocusScope {
         size: 20
         color: field.enabled ? field.accentColor : Theme.disabledText
         anchors.left: parent.left
-        anchors.leftMargin: 14
+        anchors.leftMargin: Theme.spacingMPlus
         anchors.verticalCenter: parent.verticalCenter
     }
 
@@ -52,7 +52,7 @@ FocusScope {
         text: field.label
         elide: Text.ElideRight
         font.family: Theme.fontFamily
-        font.pixelSize: field.floating ? 12 : 15
+        font.pixelSize: field.floating ? Theme.fontSizeSmall : Theme.fontSizeBodyLarge
         color: field.enabled ? field.accentColor : Theme.disabledText
         Accessible.ignored: true
         Behavior on y { NumberAnimation { duration: 120 } }
@@ -63,13 +63,13 @@ FocusScope {
         id: input
         focus: true
         anchors.left: leading.visible ? leading.right : parent.left
-        anchors.leftMargin: leading.visible ? 12 : 16
+        anchors.leftMargin: leading.visible ? Theme.spacingM : Theme.spacingL
         anchors.right: trailingRow.left
-        anchors.rightMargin: trailingRow.width > 0 ? 4 : 16
+        anchors.rightMargin: trailingRow.width > 0 ? Theme.spacingXs : Theme.spacingL
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         topPadding: 22
-        bottomPadding: 6
+        bottomPadding: Theme.spacingXsPlus
         verticalAlignment: TextInput.AlignVCenter
         clip: true
         font: Theme.bodyLarge
@@ -89,7 +89,7 @@ FocusScope {
     Row {
         id: trailingRow
         anchors.right: parent.right
-        anchors.rightMargin: 6
+        anchors.rightMargin: Theme.spacingXsPlus
         anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -9,11 +9,11 @@ ToolTip {
 
     delay: 600
     padding: 0
-    topPadding: 6
-    bottomPadding: 6
-    leftPadding: 10
-    rightPadding: 10
-    margins: 6
+    topPadding: Theme.spacingXsPlus
+    bottomPadding: Theme.spacingXsPlus
+    leftPadding: Theme.spacingSPlus
+    rightPadding: Theme.spacingSPlus
+    margins: Theme.spacingXsPlus
 
     contentItem: AppText {
         text: tip.text
@@ -22,7 +22,7 @@ ToolTip {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
-        radius: 8
+        radius: Theme.radiusS
         color: Theme.toolTip
     }
 }

@@ -4,13 +4,13 @@ import Sanvira
 // The message a failed check leaves under a form field.
 AppText {
     visible: text.length > 0
-    leftPadding: 16
-    rightPadding: 16
-    topPadding: 4
+    leftPadding: Theme.spacingL
+    rightPadding: Theme.spacingL
+    topPadding: Theme.spacingXs
     wrapMode: Text.Wrap
     color: Theme.error
     font.family: Theme.fontFamily
-    font.pixelSize: 12
+    font.pixelSize: Theme.fontSizeSmall
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 }

@@ -9,10 +9,10 @@ Button {
     property bool busy: false
     property color fill: Theme.primary
 
-    leftPadding: 20
-    rightPadding: 20
-    topPadding: 14
-    bottomPadding: 14
+    leftPadding: Theme.spacingXl
+    rightPadding: Theme.spacingXl
+    topPadding: Theme.spacingMPlus
+    bottomPadding: Theme.spacingMPlus
     font: Theme.labelLarge
     hoverEnabled: true
     Accessible.role: Accessible.Button
@@ -38,7 +38,7 @@ Button {
         radius: Theme.buttonRadius
         color: {
             if (control.busy)
-                return Theme.tint(control.fill, 0.75)
+                return Theme.disabledTint(control.fill)
             if (!control.enabled)
                 return Theme.hairline
             if (control.down)

@@ -11,7 +11,7 @@ AbstractButton {
 
     property string iconName
     property string tooltip
-    readonly property real edgeMargin: 24
+    readonly property real edgeMargin: Theme.spacingXxl
     readonly property real listClearance: height + edgeMargin + 16
 
     implicitWidth: 56

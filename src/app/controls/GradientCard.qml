@@ -9,7 +9,7 @@ import Sanvira
 Pane {
     id: card
 
-    padding: 20
+    padding: Theme.spacingXl
     Accessible.role: Accessible.Grouping
 
     background: Rectangle {

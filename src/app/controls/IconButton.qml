@@ -10,7 +10,7 @@ AbstractButton {
     property color iconColor: Theme.textSecondary
     property int iconSize: 22
     property string tooltip
-    property color hoverColor: Theme.tint(Theme.text, 0.06)
+    property color hoverColor: Theme.hoverOverlay
 
     implicitWidth: 40
     implicitHeight: 40

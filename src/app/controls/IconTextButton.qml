@@ -13,10 +13,10 @@ Button {
     property bool busy: false
 
     enabled: !busy
-    leftPadding: 18
-    rightPadding: 20
-    topPadding: 12
-    bottomPadding: 12
+    leftPadding: Theme.spacingLPlus
+    rightPadding: Theme.spacingXl
+    topPadding: Theme.spacingM
+    bottomPadding: Theme.spacingM
     font: Theme.labelLarge
     hoverEnabled: true
     Accessible.role: Accessible.Button
@@ -27,7 +27,7 @@ Button {
                                                : (control.busy || control.enabled ? Theme.primary : Theme.disabledText)
 
     contentItem: RowLayout {
-        spacing: 8
+        spacing: Theme.spacingS
         Item {
             implicitWidth: 20
             implicitHeight: 20
@@ -60,9 +60,9 @@ Button {
         radius: Theme.buttonRadius
         color: {
             if (!control.filled)
-                return control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
+                return control.down ? Theme.primarySoft : control.hovered ? Theme.primaryFaint : "transparent"
             if (control.busy)
-                return Theme.tint(Theme.primary, 0.75)
+                return Theme.primaryDisabled
             if (!control.enabled)
                 return Theme.hairline
             if (control.down)

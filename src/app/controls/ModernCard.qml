@@ -11,7 +11,7 @@ Pane {
     property bool tappable: false
     signal tapped()
 
-    padding: 20
+    padding: Theme.spacingXl
     Accessible.role: tappable ? Accessible.Button : Accessible.Grouping
 
     background: Item {

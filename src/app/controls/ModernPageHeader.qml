@@ -22,16 +22,16 @@ Item {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: 24
-        anchors.rightMargin: 24
-        anchors.topMargin: 20
-        anchors.bottomMargin: 8
-        spacing: 16
+        anchors.leftMargin: Theme.spacingXxl
+        anchors.rightMargin: Theme.spacingXxl
+        anchors.topMargin: Theme.spacingXl
+        anchors.bottomMargin: Theme.spacingS
+        spacing: Theme.spacingL
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
-            spacing: 6
+            spacing: Theme.spacingXsPlus
             AppText {
                 Layout.fillWidth: true
                 text: header.title

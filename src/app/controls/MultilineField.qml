@@ -12,7 +12,7 @@ FocusScope {
     property int lines: 2
     signal edited()
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: area.implicitHeight
     Accessible.ignored: true
 
@@ -28,7 +28,7 @@ FocusScope {
         y: 7
         text: field.label
         font.family: Theme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: Theme.fontSizeSmall
         color: area.activeFocus ? Theme.accent : Theme.textSecondary
         Accessible.ignored: true
     }
@@ -36,10 +36,10 @@ FocusScope {
         id: area
         focus: true
         anchors.fill: parent
-        leftPadding: 16
-        rightPadding: 16
-        topPadding: 24
-        bottomPadding: 10
+        leftPadding: Theme.spacingL
+        rightPadding: Theme.spacingL
+        topPadding: Theme.spacingXxl
+        bottomPadding: Theme.spacingSPlus
         background: null
         textFormat: TextEdit.PlainText
         wrapMode: TextEdit.Wrap

@@ -11,8 +11,8 @@ AbstractButton {
     property string value
     property string leadingIcon
 
-    implicitWidth: 320
-    implicitHeight: 56
+    implicitWidth: Theme.fieldWidth
+    implicitHeight: Theme.fieldHeight
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
@@ -25,9 +25,9 @@ AbstractButton {
         border.color: field.visualFocus ? Theme.accent : Theme.hairline
     }
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Theme.spacingM
         AppIcon {
-            Layout.leftMargin: 14
+            Layout.leftMargin: Theme.spacingMPlus
             Layout.alignment: Qt.AlignVCenter
             name: field.leadingIcon
             size: 20
@@ -37,14 +37,14 @@ AbstractButton {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.rightMargin: 16
+            Layout.rightMargin: Theme.spacingL
             AppText {
                 width: parent.width
                 y: 7
                 text: field.label
                 elide: Text.ElideRight
                 font.family: Theme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSizeSmall
                 color: Theme.textSecondary
             }
             AppText {

@@ -24,7 +24,7 @@ Item {
         anchors.verticalCenterOffset: Math.min(pull.distance, pull.threshold) / 2
         width: 36
         height: 36
-        radius: 18
+        radius: height / 2
         color: Theme.surface
         border.width: 1
         border.color: Theme.hairline

@@ -10,7 +10,7 @@ FocusScope {
     property alias text: input.text
     signal edited()
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: 50
     Accessible.ignored: true
 
@@ -27,16 +27,16 @@ FocusScope {
         size: 20
         color: input.activeFocus ? Theme.accent : Theme.textSecondary
         anchors.left: parent.left
-        anchors.leftMargin: 14
+        anchors.leftMargin: Theme.spacingMPlus
         anchors.verticalCenter: parent.verticalCenter
     }
     TextField {
         id: input
         focus: true
         anchors.left: icon.right
-        anchors.leftMargin: 10
+        anchors.leftMargin: Theme.spacingSPlus
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: Theme.spacingMPlus
         anchors.verticalCenter: parent.verticalCenter
         leftPadding: 0
         rightPadding: 0

@@ -22,14 +22,14 @@ FocusScope {
     readonly property string shownText: combo.currentIndex >= 0 ? combo.displayText : fallbackText
     readonly property bool floating: shownText.length > 0 || combo.popup.visible
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: box.height + (error.visible ? error.implicitHeight : 0)
     Accessible.ignored: true
 
     Rectangle {
         id: box
         width: parent.width
-        height: 56
+        height: Theme.fieldHeight
         radius: Theme.fieldRadius
         color: field.enabled ? Theme.surface : Theme.disabledFill
         border.width: combo.activeFocus ? 2 : 1
@@ -42,7 +42,7 @@ FocusScope {
             size: 20
             color: combo.activeFocus ? Theme.accent : Theme.textSecondary
             anchors.left: parent.left
-            anchors.leftMargin: 14
+            anchors.leftMargin: Theme.spacingMPlus
             anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
@@ -52,16 +52,16 @@ FocusScope {
             text: field.label
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: field.floating ? 12 : 15
+            font.pixelSize: field.floating ? Theme.fontSizeSmall : Theme.fontSizeBodyLarge
             color: field.errorText.length > 0 ? Theme.error : combo.activeFocus ? Theme.accent : Theme.textSecondary
             Accessible.ignored: true
         }
         AppText {
             id: valueText
             anchors.left: leading.visible ? leading.right : parent.left
-            anchors.leftMargin: leading.visible ? 12 : 16
+            anchors.leftMargin: leading.visible ? Theme.spacingM : Theme.spacingL
             anchors.right: chevron.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.spacingS
             y: 24
             text: field.shownText
             elide: Text.ElideRight
@@ -75,7 +75,7 @@ FocusScope {
             size: 20
             color: Theme.textSecondary
             anchors.right: parent.right
-            anchors.rightMargin: 14
+            anchors.rightMargin: Theme.spacingMPlus
             anchors.verticalCenter: parent.verticalCenter
         }
     }
@@ -102,8 +102,8 @@ FocusScope {
             y: combo.height + 4
             x: 0
             width: combo.width
-            padding: 6
-            implicitHeight: Math.min(implicitContentHeight + topPadding + bottomPadding, 320)
+            padding: Theme.spacingXsPlus
+            implicitHeight: Math.min(implicitContentHeight + topPadding + bottomPadding, Theme.popupMaxHeight)
             contentItem: ListView {
                 implicitHeight: contentHeight
                 clip: true
@@ -119,7 +119,7 @@ FocusScope {
                 onParentChanged: if (parent) parent.Accessible.name = field.label
             }
             background: Rectangle {
-                radius: 12
+                radius: Theme.radiusM
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.hairline
@@ -141,8 +141,8 @@ FocusScope {
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
-                radius: 8
-                color: option.highlighted ? Theme.tint(Theme.accent, 0.12) : option.hovered ? Theme.hoverOverlay : "transparent"
+                radius: Theme.radiusS
+                color: option.highlighted ? Theme.accentSoft : option.hovered ? Theme.hoverOverlay : "transparent"
             }
         }
     }

@@ -9,12 +9,12 @@ Button {
     property color textColor: Theme.primary
     property bool strong: false
 
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 8
-    bottomPadding: 8
+    leftPadding: Theme.spacingM
+    rightPadding: Theme.spacingM
+    topPadding: Theme.spacingS
+    bottomPadding: Theme.spacingS
     font.family: Theme.fontFamily
-    font.pixelSize: 14
+    font.pixelSize: Theme.fontSizeBody
     font.weight: strong ? Font.DemiBold : Font.Medium
     hoverEnabled: true
     Accessible.role: Accessible.Button
@@ -31,8 +31,8 @@ Button {
     }
     background: Rectangle {
         implicitHeight: 36
-        radius: 10
-        color: control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
+        radius: Theme.radiusSPlus
+        color: control.down ? Theme.primarySoft : control.hovered ? Theme.primaryFaint : "transparent"
         border.width: control.visualFocus ? 2 : 0
         border.color: Theme.accent
     }

@@ -13,12 +13,12 @@ Rectangle {
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(420, page.width - 48)
-        spacing: 12
+        spacing: Theme.spacingM
 
         AppLogo {
             Layout.alignment: Qt.AlignHCenter
             size: 56
-            radius: 14
+            radius: Theme.radiusMPlus
         }
         AppText {
             Layout.fillWidth: true
@@ -41,7 +41,7 @@ Rectangle {
         }
         FilledButton {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
+            Layout.topMargin: Theme.spacingS
             text: "Ir al inicio"
             onClicked: AppProviders.router.go("/")
         }

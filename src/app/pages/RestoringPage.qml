@@ -10,7 +10,7 @@ Rectangle {
     AppLogo {
         anchors.centerIn: parent
         size: 72
-        radius: 16
+        radius: Theme.radiusL
     }
 
     // Decodes the sign-in background on a worker thread while the session is read, so the login

@@ -7,7 +7,7 @@ Item {
     id: logo
 
     property int size: 48
-    property int radius: 12
+    property int radius: Theme.radiusM
     property string logoUrl
     property string logoData
 

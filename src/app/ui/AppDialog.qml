@@ -23,8 +23,8 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
-    padding: 24
-    topPadding: 8
+    padding: Theme.spacingXxl
+    topPadding: Theme.spacingS
     font.family: Theme.fontFamily
 
     onClosed: {
@@ -56,10 +56,10 @@ Dialog {
     header: AppText {
         text: dialog.title
         visible: text.length > 0
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 24
-        bottomPadding: 12
+        leftPadding: Theme.spacingXxl
+        rightPadding: Theme.spacingXxl
+        topPadding: Theme.spacingXxl
+        bottomPadding: Theme.spacingM
         font: Theme.headlineMedium
         color: Theme.text
         wrapMode: Text.Wrap

@@ -21,7 +21,7 @@ T.Dialog {
                             ? (frame.headerHeight + naturalHeight + 16) / windowHeight : initialFraction
     property real reveal: 1
     property color sheetColor: Theme.surface
-    property color handleColor: Theme.tint(Theme.text, 0.2)
+    property color handleColor: Theme.handle
     property bool titleShown: false
     property color titleColor: Theme.text
     property real naturalHeight: 0
@@ -59,7 +59,7 @@ T.Dialog {
     background: Item {
         Rectangle {
             anchors.fill: parent
-            radius: 20
+            radius: Theme.radiusXl
             color: sheet.sheetColor
         }
         // Square lower corners: only the top of the sheet is rounded.

@@ -10,7 +10,7 @@ ColumnLayout {
 
     property DatePickerState picker: null
 
-    spacing: 8
+    spacing: Theme.spacingS
 
     AppText {
         Layout.fillWidth: true
@@ -55,7 +55,7 @@ ColumnLayout {
                 text: modelData
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSizeSmall
                 font.weight: Font.DemiBold
                 color: Theme.textSecondary
                 Accessible.ignored: true
@@ -95,9 +95,9 @@ ColumnLayout {
                 anchors.centerIn: parent
                 width: 36
                 height: 36
-                radius: 18
+                radius: height / 2
                 color: cell.selected && cell.inMonth ? Theme.primary
-                     : Theme.tint(Theme.primary, cell.hovered && cell.selectable ? 0.08 : 0)
+                     : (cell.hovered && cell.selectable ? Theme.primaryWash : "transparent")
                 border.width: cell.today && !cell.selected ? 1 : 0
                 border.color: Theme.primary
             }
@@ -106,7 +106,7 @@ ColumnLayout {
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
                 font.family: Theme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: Theme.fontSizeBody
                 font.weight: cell.selected && cell.inMonth ? Font.DemiBold : Font.Normal
                 color: cell.selected && cell.inMonth ? Theme.surface : cell.selectable ? Theme.text : Theme.disabledText
                 opacity: cell.inMonth ? 1 : 0.45

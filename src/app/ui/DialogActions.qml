@@ -13,9 +13,9 @@ Item {
     RowLayout {
         id: row
         anchors.right: parent.right
-        anchors.rightMargin: 20
+        anchors.rightMargin: Theme.spacingXl
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 20
-        spacing: 8
+        anchors.bottomMargin: Theme.spacingXl
+        spacing: Theme.spacingS
     }
 }

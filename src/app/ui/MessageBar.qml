@@ -25,10 +25,10 @@ Popup {
     focus: false
     closePolicy: Popup.NoAutoClose
     padding: 0
-    topPadding: 14
-    bottomPadding: 14
-    leftPadding: 18
-    rightPadding: 18
+    topPadding: Theme.spacingMPlus
+    bottomPadding: Theme.spacingMPlus
+    leftPadding: Theme.spacingLPlus
+    rightPadding: Theme.spacingLPlus
 
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 } }
@@ -40,14 +40,14 @@ Popup {
     }
 
     background: Rectangle {
-        radius: 10
+        radius: Theme.radiusSPlus
         color: Theme.messageBar
     }
     contentItem: AppText {
         text: bar.text
         color: Theme.textOnPrimary
         font.family: Theme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: Theme.fontSizeBody
         wrapMode: Text.Wrap
         Accessible.role: Accessible.AlertMessage
         Accessible.name: text

@@ -69,8 +69,8 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
-        color: Theme.tint(Theme.primary, 0)
+        radius: Theme.radiusM
+        color: "transparent"
         border.width: wheel.activeFocus ? 2 : 0
         border.color: Theme.accent
     }
@@ -90,7 +90,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             font.family: Theme.fontFamily
-            font.pixelSize: current ? 26 : 18
+            font.pixelSize: current ? Theme.fontSizeDisplay : Theme.fontSizeTitleLarge
             font.weight: current ? Font.DemiBold : Font.Normal
             color: current ? Theme.primary : Theme.textSecondary
             opacity: 1.0 - Math.abs(offset) * 0.3

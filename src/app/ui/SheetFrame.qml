@@ -11,7 +11,7 @@ Item {
     property string title
     property bool titleShown: false
     property color titleColor: Theme.text
-    property color handleColor: Theme.tint(Theme.text, 0.2)
+    property color handleColor: Theme.handle
     property real startFraction: 0
     // The content's natural height; 0 lets it fill the space under the header.
     property real naturalHeight: 0
@@ -67,7 +67,7 @@ Item {
             anchors.centerIn: parent
             width: 40
             height: 4
-            radius: 2
+            radius: height / 2
             color: frame.handleColor
         }
         MouseArea {
@@ -85,11 +85,11 @@ Item {
         id: heading
         objectName: "sheetTitle"
         anchors.top: grip.bottom
-        x: 24
+        x: Theme.spacingXxl
         width: parent.width - 48
         visible: frame.titleShown && frame.title.length > 0
         text: frame.title
-        bottomPadding: 10
+        bottomPadding: Theme.spacingSPlus
         font: Theme.titleMedium
         color: frame.titleColor
         elide: Text.ElideRight

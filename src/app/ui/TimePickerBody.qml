@@ -19,7 +19,7 @@ ColumnLayout {
         typedInput.cursorPosition = typedInput.text.length
     }
 
-    spacing: 8
+    spacing: Theme.spacingS
 
     Item {
         Layout.alignment: Qt.AlignHCenter
@@ -88,13 +88,13 @@ ColumnLayout {
             anchors.centerIn: parent
             width: parent.width
             height: 44
-            radius: 12
-            color: Theme.tint(Theme.primary, 0.07)
+            radius: Theme.radiusM
+            color: Theme.primaryWash
         }
         RowLayout {
             id: wheels
             anchors.centerIn: parent
-            spacing: 12
+            spacing: Theme.spacingM
             PickerWheel {
                 id: hourWheel
                 objectName: "hourWheel"

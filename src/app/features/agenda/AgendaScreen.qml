@@ -9,7 +9,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     AgendaScreenState {
         id: agenda
@@ -20,10 +20,10 @@ Item {
         id: reminderButton
         property bool busy: false
         enabled: !busy
-        leftPadding: 18
-        rightPadding: 18
-        topPadding: 10
-        bottomPadding: 10
+        leftPadding: Theme.spacingLPlus
+        rightPadding: Theme.spacingLPlus
+        topPadding: Theme.spacingSPlus
+        bottomPadding: Theme.spacingSPlus
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: text
@@ -84,9 +84,9 @@ Item {
             action: FilledButton {
                 objectName: "newAppointmentButton"
                 text: agenda.newText
-                leftPadding: 16
+                leftPadding: Theme.spacingL
                 contentItem: RowLayout {
-                    spacing: 8
+                    spacing: Theme.spacingS
                     AppIcon {
                         name: "add"
                         size: 18
@@ -107,18 +107,18 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: screen.margin
             Layout.rightMargin: screen.margin
-            Layout.topMargin: 12
+            Layout.topMargin: Theme.spacingM
             visible: agenda.hasPendingReminders
             Accessible.name: agenda.pendingTitle
 
             contentItem: RowLayout {
-                spacing: 14
+                spacing: Theme.spacingMPlus
                 Rectangle {
                     Layout.alignment: Qt.AlignVCenter
                     implicitWidth: 44
                     implicitHeight: 44
-                    radius: 12
-                    color: Theme.tint(Theme.textOnPrimary, 0.16)
+                    radius: Theme.radiusM
+                    color: Theme.inverseSoft
                     AppIcon {
                         anchors.centerIn: parent
                         name: "chat"
@@ -128,13 +128,13 @@ Item {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: Theme.spacingXxs
                     AppText {
                         Layout.fillWidth: true
                         text: agenda.pendingTitle
                         wrapMode: Text.Wrap
                         font.family: Theme.fontFamily
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.fontSizeTitle
                         font.weight: Font.Bold
                         color: Theme.textOnPrimary
                         Accessible.role: Accessible.StaticText
@@ -145,7 +145,7 @@ Item {
                         text: agenda.pendingSubtitle
                         wrapMode: Text.Wrap
                         font: Theme.bodyMedium
-                        color: Theme.tint(Theme.textOnPrimary, 0.88)
+                        color: Theme.textOnPrimaryBody
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
@@ -165,8 +165,8 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: screen.margin
             Layout.rightMargin: screen.margin
-            Layout.topMargin: 16
-            Layout.bottomMargin: 16
+            Layout.topMargin: Theme.spacingL
+            Layout.bottomMargin: Theme.spacingL
             title: agenda.weekTitle
             days: agenda.days
             todayText: agenda.todayText
@@ -183,12 +183,12 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: screen.margin
             Layout.rightMargin: screen.margin
-            Layout.bottomMargin: 16
+            Layout.bottomMargin: Theme.spacingL
             visible: list.count === 0
             Accessible.name: agenda.emptyDayText
 
             contentItem: RowLayout {
-                spacing: 14
+                spacing: Theme.spacingMPlus
                 AppIcon {
                     name: "calendar_check"
                     size: 28
@@ -215,8 +215,8 @@ Item {
                 objectName: "agendaList"
                 anchors.fill: parent
                 model: agenda.dayModel
-                spacing: 10
-                bottomMargin: 32
+                spacing: Theme.spacingSPlus
+                bottomMargin: Theme.spacingXxxl
                 clip: true
                 Accessible.role: Accessible.List
                 Accessible.name: agenda.selectedDayText

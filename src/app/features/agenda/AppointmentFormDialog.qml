@@ -5,12 +5,18 @@ import Sanvira
 
 // "Nueva cita" / "Editar cita": patient, date, time, status and reason in a column 420 wide that
 // scrolls when the window is short. It only collects the values: the agenda sends them.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property AppointmentFormState form: dialogState as AppointmentFormState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "appointmentFormCancel"
+    submitName: "appointmentFormSubmit"
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     // A click outside dismisses it: nothing is answered.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
@@ -30,7 +36,7 @@ AppDialog {
             id: column
             y: 2
             width: parent.width
-            spacing: 14
+            spacing: Theme.spacingMPlus
 
             PatientSearchField {
                 objectName: "appointmentPatientField"
@@ -78,19 +84,6 @@ AppDialog {
                 Component.onCompleted: text = dialog.form ? dialog.form.motivo : ""
                 onEdited: dialog.form.motivo = text
             }
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "appointmentFormCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "appointmentFormSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

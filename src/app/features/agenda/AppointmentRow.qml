@@ -27,14 +27,14 @@ ListRow {
                      + (unverifiedText.length > 0 ? ", " + unverifiedText : "")
 
     contentItem: RowLayout {
-        spacing: 14
+        spacing: Theme.spacingMPlus
 
         Rectangle {
-            Layout.leftMargin: 14
+            Layout.leftMargin: Theme.spacingMPlus
             Layout.alignment: Qt.AlignVCenter
             implicitWidth: 4
             implicitHeight: 40
-            radius: 2
+            radius: width / 2
             color: Theme.accent
         }
         AppText {
@@ -42,15 +42,15 @@ ListRow {
             Layout.preferredWidth: 52
             text: row.timeText
             font.family: Theme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: Theme.fontSizeTitle
             font.weight: Font.Bold
             color: Theme.primary
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
-            spacing: 4
+            Layout.topMargin: Theme.spacingM
+            Layout.bottomMargin: Theme.spacingM
+            spacing: Theme.spacingXs
             AppText {
                 Layout.fillWidth: true
                 text: row.patientText
@@ -67,7 +67,7 @@ ListRow {
                 elide: Text.ElideRight
             }
             AppointmentStatusChip {
-                Layout.topMargin: 2
+                Layout.topMargin: Theme.spacingXxs
                 code: row.statusCode
             }
             AppChip {
@@ -80,7 +80,7 @@ ListRow {
         }
         IconButton {
             objectName: "reminderButton"
-            Layout.rightMargin: 10
+            Layout.rightMargin: Theme.spacingSPlus
             Layout.alignment: Qt.AlignVCenter
             visible: row.showReminder
             iconName: "chat"

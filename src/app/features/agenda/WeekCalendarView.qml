@@ -21,15 +21,15 @@ ModernCard {
     signal nextWeek()
     signal today()
 
-    padding: 12
+    padding: Theme.spacingM
     Accessible.name: title
 
     contentItem: ColumnLayout {
-        spacing: 10
+        spacing: Theme.spacingSPlus
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Theme.spacingXs
             IconButton {
                 objectName: "previousWeek"
                 iconName: "chevron_left"
@@ -65,7 +65,7 @@ ModernCard {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.spacingXsPlus
             Repeater {
                 model: strip.days
                 delegate: DayCell {
@@ -95,9 +95,9 @@ ModernCard {
         Accessible.checked: selected
 
         background: Rectangle {
-            radius: 12
+            radius: Theme.radiusM
             color: cell.selected ? Theme.primary
-                                 : cell.modelData.today ? Theme.tint(Theme.accent, 0.15)
+                                 : cell.modelData.today ? Theme.accentSoft
                                                         : cell.hovered ? Theme.hoverOverlay : "transparent"
             border.width: cell.visualFocus ? 2 : 0
             border.color: Theme.accent
@@ -105,12 +105,12 @@ ModernCard {
         contentItem: Item {
             Column {
                 anchors.centerIn: parent
-                spacing: 2
+                spacing: Theme.spacingXxs
                 AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: cell.modelData.weekday
                     font.family: Theme.fontFamily
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.fontSizeCaption
                     font.weight: Font.DemiBold
                     font.letterSpacing: 0.4
                     color: cell.selected ? Theme.textOnPrimary : Theme.textSecondary
@@ -119,7 +119,7 @@ ModernCard {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: cell.modelData.dayOfMonth
                     font.family: Theme.fontFamily
-                    font.pixelSize: 18
+                    font.pixelSize: Theme.fontSizeTitleLarge
                     font.weight: Font.Bold
                     color: cell.selected ? Theme.textOnPrimary : Theme.text
                 }
@@ -145,14 +145,14 @@ ModernCard {
             anchors.centerIn: parent
             width: Math.max(18, badgeText.implicitWidth + 10)
             height: 18
-            radius: 9
+            radius: height / 2
             color: slot.selected ? Theme.textOnPrimary : Theme.accent
             AppText {
                 id: badgeText
                 anchors.centerIn: parent
                 text: slot.count
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSizeCaption
                 font.weight: Font.Bold
                 color: slot.selected ? Theme.primary : Theme.textOnPrimary
             }

@@ -24,13 +24,13 @@ Rectangle {
         anchors.fill: parent
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: Theme.tint(Theme.surface, 0.92) }
-            GradientStop { position: 0.45; color: Theme.tint(Theme.surface, 0.55) }
-            GradientStop { position: 1.0; color: Theme.tint(Theme.primary, 0.35) }
+            GradientStop { position: 0.0; color: Theme.veilTop }
+            GradientStop { position: 0.45; color: Theme.veilMiddle }
+            GradientStop { position: 1.0; color: Theme.veilBottom }
         }
     }
     Rectangle {
         anchors.fill: parent
-        color: Theme.tint(Theme.shadow, 0.08)
+        color: Theme.shade
     }
 }

@@ -6,22 +6,22 @@ import Sanvira
 Pane {
     id: card
 
-    padding: 28
-    topPadding: 32
-    bottomPadding: 24
+    padding: Theme.spacingXxlPlus
+    topPadding: Theme.spacingXxxl
+    bottomPadding: Theme.spacingXxl
     Accessible.role: Accessible.Grouping
 
     background: Item {
         SoftShadow {
-            radius: 20
+            radius: Theme.radiusXl
             blur: 24
             offsetY: 10
             strength: 0.16
         }
         Rectangle {
             anchors.fill: parent
-            radius: 20
-            color: Theme.tint(Theme.surface, 0.97)
+            radius: Theme.radiusXl
+            color: Theme.surfaceFrosted
         }
     }
 }

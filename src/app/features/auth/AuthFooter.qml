@@ -25,9 +25,9 @@ AbstractButton {
     }
     contentItem: AppText {
         text: footer.text
-        color: Theme.tint(Theme.surface, 0.95)
+        color: Theme.surfaceFrosted
         font.family: Theme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: Theme.fontSizeSmall
         font.underline: footer.hovered
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

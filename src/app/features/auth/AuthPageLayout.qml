@@ -29,7 +29,7 @@ Item {
             width: Math.min(layout.maxContentWidth, flick.width - 48)
             x: (flick.width - width) / 2
             y: Math.max(24, 24 + (flick.height - 24 - 72 - height) / 2)
-            spacing: 16
+            spacing: Theme.spacingL
         }
     }
 

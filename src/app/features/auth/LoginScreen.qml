@@ -21,15 +21,15 @@ AuthPageLayout {
             AppLogo {
                 Layout.alignment: Qt.AlignHCenter
                 size: 64
-                radius: 14
+                radius: Theme.radiusMPlus
             }
             AppText {
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: Theme.spacingL
                 text: login.title
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.fontFamily
-                font.pixelSize: 26
+                font.pixelSize: Theme.fontSizeDisplay
                 font.weight: Font.Bold
                 font.letterSpacing: -0.5
                 color: Theme.ink
@@ -38,7 +38,7 @@ AuthPageLayout {
             }
             AppText {
                 Layout.fillWidth: true
-                Layout.topMargin: 4
+                Layout.topMargin: Theme.spacingXs
                 text: login.subtitle
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -51,7 +51,7 @@ AuthPageLayout {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                Layout.topMargin: 28
+                Layout.topMargin: Theme.spacingXxlPlus
                 label: login.emailLabel
                 leadingIcon: "mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
@@ -64,7 +64,7 @@ AuthPageLayout {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                Layout.topMargin: 14
+                Layout.topMargin: Theme.spacingMPlus
                 label: login.passwordLabel
                 leadingIcon: "lock"
                 echoMode: login.passwordHidden ? TextInput.Password : TextInput.Normal
@@ -81,8 +81,8 @@ AuthPageLayout {
             TextButton {
                 objectName: "forgotButton"
                 Layout.alignment: Qt.AlignRight
-                Layout.topMargin: 4
-                Layout.rightMargin: -8
+                Layout.topMargin: Theme.spacingXs
+                Layout.rightMargin: -Theme.spacingS
                 text: login.forgotText
                 enabled: !login.busy
                 onClicked: login.forgotPassword()
@@ -90,21 +90,21 @@ AuthPageLayout {
             AppText {
                 objectName: "errorText"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 4
+                Layout.topMargin: Theme.spacingXs
+                Layout.bottomMargin: Theme.spacingXs
                 visible: login.errorText.length > 0
                 text: login.errorText
                 color: Theme.error
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontSizeNote
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
             FilledButton {
                 objectName: "submitButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spacingM
                 text: login.submitText
                 busy: login.busy
                 enabled: !login.busy
@@ -113,7 +113,7 @@ AuthPageLayout {
             OutlinedButton {
                 objectName: "registerButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spacingM
                 text: login.registerText
                 onClicked: login.goToRegister()
             }

@@ -3,16 +3,22 @@ import QtQuick.Layouts
 import Sanvira
 
 // Password recovery in two stages: the e-mail to send the code to, then the code and the new password.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property RecoveryDialogState recovery: dialogState as RecoveryDialogState
 
     title: recovery ? recovery.title : ""
+    cancelText: recovery ? recovery.cancelText : ""
+    submitText: recovery ? recovery.submitText : ""
+    cancelName: "recoveryCancel"
+    submitName: "recoverySubmit"
+    onCancelRequested: recovery.cancel()
+    onSubmitRequested: recovery.submit()
     contentWidth: Math.min(380, (parent ? parent.width : 428) - 48 - 32)
 
     contentItem: ColumnLayout {
-        spacing: 14
+        spacing: Theme.spacingMPlus
 
         AppTextField {
             objectName: "recoveryEmailField"
@@ -45,19 +51,6 @@ AppDialog {
             text: dialog.recovery ? dialog.recovery.newPassword : ""
             onEdited: dialog.recovery.newPassword = text
             onAccepted: dialog.recovery.submit()
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "recoveryCancel"
-            text: dialog.recovery ? dialog.recovery.cancelText : ""
-            onClicked: dialog.recovery.cancel()
-        }
-        FilledButton {
-            objectName: "recoverySubmit"
-            text: dialog.recovery ? dialog.recovery.submitText : ""
-            onClicked: dialog.recovery.submit()
         }
     }
 }

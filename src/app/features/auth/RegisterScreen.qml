@@ -21,16 +21,16 @@ AuthPageLayout {
             AppLogo {
                 Layout.alignment: Qt.AlignHCenter
                 size: 56
-                radius: 14
+                radius: Theme.radiusMPlus
             }
             AppText {
                 Layout.fillWidth: true
-                Layout.topMargin: 16
+                Layout.topMargin: Theme.spacingL
                 text: registration.title
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: 24
+                font.pixelSize: Theme.fontSizeDisplaySmall
                 font.weight: Font.Bold
                 font.letterSpacing: -0.4
                 color: Theme.ink
@@ -40,7 +40,7 @@ AuthPageLayout {
             AppTextField {
                 objectName: "emailField"
                 Layout.fillWidth: true
-                Layout.topMargin: 28
+                Layout.topMargin: Theme.spacingXxlPlus
                 label: registration.emailLabel
                 leadingIcon: "mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
@@ -54,7 +54,7 @@ AuthPageLayout {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                Layout.topMargin: 14
+                Layout.topMargin: Theme.spacingMPlus
                 visible: !registration.codeSent
                 label: registration.passwordLabel
                 leadingIcon: "lock"
@@ -73,7 +73,7 @@ AuthPageLayout {
                 id: codeField
                 objectName: "codeField"
                 Layout.fillWidth: true
-                Layout.topMargin: 14
+                Layout.topMargin: Theme.spacingMPlus
                 visible: registration.codeSent
                 label: registration.codeLabel
                 leadingIcon: "mail_read"
@@ -85,33 +85,33 @@ AuthPageLayout {
             AppText {
                 objectName: "infoText"
                 Layout.fillWidth: true
-                Layout.topMargin: 14
+                Layout.topMargin: Theme.spacingMPlus
                 visible: registration.infoText.length > 0
                 text: registration.infoText
                 color: Theme.success
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontSizeNote
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
             AppText {
                 objectName: "errorText"
                 Layout.fillWidth: true
-                Layout.topMargin: 10
+                Layout.topMargin: Theme.spacingSPlus
                 visible: registration.errorText.length > 0
                 text: registration.errorText
                 color: Theme.error
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: 13
+                font.pixelSize: Theme.fontSizeNote
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
             FilledButton {
                 objectName: "submitButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: Theme.spacingXl
                 text: registration.submitText
                 busy: registration.busy
                 enabled: !registration.busy
@@ -120,7 +120,7 @@ AuthPageLayout {
             TextButton {
                 objectName: "loginButton"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
+                Layout.topMargin: Theme.spacingS
                 text: registration.loginText
                 onClicked: registration.goToLogin()
             }

@@ -35,7 +35,7 @@ ModernCard {
             id: form
             width: parent.width
             visible: !billing.loading
-            spacing: 14
+            spacing: Theme.spacingMPlus
 
             readonly property bool twoColumns: width >= 560
 
@@ -50,7 +50,7 @@ ModernCard {
             }
             AppText {
                 Layout.fillWidth: true
-                Layout.topMargin: -6
+                Layout.topMargin: -Theme.spacingXsPlus
                 text: billing.explanation
                 font: Theme.bodyMedium
                 color: Theme.textSecondary
@@ -67,9 +67,9 @@ ModernCard {
                 implicitWidth: statusRow.implicitWidth + 24
                 implicitHeight: statusRow.implicitHeight + 14
                 radius: Theme.chipRadius
-                color: Theme.tint(tone, 0.1)
+                color: Theme.softFill(tone)
                 border.width: 1
-                border.color: Theme.tint(tone, 0.3)
+                border.color: Theme.softBorder(tone)
                 Accessible.role: Accessible.StaticText
                 Accessible.name: billing.statusText
 
@@ -77,7 +77,7 @@ ModernCard {
                     id: statusRow
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - 24)
-                    spacing: 8
+                    spacing: Theme.spacingS
                     AppIcon {
                         name: billing.ready ? "verified" : "info"
                         size: 18
@@ -96,8 +96,8 @@ ModernCard {
             GridLayout {
                 Layout.fillWidth: true
                 columns: form.twoColumns ? 2 : 1
-                columnSpacing: 14
-                rowSpacing: 14
+                columnSpacing: Theme.spacingMPlus
+                rowSpacing: Theme.spacingMPlus
                 AppTextField {
                     objectName: "billingRuc"
                     Layout.fillWidth: true
@@ -149,8 +149,8 @@ ModernCard {
             GridLayout {
                 Layout.fillWidth: true
                 columns: form.twoColumns ? 2 : 1
-                columnSpacing: 14
-                rowSpacing: 14
+                columnSpacing: Theme.spacingMPlus
+                rowSpacing: Theme.spacingMPlus
                 AppTextField {
                     objectName: "billingSolUser"
                     Layout.fillWidth: true
@@ -178,8 +178,8 @@ ModernCard {
             GridLayout {
                 Layout.fillWidth: true
                 columns: form.twoColumns ? 2 : 1
-                columnSpacing: 14
-                rowSpacing: 14
+                columnSpacing: Theme.spacingMPlus
+                rowSpacing: Theme.spacingMPlus
                 IconTextButton {
                     objectName: "billingCertificate"
                     Layout.fillWidth: true
@@ -205,7 +205,7 @@ ModernCard {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 14
+                spacing: Theme.spacingMPlus
                 AppTextField {
                     objectName: "billingSerieBoleta"
                     Layout.fillWidth: true
@@ -226,7 +226,7 @@ ModernCard {
 
             IconTextButton {
                 objectName: "billingSave"
-                Layout.topMargin: 4
+                Layout.topMargin: Theme.spacingXs
                 Layout.fillWidth: !form.twoColumns
                 iconName: "rocket"
                 busy: billing.saving
@@ -238,7 +238,7 @@ ModernCard {
 
     component Heading: AppText {
         Layout.fillWidth: true
-        Layout.topMargin: 6
+        Layout.topMargin: Theme.spacingXsPlus
         font: Theme.titleMedium
         color: Theme.text
         wrapMode: Text.Wrap

@@ -7,13 +7,20 @@ import Sanvira
 // "Emitir comprobante SUNAT": boleta or factura, amount, description and the client, 420 wide and
 // scrollable. For a factura the RUC can be looked up. It issues the receipt itself and closes
 // with the backend's answer.
-AppDialog {
+FormDialog {
     id: dialog
     objectName: "invoiceEmitDialog"
 
     readonly property InvoiceEmitState form: dialogState as InvoiceEmitState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "invoiceEmitCancel"
+    submitName: "invoiceEmitSubmit"
+    submitting: form !== null && form.submitting
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     // Not dismissed while the receipt is being issued: the answer would have nowhere to go.
     closePolicy: form && form.submitting ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
@@ -31,7 +38,7 @@ AppDialog {
             id: column
             y: 2
             width: parent.width
-            spacing: 14
+            spacing: Theme.spacingMPlus
 
             // Boleta / Factura: exactly one chosen; switching relabels the client fields.
             Rectangle {
@@ -216,22 +223,6 @@ AppDialog {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "invoiceEmitCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            enabled: dialog.form !== null && !dialog.form.submitting
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "invoiceEmitSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            busy: dialog.form !== null && dialog.form.submitting
-            enabled: !busy
-            onClicked: dialog.form.submit()
         }
     }
 }

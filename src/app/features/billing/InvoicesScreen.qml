@@ -9,7 +9,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     InvoicesScreenState {
         id: invoices
@@ -26,10 +26,10 @@ Item {
         anchors.fill: parent
         visible: !invoices.loading
         model: invoices.model
-        spacing: 10
+        spacing: Theme.spacingSPlus
         clip: true
-        topMargin: 20
-        bottomMargin: 24
+        topMargin: Theme.spacingXl
+        bottomMargin: Theme.spacingXxl
         Accessible.role: Accessible.List
         Accessible.name: invoices.listText
         ScrollBar.vertical: ScrollBar {}
@@ -45,20 +45,20 @@ Item {
             objectName: "invoiceCard_" + index
             x: screen.margin
             width: list.width - 2 * screen.margin
-            padding: 16
+            padding: Theme.spacingL
             Accessible.role: Accessible.ListItem
             Accessible.name: accessibleText
 
             contentItem: RowLayout {
-                spacing: 14
+                spacing: Theme.spacingMPlus
                 Rectangle {
                     objectName: "invoiceBadge_" + card.index
                     readonly property color toneColor: card.tone === "success" ? Theme.success : Theme.orange
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 44
                     implicitHeight: 44
-                    radius: 22
-                    color: Theme.tint(toneColor, 0.14)
+                    radius: height / 2
+                    color: Theme.iconWell(toneColor)
                     AppIcon {
                         anchors.centerIn: parent
                         name: "receipt"
@@ -68,7 +68,7 @@ Item {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: Theme.spacingXxs
                     // Narrow windows wrap the number's kind and the client's name rather than cut them.
                     AppText {
                         Layout.fillWidth: true
@@ -116,14 +116,14 @@ Item {
         visible: !invoices.loading && list.count === 0
         anchors.centerIn: parent
         width: Math.min(480, screen.width - 2 * screen.margin)
-        padding: 28
+        padding: Theme.spacingXxlPlus
         Accessible.name: invoices.emptyTitle
 
         // A child rather than the contentItem: ids inside a contentItem would keep it from being
         // created lazily.
         ColumnLayout {
             width: parent.width
-            spacing: 12
+            spacing: Theme.spacingM
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
                 name: "receipt"
@@ -153,15 +153,15 @@ Item {
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                spacing: 12
+                Layout.topMargin: Theme.spacingS
+                spacing: Theme.spacingM
                 OutlinedButton {
                     id: configure
                     objectName: "invoicesConfigure"
                     text: invoices.configureText
                     onClicked: invoices.configure()
                     contentItem: RowLayout {
-                        spacing: 8
+                        spacing: Theme.spacingS
                         AppIcon {
                             name: "tune"
                             size: 18
@@ -181,7 +181,7 @@ Item {
                     text: invoices.toCajaText
                     onClicked: invoices.goToCaja()
                     contentItem: RowLayout {
-                        spacing: 8
+                        spacing: Theme.spacingS
                         AppIcon {
                             name: "wallet"
                             size: 18

@@ -7,10 +7,10 @@ import Sanvira
 Button {
     id: control
 
-    leftPadding: 16
-    rightPadding: 18
-    topPadding: 12
-    bottomPadding: 12
+    leftPadding: Theme.spacingL
+    rightPadding: Theme.spacingLPlus
+    topPadding: Theme.spacingM
+    bottomPadding: Theme.spacingM
     font: Theme.labelLarge
     hoverEnabled: true
     Accessible.role: Accessible.Button
@@ -48,7 +48,7 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: Theme.buttonRadius
-        color: control.down ? Theme.tint(Theme.primary, 0.12) : control.hovered ? Theme.tint(Theme.primary, 0.06) : "transparent"
+        color: control.down ? Theme.primarySoft : control.hovered ? Theme.primaryFaint : "transparent"
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Theme.accent : Theme.hairline
     }

@@ -11,8 +11,8 @@ Rectangle {
     // The clinic's slug, from the address.
     property string slug
 
-    readonly property bool narrow: width < 600
-    readonly property real side: Math.max(narrow ? 16 : 24, (width - 600) / 2)
+    readonly property int margin: Theme.pageMargin(width)
+    readonly property real side: Math.max(margin, (width - 600) / 2)
 
     color: Theme.page
 
@@ -21,33 +21,15 @@ Rectangle {
         slug: screen.slug
     }
 
-    Rectangle {
+    PageTitleBar {
         id: bar
         objectName: "bookingTitleBar"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 64
-        color: Theme.surface
-        AppText {
-            objectName: "bookingTitle"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            anchors.leftMargin: screen.narrow ? 16 : 24
-            anchors.rightMargin: 16
-            text: booking.title
-            font: Theme.titleLarge
-            color: Theme.text
-            elide: Text.ElideRight
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
-        }
-        AppDivider {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-        }
+        title: booking.title
+        titleName: "bookingTitle"
+        margin: screen.margin
     }
 
     Item {
@@ -62,35 +44,17 @@ Rectangle {
         }
 
         // Error view: a calendar that cannot be booked, the text and "Reintentar".
-        ColumnLayout {
+        ErrorView {
             objectName: "bookingError"
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 480)
             visible: booking.body === "error"
-            spacing: 16
-            AppIcon {
-                Layout.alignment: Qt.AlignHCenter
-                name: "event_busy"
-                size: 48
-                color: Theme.textSecondary
-            }
-            AppText {
-                objectName: "bookingErrorText"
-                Layout.fillWidth: true
-                text: booking.errorText
-                font: Theme.bodyLarge
-                color: Theme.text
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            FilledButton {
-                objectName: "bookingRetry"
-                Layout.alignment: Qt.AlignHCenter
-                text: booking.retryText
-                onClicked: booking.retry()
-            }
+            iconName: "event_busy"
+            text: booking.errorText
+            textName: "bookingErrorText"
+            retryText: booking.retryText
+            retryName: "bookingRetry"
+            onRetry: booking.retry()
         }
 
         // Success view: final for this page.
@@ -99,7 +63,7 @@ Rectangle {
             anchors.centerIn: parent
             width: Math.min(parent.width - 48, 480)
             visible: booking.body === "success"
-            spacing: 12
+            spacing: Theme.spacingM
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
                 name: "check_circle"
@@ -132,7 +96,7 @@ Rectangle {
                 visible: text.length > 0
                 text: booking.successWhen
                 font.family: Theme.fontFamily
-                font.pixelSize: 16
+                font.pixelSize: Theme.fontSizeTitle
                 font.weight: Font.DemiBold
                 color: Theme.patientAccent
                 horizontalAlignment: Text.AlignHCenter
@@ -159,29 +123,29 @@ Rectangle {
             ColumnLayout {
                 id: column
                 x: screen.side
-                y: 24
+                y: Theme.spacingXxl
                 width: form.width - 2 * screen.side
-                spacing: 14
+                spacing: Theme.spacingMPlus
 
                 RowLayout {
                     objectName: "bookingHeader"
                     Layout.fillWidth: true
-                    spacing: 14
+                    spacing: Theme.spacingMPlus
                     AppLogo {
                         size: 48
-                        radius: 12
+                        radius: Theme.radiusM
                         logoUrl: booking.logoUrl
                         logoData: booking.logoData
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Theme.spacingXxs
                         AppText {
                             objectName: "bookingClinicName"
                             Layout.fillWidth: true
                             text: booking.clinicName
                             font.family: Theme.fontFamily
-                            font.pixelSize: 18
+                            font.pixelSize: Theme.fontSizeTitleLarge
                             font.weight: Font.Bold
                             color: Theme.patientBand
                             wrapMode: Text.Wrap
@@ -297,7 +261,7 @@ Rectangle {
 
                 AppText {
                     Layout.fillWidth: true
-                    Layout.topMargin: 12
+                    Layout.topMargin: Theme.spacingM
                     text: booking.footerText
                     font: Theme.bodySmall
                     color: Theme.textSecondary

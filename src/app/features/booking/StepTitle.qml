@@ -5,7 +5,7 @@ import Sanvira
 // A step's title on the public booking page ("1. Elija la fecha" …).
 AppText {
     Layout.fillWidth: true
-    Layout.topMargin: 8
+    Layout.topMargin: Theme.spacingS
     font: Theme.titleMedium
     color: Theme.text
     wrapMode: Text.Wrap

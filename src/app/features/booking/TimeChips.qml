@@ -9,7 +9,7 @@ Flow {
 
     property BookingChoiceState choice
 
-    spacing: 8
+    spacing: Theme.spacingS
     Accessible.role: Accessible.List
     Accessible.name: "Horarios disponibles"
 
@@ -47,8 +47,8 @@ Flow {
             background: Rectangle {
                 radius: Theme.chipRadius + 2
                 color: chip.chosen ? Theme.primary
-                                   : chip.down ? Theme.tint(Theme.primary, 0.14)
-                                               : chip.hovered ? Theme.tint(Theme.primary, 0.08) : Theme.surface
+                                   : chip.down ? Theme.primaryStrong
+                                               : chip.hovered ? Theme.primaryWash : Theme.surface
                 border.width: chip.visualFocus ? 2 : 1
                 border.color: chip.visualFocus ? Theme.accent : chip.chosen ? Theme.primary : Theme.hairline
             }

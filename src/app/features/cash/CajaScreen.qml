@@ -9,7 +9,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     CajaScreenState {
         id: caja
@@ -26,7 +26,7 @@ Item {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.topMargin: 20
+        anchors.topMargin: Theme.spacingXl
         anchors.leftMargin: screen.margin
         anchors.rightMargin: screen.margin
         visible: !caja.loading
@@ -34,10 +34,10 @@ Item {
 
         RowLayout {
             anchors.fill: parent
-            spacing: 16
+            spacing: Theme.spacingL
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: Theme.spacingXs
                 AppText {
                     Layout.fillWidth: true
                     text: caja.monthCaption
@@ -59,8 +59,8 @@ Item {
             Rectangle {
                 implicitWidth: 52
                 implicitHeight: 52
-                radius: 26
-                color: Theme.tint(Theme.textOnPrimary, 0.18)
+                radius: height / 2
+                color: Theme.inverseSoft
                 AppIcon {
                     anchors.centerIn: parent
                     name: "wallet"
@@ -75,25 +75,24 @@ Item {
         id: list
         objectName: "incomeList"
         anchors.top: monthCard.bottom
-        anchors.topMargin: 12
+        anchors.topMargin: Theme.spacingM
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: !caja.loading
         model: caja.model
-        spacing: 8
+        spacing: Theme.spacingS
         clip: true
-        topMargin: 4
+        topMargin: Theme.spacingXs
         bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
         Accessible.role: Accessible.List
         Accessible.name: caja.listText
         ScrollBar.vertical: ScrollBar {}
 
         delegate: ListRow {
-            id: row
             required property int index
-            required property string title
-            required property string subtitle
+            required title
+            required subtitle
             required property string invoiceNumero
             objectName: "incomeRow_" + index
             x: screen.margin
@@ -101,70 +100,22 @@ Item {
             implicitHeight: 68
             Accessible.name: title + ", " + subtitle + (invoiceNumero.length > 0 ? ", " + invoiceNumero : "")
             onClicked: caja.showActions(index)
-
-            contentItem: RowLayout {
-                spacing: 14
-                Rectangle {
-                    Layout.leftMargin: 14
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    radius: 20
-                    color: Theme.tint(Theme.accent, 0.14)
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: "payments"
-                        size: 20
-                        color: Theme.primary
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    AppText {
-                        Layout.fillWidth: true
-                        text: row.title
-                        font: Theme.titleMedium
-                        color: Theme.text
-                        elide: Text.ElideRight
-                    }
-                    AppText {
-                        Layout.fillWidth: true
-                        text: row.subtitle
-                        font: Theme.bodyMedium
-                        color: Theme.textSecondary
-                        elide: Text.ElideRight
-                    }
-                }
-                AppChip {
-                    visible: row.invoiceNumero.length > 0
-                    text: row.invoiceNumero
-                    textColor: Theme.success
-                    fill: Theme.tint(Theme.success, 0.1)
-                }
-                AppIcon {
-                    Layout.rightMargin: 14
-                    name: "more_vert"
-                    size: 20
-                    color: Theme.textSecondary
-                }
-            }
+            iconName: "payments"
+            note: invoiceNumero
+            noteColor: Theme.success
+            noteFill: Theme.successFill
+            trailingIcon: "more_vert"
         }
     }
 
-    AppText {
+    EmptyState {
         objectName: "cajaEmpty"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: list.top
         anchors.topMargin: 48
         width: parent.width - 2 * screen.margin
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
         visible: !caja.loading && list.count === 0
         text: caja.emptyText
-        font: Theme.bodyLarge
-        color: Theme.textSecondary
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     PullToRefresh {

@@ -6,12 +6,18 @@ import Sanvira
 // "Registrar ingreso" / "Editar ingreso": amount, method, day, description and the patient who
 // paid (optional) in a column 420 wide that scrolls when the window is short. It only collects the values: the cash register
 // sends them.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property IncomeFormState form: dialogState as IncomeFormState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "incomeFormCancel"
+    submitName: "incomeFormSubmit"
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
 
@@ -28,7 +34,7 @@ AppDialog {
             id: column
             y: 2
             width: parent.width
-            spacing: 14
+            spacing: Theme.spacingMPlus
 
             ColumnLayout {
                 Layout.fillWidth: true
@@ -86,19 +92,6 @@ AppDialog {
                 currentIndex: dialog.form ? dialog.form.patientIndex : -1
                 onActivated: (index) => dialog.form.choosePatient(index)
             }
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "incomeFormCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "incomeFormSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

@@ -11,7 +11,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     ClinicAdminScreenState {
         id: admin
@@ -30,13 +30,13 @@ Item {
         Accessible.name: admin.forbiddenTitle + ". " + admin.forbiddenText
 
         contentItem: ColumnLayout {
-            spacing: 12
+            spacing: Theme.spacingM
             Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 implicitWidth: 56
                 implicitHeight: 56
-                radius: 28
-                color: Theme.tint(Theme.primary, 0.08)
+                radius: height / 2
+                color: Theme.primaryWash
                 AppIcon {
                     anchors.centerIn: parent
                     name: "lock"
@@ -66,34 +66,16 @@ Item {
         }
     }
 
-    ColumnLayout {
+    ErrorView {
         objectName: "clinicError"
         anchors.centerIn: parent
         width: Math.min(420, screen.width - 2 * screen.margin)
         visible: admin.view === "error"
-        spacing: 14
-        AppIcon {
-            Layout.alignment: Qt.AlignHCenter
-            name: "cloud_off"
-            size: 48
-            color: Theme.textSecondary
-        }
-        AppText {
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: admin.errorText
-            font: Theme.bodyLarge
-            color: Theme.text
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: text
-        }
-        FilledButton {
-            objectName: "clinicRetry"
-            Layout.alignment: Qt.AlignHCenter
-            text: admin.retryText
-            onClicked: admin.retry()
-        }
+        spacing: Theme.spacingMPlus
+        text: admin.errorText
+        retryText: admin.retryText
+        retryName: "clinicRetry"
+        onRetry: admin.retry()
     }
 
     // The content is made anew by every load (a Repeater: Qt 6.4's Loader refuses a bound
@@ -116,7 +98,7 @@ Item {
                 ColumnLayout {
                     id: column
                     width: flick.width
-                    spacing: 16
+                    spacing: Theme.spacingL
 
                     ModernPageHeader {
                         Layout.fillWidth: true
@@ -134,7 +116,7 @@ Item {
                         Accessible.name: admin.dataTitle
 
                         contentItem: ColumnLayout {
-                            spacing: 6
+                            spacing: Theme.spacingXsPlus
                             SectionTitle {
                                 text: admin.dataTitle
                             }
@@ -178,16 +160,16 @@ Item {
                         // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
                         ColumnLayout {
                             width: parent.width
-                            spacing: 10
+                            spacing: Theme.spacingSPlus
                             SectionTitle {
                                 text: admin.bookingTitle
                             }
                             RowLayout {
                                 Layout.fillWidth: true
-                                spacing: 16
+                                spacing: Theme.spacingL
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
+                                    spacing: Theme.spacingXxs
                                     AppText {
                                         Layout.fillWidth: true
                                         text: admin.bookingSwitchText
@@ -219,7 +201,7 @@ Item {
                             AppText {
                                 objectName: "bookingHoursLine"
                                 Layout.fillWidth: true
-                                Layout.topMargin: 4
+                                Layout.topMargin: Theme.spacingXs
                                 text: admin.hoursLine
                                 font: Theme.bodyMedium
                                 color: Theme.textSecondary
@@ -235,7 +217,7 @@ Item {
                             Flow {
                                 objectName: "openDays"
                                 Layout.fillWidth: true
-                                spacing: 8
+                                spacing: Theme.spacingS
                                 Accessible.role: Accessible.Grouping
                                 Accessible.name: admin.openDaysTitle
                                 Repeater {
@@ -274,8 +256,8 @@ Item {
                                         background: Rectangle {
                                             radius: Theme.chipRadius + 2
                                             color: dayChip.checked ? Theme.primary
-                                                                   : dayChip.down ? Theme.tint(Theme.primary, 0.14)
-                                                                                  : dayChip.hovered ? Theme.tint(Theme.primary, 0.08) : Theme.surface
+                                                                   : dayChip.down ? Theme.primaryStrong
+                                                                                  : dayChip.hovered ? Theme.primaryWash : Theme.surface
                                             border.width: dayChip.visualFocus ? 2 : 1
                                             border.color: dayChip.visualFocus ? Theme.accent : dayChip.checked ? Theme.primary : Theme.hairline
                                         }
@@ -284,10 +266,10 @@ Item {
                             }
                             RowLayout {
                                 Layout.fillWidth: true
-                                spacing: 16
+                                spacing: Theme.spacingL
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 2
+                                    spacing: Theme.spacingXxs
                                     AppText {
                                         Layout.fillWidth: true
                                         text: admin.holidaysSwitchText
@@ -318,13 +300,13 @@ Item {
                             }
                             AppDivider {
                                 Layout.fillWidth: true
-                                Layout.topMargin: 4
+                                Layout.topMargin: Theme.spacingXs
                                 visible: admin.hasBookingLink
                             }
                             RowLayout {
                                 Layout.fillWidth: true
                                 visible: admin.hasBookingLink
-                                spacing: 8
+                                spacing: Theme.spacingS
                                 AppText {
                                     text: admin.bookingLinkLabel
                                     font: Theme.labelLarge
@@ -335,7 +317,7 @@ Item {
                                     visible: !admin.onlineBooking
                                     text: admin.inactiveLinkText
                                     textColor: Theme.textSecondary
-                                    fill: Theme.tint(Theme.textSecondary, 0.12)
+                                    fill: Theme.neutralFill
                                 }
                                 Item {
                                     Layout.fillWidth: true
@@ -344,7 +326,7 @@ Item {
                             Flow {
                                 Layout.fillWidth: true
                                 visible: admin.hasBookingLink
-                                spacing: 12
+                                spacing: Theme.spacingM
                                 TextEdit {
                                     objectName: "bookingLink"
                                     width: Math.min(implicitWidth, parent.width)
@@ -387,7 +369,7 @@ Item {
                     }
 
                     ListHeader {
-                        Layout.topMargin: 8
+                        Layout.topMargin: Theme.spacingS
                         Layout.leftMargin: screen.margin
                         Layout.rightMargin: screen.margin
                         title: admin.locationsHeader
@@ -408,17 +390,17 @@ Item {
                             Layout.fillWidth: true
                             Layout.leftMargin: screen.margin
                             Layout.rightMargin: screen.margin
-                            padding: 14
+                            padding: Theme.spacingMPlus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: modelData.title + ", " + modelData.subtitle
 
                             contentItem: RowLayout {
-                                spacing: 14
+                                spacing: Theme.spacingMPlus
                                 Rectangle {
                                     implicitWidth: 40
                                     implicitHeight: 40
-                                    radius: 12
-                                    color: Theme.tint(Theme.accent, 0.14)
+                                    radius: Theme.radiusM
+                                    color: Theme.accentSoft
                                     AppIcon {
                                         anchors.centerIn: parent
                                         name: locationCard.modelData.icon
@@ -436,7 +418,7 @@ Item {
                     }
 
                     ListHeader {
-                        Layout.topMargin: 8
+                        Layout.topMargin: Theme.spacingS
                         Layout.leftMargin: screen.margin
                         Layout.rightMargin: screen.margin
                         title: admin.membersHeader
@@ -456,16 +438,16 @@ Item {
                             Layout.fillWidth: true
                             Layout.leftMargin: screen.margin
                             Layout.rightMargin: screen.margin
-                            padding: 14
+                            padding: Theme.spacingMPlus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: modelData.title + ", " + modelData.subtitle
 
                             contentItem: RowLayout {
-                                spacing: 14
+                                spacing: Theme.spacingMPlus
                                 Rectangle {
                                     implicitWidth: 40
                                     implicitHeight: 40
-                                    radius: 20
+                                    radius: height / 2
                                     color: Theme.primary
                                     AppText {
                                         anchors.centerIn: parent
@@ -496,7 +478,7 @@ Item {
     // A card's title line.
     component SectionTitle: AppText {
         Layout.fillWidth: true
-        Layout.bottomMargin: 4
+        Layout.bottomMargin: Theme.spacingXs
         font: Theme.titleLarge
         color: Theme.primary
         Accessible.role: Accessible.Heading
@@ -509,7 +491,7 @@ Item {
         property string title
         default property alias actions: slot.data
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spacingM
         AppText {
             Layout.fillWidth: true
             text: listHeader.title
@@ -529,7 +511,7 @@ Item {
         id: lines
         property string title
         property string subtitle
-        spacing: 2
+        spacing: Theme.spacingXxs
         AppText {
             Layout.fillWidth: true
             text: lines.title

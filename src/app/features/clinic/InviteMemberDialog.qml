@@ -5,17 +5,23 @@ import Sanvira
 
 // "Invitar miembro", 400 wide: name, e-mail and role (starting at "Recepción"); "Cancelar" and
 // "Invitar". The screen sends the invitation.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property InviteMemberState form: dialogState as InviteMemberState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "inviteCancel"
+    submitName: "inviteSubmit"
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     width: Math.min(400, (parent ? parent.width : 400) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     contentItem: ColumnLayout {
-        spacing: 14
+        spacing: Theme.spacingMPlus
         AppTextField {
             objectName: "inviteNombre"
             Layout.fillWidth: true
@@ -42,19 +48,6 @@ AppDialog {
             options: dialog.form ? dialog.form.roleOptions : []
             currentIndex: dialog.form ? dialog.form.roleIndex : -1
             onActivated: (index) => dialog.form.chooseRole(options[index].value)
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "inviteCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "inviteSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

@@ -4,17 +4,23 @@ import QtQuick.Layouts
 import Sanvira
 
 // "Nueva sede", 400 wide: name and address; "Cancelar" and "Crear". The screen creates it.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property NewLocationState form: dialogState as NewLocationState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "locationCancel"
+    submitName: "locationSubmit"
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     width: Math.min(400, (parent ? parent.width : 400) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     contentItem: ColumnLayout {
-        spacing: 14
+        spacing: Theme.spacingMPlus
         AppTextField {
             objectName: "locationNombre"
             Layout.fillWidth: true
@@ -31,19 +37,6 @@ AppDialog {
             leadingIcon: "location_pin"
             text: dialog.form ? dialog.form.direccion : ""
             onEdited: dialog.form.direccion = text
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "locationCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "locationSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

@@ -17,11 +17,11 @@ ColumnLayout {
     signal codeEdited(string text)
     signal searchRequested()
 
-    spacing: 6
+    spacing: Theme.spacingXsPlus
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Theme.spacingSPlus
         AppTextField {
             id: codeField
             objectName: "cie10CodeField"
@@ -43,14 +43,14 @@ ColumnLayout {
             implicitWidth: 52
             implicitHeight: 52
             radius: Theme.fieldRadius
-            color: Theme.tint(Theme.accent, searchButton.hovered ? 0.22 : 0.14)
+            color: searchButton.hovered ? Theme.accentStrong : Theme.accentSoft
             IconButton {
                 id: searchButton
                 objectName: "cie10SearchButton"
                 anchors.centerIn: parent
                 iconName: "search"
                 iconColor: Theme.primary
-                hoverColor: Theme.tint(Theme.accent, 0.0)
+                hoverColor: "transparent"
                 tooltip: field.searchText
                 onClicked: field.searchRequested()
             }
@@ -59,7 +59,7 @@ ColumnLayout {
     AppText {
         objectName: "cie10Description"
         Layout.fillWidth: true
-        Layout.leftMargin: 16
+        Layout.leftMargin: Theme.spacingL
         visible: field.description.length > 0
         text: field.description
         wrapMode: Text.Wrap

@@ -18,9 +18,9 @@ BottomSheet {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        spacing: 12
+        anchors.leftMargin: Theme.spacingXl
+        anchors.rightMargin: Theme.spacingXl
+        spacing: Theme.spacingM
 
         AppText {
             Layout.fillWidth: true
@@ -47,7 +47,7 @@ BottomSheet {
             Keys.onEnterPressed: sheet.picker.chooseCurrent()
             Ring {
                 anchors.right: parent.right
-                anchors.rightMargin: 14
+                anchors.rightMargin: Theme.spacingMPlus
                 anchors.verticalCenter: parent.verticalCenter
                 size: 16
                 color: Theme.accent
@@ -71,7 +71,7 @@ BottomSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            spacing: 6
+            spacing: Theme.spacingXsPlus
             model: sheet.picker ? sheet.picker.results : []
             // The highlight follows the picker's, kept in view.
             currentIndex: sheet.picker ? sheet.picker.current : -1
@@ -96,21 +96,21 @@ BottomSheet {
                     ColumnLayout {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width
-                        spacing: 2
+                        spacing: Theme.spacingXxs
                         AppText {
                             Layout.fillWidth: true
-                            Layout.leftMargin: 16
-                            Layout.rightMargin: 16
+                            Layout.leftMargin: Theme.spacingL
+                            Layout.rightMargin: Theme.spacingL
                             text: entry.modelData.code
                             font.family: Theme.fontFamily
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.fontSizeBodyLarge
                             font.weight: Font.DemiBold
                             color: Theme.text
                         }
                         AppText {
                             Layout.fillWidth: true
-                            Layout.leftMargin: 16
-                            Layout.rightMargin: 16
+                            Layout.leftMargin: Theme.spacingL
+                            Layout.rightMargin: Theme.spacingL
                             visible: text.length > 0
                             text: entry.modelData.description
                             wrapMode: Text.Wrap
@@ -125,8 +125,8 @@ BottomSheet {
                         anchors.fill: parent
                         z: -1
                         visible: entry.highlighted
-                        radius: 14
-                        color: Theme.tint(Theme.accent, 0.08)
+                        radius: Theme.radiusMPlus
+                        color: Theme.accentWash
                         border.width: 2
                         border.color: Theme.accent
                     }

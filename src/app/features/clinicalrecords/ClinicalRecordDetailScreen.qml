@@ -10,75 +10,50 @@ AppPage {
     id: page
 
     readonly property ClinicalRecordDetailScreenState detail: dialogState as ClinicalRecordDetailScreenState
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
     // Content stays readable on wide windows.
     readonly property real side: Math.max(margin, (width - 880) / 2)
 
     Component.onCompleted: if (detail) detail.start()
 
-    Rectangle {
+    PageTitleBar {
         id: bar
         objectName: "recordTitleBar"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        height: 64
-        color: Theme.surface
+        title: page.detail ? page.detail.title : ""
+        showsBack: true
+        backName: "recordBack"
+        backTooltip: page.detail ? page.detail.backText : ""
+        onBack: page.detail.close()
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            anchors.rightMargin: 12
-            spacing: 4
-            IconButton {
-                objectName: "recordBack"
-                iconName: "arrow_back"
-                iconColor: Theme.text
-                tooltip: page.detail ? page.detail.backText : ""
-                onClicked: page.detail.close()
-            }
-            AppText {
-                Layout.fillWidth: true
-                Layout.leftMargin: 8
-                text: page.detail ? page.detail.title : ""
-                font: Theme.titleLarge
-                color: Theme.text
-                elide: Text.ElideRight
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            IconButton {
-                objectName: "recordPdf"
-                iconName: page.detail && page.detail.makingPdf ? "" : "pdf"
-                iconColor: Theme.primary
-                tooltip: page.detail ? page.detail.pdfText : ""
-                onClicked: page.detail.generatePdf()
-                Ring {
-                    anchors.centerIn: parent
-                    size: 18
-                    color: Theme.primary
-                    visible: page.detail ? page.detail.makingPdf : false
-                }
-            }
-            IconButton {
-                objectName: "recordEdit"
-                iconName: "edit"
-                iconColor: Theme.primary
-                tooltip: page.detail ? page.detail.editText : ""
-                onClicked: page.detail.edit()
-            }
-            IconButton {
-                objectName: "recordDelete"
-                iconName: "delete"
-                iconColor: Theme.destructive
-                tooltip: page.detail ? page.detail.deleteText : ""
-                onClicked: page.detail.remove()
+        IconButton {
+            objectName: "recordPdf"
+            iconName: page.detail && page.detail.makingPdf ? "" : "pdf"
+            iconColor: Theme.primary
+            tooltip: page.detail ? page.detail.pdfText : ""
+            onClicked: page.detail.generatePdf()
+            Ring {
+                anchors.centerIn: parent
+                size: 18
+                color: Theme.primary
+                visible: page.detail ? page.detail.makingPdf : false
             }
         }
-        AppDivider {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+        IconButton {
+            objectName: "recordEdit"
+            iconName: "edit"
+            iconColor: Theme.primary
+            tooltip: page.detail ? page.detail.editText : ""
+            onClicked: page.detail.edit()
+        }
+        IconButton {
+            objectName: "recordDelete"
+            iconName: "delete"
+            iconColor: Theme.destructive
+            tooltip: page.detail ? page.detail.deleteText : ""
+            onClicked: page.detail.remove()
         }
     }
 
@@ -97,7 +72,7 @@ AppPage {
         ColumnLayout {
             id: column
             x: page.side
-            y: 24
+            y: Theme.spacingXxl
             width: content.width - 2 * page.side
             spacing: 0
 
@@ -115,7 +90,7 @@ AppPage {
             AppText {
                 objectName: "recordDate"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
+                Layout.topMargin: Theme.spacingXs
                 text: page.detail ? page.detail.dateText : ""
                 font: Theme.bodyLarge
                 color: Theme.textSecondary
@@ -132,10 +107,10 @@ AppPage {
                     required property int index
                     objectName: "recordSection_" + index
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 12
+                    Layout.bottomMargin: Theme.spacingM
                     Accessible.name: modelData.title
                     contentItem: ColumnLayout {
-                        spacing: 8
+                        spacing: Theme.spacingS
                         AppText {
                             Layout.fillWidth: true
                             text: section.modelData.title

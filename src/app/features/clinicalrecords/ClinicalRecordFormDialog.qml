@@ -7,7 +7,7 @@ import Sanvira
 // "Nueva atención (SOAP)" / "Editar atención (SOAP)": the patient (when there is a choice), the
 // tabs "SOAP", "Signos", "CIE-10" and "Receta", and "Cancelar" / the save button. It only collects
 // the record: the screen that opened it sends it.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property ClinicalRecordFormState form: dialogState as ClinicalRecordFormState
@@ -15,9 +15,15 @@ AppDialog {
     readonly property real hostHeight: parent ? parent.height : 800
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "recordFormCancel"
+    submitName: "recordFormSubmit"
+    onCancelRequested: form.requestClose()
+    onSubmitRequested: form.submit()
     // Esc, a click outside and "Cancelar" ask the state, which asks before discarding changes.
     closePolicy: Popup.NoAutoClose
-    padding: hostWidth < 600 ? 16 : 24
+    padding: Theme.pageMargin(hostWidth)
 
     onOpened: {
         // The first keystrokes land in the first text of the consultation.
@@ -74,7 +80,7 @@ AppDialog {
 
         ColumnLayout {
             anchors.fill: parent
-            spacing: 12
+            spacing: Theme.spacingM
 
             PatientSearchField {
                 id: patientField
@@ -130,7 +136,7 @@ AppDialog {
                                 anchors.right: parent.right
                                 anchors.bottom: parent.bottom
                                 height: 3
-                                radius: 1.5
+                                radius: height / 2
                                 color: Theme.accent
                                 visible: tab.checked
                             }
@@ -152,9 +158,9 @@ AppDialog {
                     ScrollIndicator.vertical: ScrollIndicator {}
                     ColumnLayout {
                         id: soap
-                        y: 4
+                        y: Theme.spacingXs
                         width: parent.width
-                        spacing: 12
+                        spacing: Theme.spacingM
                         RecordTextField { id: firstField; form: dialog.form; key: "antecedentes"; lines: 2 }
                         RecordTextField {
                             form: dialog.form
@@ -181,14 +187,14 @@ AppDialog {
                     ScrollIndicator.vertical: ScrollIndicator {}
                     ColumnLayout {
                         id: signs
-                        y: 4
+                        y: Theme.spacingXs
                         width: parent.width
-                        spacing: 12
+                        spacing: Theme.spacingM
                         Keys.onReturnPressed: (event) => dialog.moveOnFrom(event)
                         Keys.onEnterPressed: (event) => dialog.moveOnFrom(event)
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 12
+                            spacing: Theme.spacingM
                             VitalField { objectName: "vital_pesoKg"; form: dialog.form; key: "pesoKg" }
                             VitalField { objectName: "vital_tallaCm"; form: dialog.form; key: "tallaCm" }
                         }
@@ -199,11 +205,11 @@ AppDialog {
                             visible: bmi.text.length > 0
                             implicitHeight: 40
                             radius: Theme.chipRadius
-                            color: Theme.tint(Theme.accent, 0.1)
+                            color: Theme.accentWash
                             AppText {
                                 id: bmi
                                 anchors.verticalCenter: parent.verticalCenter
-                                x: 14
+                                x: Theme.spacingMPlus
                                 text: dialog.form ? dialog.form.bodyMassIndexLine : ""
                                 font: Theme.labelLarge
                                 color: Theme.primary
@@ -213,19 +219,19 @@ AppDialog {
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 12
+                            spacing: Theme.spacingM
                             VitalField { objectName: "vital_presionArterial"; form: dialog.form; key: "presionArterial" }
                             VitalField { objectName: "vital_fc"; form: dialog.form; key: "fc" }
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 12
+                            spacing: Theme.spacingM
                             VitalField { objectName: "vital_fr"; form: dialog.form; key: "fr" }
                             VitalField { objectName: "vital_temperatura"; form: dialog.form; key: "temperatura" }
                         }
                         RowLayout {
                             Layout.fillWidth: true
-                            spacing: 12
+                            spacing: Theme.spacingM
                             VitalField { objectName: "vital_spo2"; form: dialog.form; key: "spo2" }
                             // SpO₂ stands alone, as wide as the fields above.
                             Item { Layout.fillWidth: true; Layout.preferredWidth: 1; implicitHeight: 1 }
@@ -241,9 +247,9 @@ AppDialog {
                     ScrollIndicator.vertical: ScrollIndicator {}
                     ColumnLayout {
                         id: codes
-                        y: 4
+                        y: Theme.spacingXs
                         width: parent.width
-                        spacing: 12
+                        spacing: Theme.spacingM
                         Cie10PickerField {
                             id: code
                             Layout.fillWidth: true
@@ -279,27 +285,14 @@ AppDialog {
                     ScrollIndicator.vertical: ScrollIndicator {}
                     ColumnLayout {
                         id: prescription
-                        y: 4
+                        y: Theme.spacingXs
                         width: parent.width
-                        spacing: 12
+                        spacing: Theme.spacingM
                         RecordTextField { form: dialog.form; key: "prescripcion"; lines: 4 }
                         RecordTextField { form: dialog.form; key: "indicaciones"; lines: 3 }
                     }
                 }
             }
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "recordFormCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.requestClose()
-        }
-        FilledButton {
-            objectName: "recordFormSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

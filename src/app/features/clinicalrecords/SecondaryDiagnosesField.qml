@@ -18,7 +18,7 @@ ColumnLayout {
     signal addRequested()
     signal removeRequested(int index)
 
-    spacing: 6
+    spacing: Theme.spacingXsPlus
 
     AppText {
         Layout.fillWidth: true
@@ -32,7 +32,7 @@ ColumnLayout {
     AppText {
         objectName: "secondaryDiagnosesEmpty"
         Layout.fillWidth: true
-        Layout.leftMargin: 16
+        Layout.leftMargin: Theme.spacingL
         visible: field.entries.length === 0
         text: field.emptyText
         font: Theme.bodySmall
@@ -50,14 +50,14 @@ ColumnLayout {
             Layout.fillWidth: true
             implicitHeight: Math.max(44, line.implicitHeight + 16)
             radius: Theme.chipRadius
-            color: Theme.tint(Theme.accent, 0.08)
+            color: Theme.accentWash
             AppText {
                 id: line
                 objectName: "secondaryDiagnosisText_" + row.index
                 anchors.left: parent.left
-                anchors.leftMargin: 14
+                anchors.leftMargin: Theme.spacingMPlus
                 anchors.right: removeButton.left
-                anchors.rightMargin: 6
+                anchors.rightMargin: Theme.spacingXsPlus
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.modelData.text
                 font: Theme.bodyMedium
@@ -72,7 +72,7 @@ ColumnLayout {
                 id: removeButton
                 objectName: "secondaryDiagnosisRemove_" + row.index
                 anchors.right: parent.right
-                anchors.rightMargin: 2
+                anchors.rightMargin: Theme.spacingXxs
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "close"
                 iconSize: 18

@@ -25,7 +25,7 @@ ColumnLayout {
         onEdited: vital.form.setValue(vital.key, text)
 
         AppText {
-            rightPadding: 10
+            rightPadding: Theme.spacingSPlus
             text: vital.form ? vital.form.unit(vital.key) : ""
             font: Theme.bodyMedium
             color: Theme.textSecondary

@@ -40,28 +40,28 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.topMargin: 24
-        anchors.bottomMargin: 16
+        anchors.topMargin: Theme.spacingXxl
+        anchors.bottomMargin: Theme.spacingL
         spacing: 0
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 20
-            Layout.rightMargin: 20
-            spacing: 12
+            Layout.leftMargin: Theme.spacingXl
+            Layout.rightMargin: Theme.spacingXl
+            spacing: Theme.spacingM
 
             Rectangle {
                 Layout.alignment: Qt.AlignTop
                 implicitWidth: 56
                 implicitHeight: 56
-                radius: 14
-                color: Theme.tint(Theme.textOnPrimary, 0.08)
+                radius: Theme.radiusMPlus
+                color: Theme.inverseFaint
                 border.width: 1
-                border.color: Theme.tint(Theme.textOnPrimary, 0.24)
+                border.color: Theme.inverseBorder
                 AppLogo {
                     anchors.centerIn: parent
                     size: 48
-                    radius: 12
+                    radius: Theme.radiusM
                     logoUrl: sidebar.shell.logoUrl
                     logoData: sidebar.shell.logoData
                 }
@@ -69,14 +69,14 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignVCenter
-                spacing: 2
+                spacing: Theme.spacingXxs
                 AppText {
                     objectName: "clinicName"
                     Layout.fillWidth: true
                     text: sidebar.shell.displayName
                     color: Theme.textOnPrimary
                     font.family: Theme.fontFamily
-                    font.pixelSize: 17
+                    font.pixelSize: Theme.fontSizeSubheading
                     font.weight: Font.Bold
                     font.letterSpacing: -0.3
                     wrapMode: Text.Wrap
@@ -88,9 +88,9 @@ Item {
                 AppText {
                     Layout.fillWidth: true
                     text: sidebar.shell.tagline
-                    color: Theme.tint(Theme.textOnPrimary, 0.75)
+                    color: Theme.textOnPrimarySecondary
                     font.family: Theme.fontFamily
-                    font.pixelSize: 11
+                    font.pixelSize: Theme.fontSizeCaption
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     Accessible.role: Accessible.StaticText
@@ -101,13 +101,13 @@ Item {
 
         Rectangle {
             objectName: "receptionBadge"
-            Layout.leftMargin: 20
-            Layout.topMargin: 14
+            Layout.leftMargin: Theme.spacingXl
+            Layout.topMargin: Theme.spacingMPlus
             visible: sidebar.shell.showReceptionBadge
             implicitWidth: badgeText.implicitWidth + 20
             implicitHeight: badgeText.implicitHeight + 8
-            radius: 8
-            color: Theme.tint(Theme.indigo, 0.35)
+            radius: Theme.radiusS
+            color: Theme.badgeFill
             Accessible.role: Accessible.StaticText
             Accessible.name: badgeText.text
             AppText {
@@ -116,7 +116,7 @@ Item {
                 text: sidebar.shell.receptionBadgeText
                 color: Theme.textOnPrimary
                 font.family: Theme.fontFamily
-                font.pixelSize: 11
+                font.pixelSize: Theme.fontSizeCaption
                 font.weight: Font.DemiBold
             }
         }
@@ -127,10 +127,10 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 22
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
+            Layout.leftMargin: Theme.spacingM
+            Layout.rightMargin: Theme.spacingM
             clip: true
-            spacing: 4
+            spacing: Theme.spacingXs
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.shell.sections
             activeFocusOnTab: false
@@ -150,11 +150,11 @@ Item {
 
         AppText {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
+            Layout.topMargin: Theme.spacingS
             text: sidebar.shell.footerText
-            color: Theme.tint(Theme.textOnPrimary, 0.45)
+            color: Theme.textOnPrimaryFaint
             font.family: Theme.fontFamily
-            font.pixelSize: 10
+            font.pixelSize: Theme.fontSizeMicro
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -48,8 +48,8 @@ Rectangle {
                 height: parent.height
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0.0; color: Theme.tint(Theme.shadow, 0.10) }
-                    GradientStop { position: 1.0; color: Theme.tint(Theme.shadow, 0) }
+                    GradientStop { position: 0.0; color: Theme.shade }
+                    GradientStop { position: 1.0; color: "transparent" }
                 }
             }
         }
@@ -74,8 +74,8 @@ Rectangle {
 
                 RowLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: root.wide ? 28 : 16
-                    anchors.rightMargin: root.wide ? 16 : 16
+                    anchors.leftMargin: root.wide ? Theme.spacingXxlPlus : Theme.spacingL
+                    anchors.rightMargin: Theme.spacingL
                     AppText {
                         objectName: "sectionTitle"
                         Layout.fillWidth: true

@@ -12,7 +12,7 @@ BottomSheet {
     readonly property MobileMenuState menu: dialogState as MobileMenuState
 
     sheetColor: Theme.primaryDark
-    handleColor: Theme.tint(Theme.textOnPrimary, 0.38)
+    handleColor: Theme.textOnPrimaryFaint
     title: menu ? menu.title : ""
     naturalHeight: list.implicitHeight > 0 ? list.implicitHeight + 4 : 0
 
@@ -22,10 +22,10 @@ BottomSheet {
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.topMargin: 4
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 2
+        anchors.topMargin: Theme.spacingXs
+        anchors.leftMargin: Theme.spacingM
+        anchors.rightMargin: Theme.spacingM
+        spacing: Theme.spacingXxs
         Accessible.role: Accessible.List
         Accessible.name: sheet.title
 
@@ -55,18 +55,18 @@ BottomSheet {
                 onClicked: sheet.menu.sections.activate(row.section)
 
                 background: Rectangle {
-                    radius: 12
-                    color: row.selected ? Theme.tint(Theme.textOnPrimary, 0.1) : row.down ? Theme.tint(Theme.textOnPrimary, 0.1) : row.hovered ? Theme.tint(Theme.textOnPrimary, 0.05) : "transparent"
+                    radius: Theme.radiusM
+                    color: row.selected ? Theme.inverseWash : row.down ? Theme.inverseWash : row.hovered ? Theme.inverseFaint : "transparent"
                     border.width: row.visualFocus ? 2 : 0
                     border.color: Theme.accent
                 }
                 contentItem: RowLayout {
-                    spacing: 16
+                    spacing: Theme.spacingL
                     AppIcon {
-                        Layout.leftMargin: 14
+                        Layout.leftMargin: Theme.spacingMPlus
                         name: row.iconName
                         size: 22
-                        color: row.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.7)
+                        color: row.selected ? Theme.textOnPrimary : Theme.textOnPrimarySecondary
                     }
                     AppText {
                         Layout.fillWidth: true
@@ -74,11 +74,11 @@ BottomSheet {
                         color: Theme.textOnPrimary
                         elide: Text.ElideRight
                         font.family: Theme.fontFamily
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontSizeBodyLarge
                         font.weight: row.selected ? Font.DemiBold : Font.Medium
                     }
                     AppIcon {
-                        Layout.rightMargin: 14
+                        Layout.rightMargin: Theme.spacingMPlus
                         visible: row.selected
                         name: "check"
                         size: 20

@@ -15,17 +15,17 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 8
-        spacing: 4
+        anchors.leftMargin: Theme.spacingM
+        anchors.rightMargin: Theme.spacingS
+        spacing: Theme.spacingXs
 
         AbstractButton {
             id: menuButton
             objectName: "menuButton"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.topMargin: 6
-            Layout.bottomMargin: 6
+            Layout.topMargin: Theme.spacingXsPlus
+            Layout.bottomMargin: Theme.spacingXsPlus
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
             text: bar.shell.displayName
@@ -36,17 +36,17 @@ Rectangle {
             onClicked: bar.shell.openMobileMenu()
 
             background: Rectangle {
-                radius: 10
-                color: menuButton.down ? Theme.tint(Theme.textOnPrimary, 0.12) : menuButton.hovered ? Theme.tint(Theme.textOnPrimary, 0.06) : "transparent"
+                radius: Theme.radiusSPlus
+                color: menuButton.down ? Theme.inverseWash : menuButton.hovered ? Theme.inverseFaint : "transparent"
                 border.width: menuButton.visualFocus ? 2 : 0
                 border.color: Theme.accent
             }
             contentItem: RowLayout {
-                spacing: 12
+                spacing: Theme.spacingM
                 AppLogo {
-                    Layout.leftMargin: 4
+                    Layout.leftMargin: Theme.spacingXs
                     size: 36
-                    radius: 8
+                    radius: Theme.radiusS
                     logoUrl: bar.shell.logoUrl
                     logoData: bar.shell.logoData
                 }
@@ -58,23 +58,23 @@ Rectangle {
                         text: bar.shell.displayName
                         color: Theme.textOnPrimary
                         font.family: Theme.fontFamily
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.fontSizeBodyLarge
                         font.weight: Font.Bold
                         elide: Text.ElideRight
                     }
                     AppText {
                         Layout.fillWidth: true
                         text: bar.shell.tagline
-                        color: Theme.tint(Theme.textOnPrimary, 0.7)
+                        color: Theme.textOnPrimarySecondary
                         font.family: Theme.fontFamily
-                        font.pixelSize: 11
+                        font.pixelSize: Theme.fontSizeCaption
                         elide: Text.ElideRight
                     }
                 }
                 AppIcon {
                     name: "chevron_down"
                     size: 18
-                    color: Theme.tint(Theme.textOnPrimary, 0.7)
+                    color: Theme.textOnPrimarySecondary
                 }
             }
         }
@@ -82,7 +82,7 @@ Rectangle {
             objectName: "narrowSignOut"
             iconName: "logout"
             iconColor: Theme.textOnPrimary
-            hoverColor: Theme.tint(Theme.textOnPrimary, 0.12)
+            hoverColor: Theme.inverseWash
             tooltip: bar.shell.signOutText
             onClicked: bar.shell.signOut()
         }

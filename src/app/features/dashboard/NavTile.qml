@@ -26,22 +26,22 @@ TabButton {
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
     background: Rectangle {
-        radius: 12
-        color: tile.selected ? Theme.tint(Theme.textOnPrimary, 0.16)
-             : tile.down ? Theme.tint(Theme.textOnPrimary, 0.12)
-             : tile.hovered ? Theme.tint(Theme.textOnPrimary, 0.07) : "transparent"
+        radius: Theme.radiusM
+        color: tile.selected ? Theme.inverseSoft
+             : tile.down ? Theme.inverseWash
+             : tile.hovered ? Theme.inverseFaint : "transparent"
         border.width: tile.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
     contentItem: Row {
-        leftPadding: 14
-        rightPadding: 12
-        spacing: 14
+        leftPadding: Theme.spacingMPlus
+        rightPadding: Theme.spacingM
+        spacing: Theme.spacingMPlus
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: tile.iconName
             size: 20
-            color: tile.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.65)
+            color: tile.selected ? Theme.textOnPrimary : Theme.textOnPrimaryMuted
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
@@ -49,9 +49,9 @@ TabButton {
             text: tile.text
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: Theme.fontSizeBody
             font.weight: tile.selected ? Font.DemiBold : Font.Medium
-            color: tile.selected ? Theme.textOnPrimary : Theme.tint(Theme.textOnPrimary, 0.8)
+            color: tile.selected ? Theme.textOnPrimary : Theme.textOnPrimarySecondary
         }
     }
 }

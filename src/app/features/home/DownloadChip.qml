@@ -11,7 +11,7 @@ AbstractButton {
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: 36
-    horizontalPadding: 12
+    horizontalPadding: Theme.spacingM
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Link
@@ -19,12 +19,12 @@ AbstractButton {
 
     background: Rectangle {
         radius: Theme.chipRadius
-        color: chip.down ? Theme.tint(Theme.primary, 0.18) : chip.hovered ? Theme.tint(Theme.primary, 0.13) : Theme.tint(Theme.primary, 0.08)
+        color: chip.down ? Theme.primaryStrong : chip.hovered ? Theme.primarySoft : Theme.primaryWash
         border.width: chip.visualFocus ? 2 : 0
         border.color: Theme.accent
     }
     contentItem: RowLayout {
-        spacing: 8
+        spacing: Theme.spacingS
         AppIcon {
             name: chip.iconName
             size: 18

@@ -9,7 +9,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     HomeScreenState {
         id: home
@@ -33,7 +33,7 @@ Item {
         ColumnLayout {
             id: column
             width: flick.width
-            spacing: 16
+            spacing: Theme.spacingL
 
             ModernPageHeader {
                 Layout.fillWidth: true
@@ -52,13 +52,13 @@ Item {
                 Accessible.name: home.heroTitle + ". " + home.nextAppointment
 
                 contentItem: RowLayout {
-                    spacing: 16
+                    spacing: Theme.spacingL
                     Rectangle {
                         Layout.alignment: Qt.AlignVCenter
                         implicitWidth: 48
                         implicitHeight: 48
-                        radius: 14
-                        color: Theme.tint(Theme.textOnPrimary, 0.16)
+                        radius: Theme.radiusMPlus
+                        color: Theme.inverseSoft
                         AppIcon {
                             anchors.centerIn: parent
                             name: "bolt"
@@ -68,13 +68,13 @@ Item {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 4
+                        spacing: Theme.spacingXs
                         AppText {
                             Layout.fillWidth: true
                             text: home.heroTitle
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
-                            font.pixelSize: 17
+                            font.pixelSize: Theme.fontSizeSubheading
                             font.weight: Font.Bold
                             color: Theme.textOnPrimary
                         }
@@ -84,7 +84,7 @@ Item {
                             text: home.nextAppointment
                             wrapMode: Text.Wrap
                             font: Theme.bodyMedium
-                            color: Theme.tint(Theme.textOnPrimary, 0.9)
+                            color: Theme.textOnPrimaryBody
                         }
                     }
                 }
@@ -99,7 +99,7 @@ Item {
                 Layout.leftMargin: screen.margin
                 Layout.preferredWidth: available
                 columns: home.columnsFor(available)
-                spacing: 16
+                spacing: Theme.spacingL
                 Accessible.role: Accessible.Grouping
                 Accessible.name: "Resumen"
 
@@ -126,7 +126,7 @@ Item {
                 Accessible.name: home.citasHoyLine
 
                 contentItem: RowLayout {
-                    spacing: 14
+                    spacing: Theme.spacingMPlus
                     AppIcon {
                         name: "calendar_check"
                         size: 24
@@ -150,10 +150,10 @@ Item {
                 Accessible.name: home.devicesTitle
 
                 contentItem: ColumnLayout {
-                    spacing: 14
+                    spacing: Theme.spacingMPlus
                     RowLayout {
                         Layout.fillWidth: true
-                        spacing: 12
+                        spacing: Theme.spacingM
                         AppIcon {
                             name: "verified"
                             size: 24
@@ -164,7 +164,7 @@ Item {
                             text: home.devicesTitle
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
-                            font.pixelSize: 16
+                            font.pixelSize: Theme.fontSizeTitle
                             font.weight: Font.Bold
                             color: Theme.text
                             Accessible.role: Accessible.Heading
@@ -173,7 +173,7 @@ Item {
                     }
                     Flow {
                         Layout.fillWidth: true
-                        spacing: 10
+                        spacing: Theme.spacingSPlus
                         Repeater {
                             model: home.chips
                             delegate: DownloadChip {

@@ -20,8 +20,8 @@ ModernCard {
         Rectangle {
             implicitWidth: 44
             implicitHeight: 44
-            radius: 12
-            color: Theme.tint(card.accent, 0.12)
+            radius: Theme.radiusM
+            color: Theme.iconWell(card.accent)
             AppIcon {
                 anchors.centerIn: parent
                 name: card.iconName
@@ -34,7 +34,7 @@ ModernCard {
             Layout.fillWidth: true
             text: card.value
             font.family: Theme.fontFamily
-            font.pixelSize: 30
+            font.pixelSize: Theme.fontSizeFigure
             font.weight: Font.Bold
             font.letterSpacing: -0.5
             color: Theme.text
@@ -44,7 +44,7 @@ ModernCard {
         }
         AppText {
             Layout.fillWidth: true
-            Layout.topMargin: 2
+            Layout.topMargin: Theme.spacingXxs
             text: card.label
             font: Theme.bodySmall
             color: Theme.textSecondary

@@ -23,9 +23,9 @@ Flickable {
     ColumnLayout {
         id: column
         x: root.side
-        y: 24
+        y: Theme.spacingXxl
         width: root.width - 2 * root.side
-        spacing: 16
+        spacing: Theme.spacingL
 
         AppText {
             Layout.fillWidth: true
@@ -71,7 +71,7 @@ Flickable {
         AppTextField {
             objectName: "portalReason"
             Layout.fillWidth: true
-            Layout.topMargin: 8
+            Layout.topMargin: Theme.spacingS
             visible: root.form !== null && root.form.showsDetails
             label: root.form ? root.form.reasonLabel : ""
             text: root.form ? root.form.reason : ""

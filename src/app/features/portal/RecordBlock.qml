@@ -9,7 +9,7 @@ ColumnLayout {
     property string label
     property string text
 
-    spacing: 2
+    spacing: Theme.spacingXxs
     Accessible.role: Accessible.StaticText
     Accessible.name: label + ": " + text
 

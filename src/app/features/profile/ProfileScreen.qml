@@ -10,7 +10,7 @@ import Sanvira
 Item {
     id: screen
 
-    readonly property int margin: width < 600 ? 16 : 24
+    readonly property int margin: Theme.pageMargin(width)
 
     ProfileScreenState {
         id: profile
@@ -36,8 +36,8 @@ Item {
             // A form reads best at a bounded width.
             width: Math.min(flick.width - 2 * screen.margin, 720)
             x: screen.margin
-            y: 20
-            spacing: 16
+            y: Theme.spacingXl
+            spacing: Theme.spacingL
 
             AppText {
                 Layout.fillWidth: true
@@ -50,7 +50,7 @@ Item {
             }
             AppText {
                 Layout.fillWidth: true
-                Layout.topMargin: -8
+                Layout.topMargin: -Theme.spacingS
                 text: profile.intro
                 font: Theme.bodyMedium
                 color: Theme.textSecondary
@@ -66,7 +66,7 @@ Item {
                 Accessible.name: profile.brandTitle
 
                 contentItem: ColumnLayout {
-                    spacing: 14
+                    spacing: Theme.spacingMPlus
                     AppText {
                         Layout.fillWidth: true
                         text: profile.brandTitle
@@ -79,13 +79,13 @@ Item {
                         objectName: "logoPreview"
                         Layout.alignment: Qt.AlignHCenter
                         size: 88
-                        radius: 16
+                        radius: Theme.radiusL
                         logoData: profile.logo
                     }
                     Flow {
                         Layout.alignment: Qt.AlignHCenter
                         Layout.maximumWidth: parent.width
-                        spacing: 10
+                        spacing: Theme.spacingSPlus
                         IconTextButton {
                             objectName: "pickLogo"
                             iconName: "upload"
@@ -140,7 +140,7 @@ Item {
                 // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
                 ColumnLayout {
                     width: parent.width
-                    spacing: 14
+                    spacing: Theme.spacingMPlus
                     ReadOnlyLine {
                         objectName: "profileEmail"
                         visible: profile.hasEmail
@@ -198,7 +198,7 @@ Item {
                     FilledButton {
                         objectName: "saveProfile"
                         Layout.fillWidth: true
-                        Layout.topMargin: 4
+                        Layout.topMargin: Theme.spacingXs
                         enabled: !profile.saving
                         busy: profile.saving
                         text: profile.saveText
@@ -216,7 +216,7 @@ Item {
         property string label
         property string value
         Layout.fillWidth: true
-        spacing: 14
+        spacing: Theme.spacingMPlus
         Accessible.role: Accessible.StaticText
         Accessible.name: label + ": " + value
         AppIcon {
@@ -226,7 +226,7 @@ Item {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Theme.spacingXxs
             AppText {
                 Layout.fillWidth: true
                 text: line.label

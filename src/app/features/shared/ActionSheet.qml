@@ -24,9 +24,9 @@ BottomSheet {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 2
+        anchors.leftMargin: Theme.spacingM
+        anchors.rightMargin: Theme.spacingM
+        spacing: Theme.spacingXxs
         Accessible.role: Accessible.List
         Accessible.name: sheet.title
 
@@ -55,29 +55,29 @@ BottomSheet {
                 onClicked: sheet.answer(modelData.key)
 
                 background: Rectangle {
-                    radius: 12
+                    radius: Theme.radiusM
                     color: entry.down ? Theme.pressedOverlay : entry.hovered ? Theme.hoverOverlay : "transparent"
                     border.width: entry.visualFocus ? 2 : 0
                     border.color: Theme.accent
                 }
                 contentItem: RowLayout {
-                    spacing: 18
+                    spacing: Theme.spacingLPlus
                     AppIcon {
-                        Layout.leftMargin: 12
+                        Layout.leftMargin: Theme.spacingM
                         name: entry.modelData.icon
                         size: 22
                         color: entry.modelData.destructive ? Theme.destructive : Theme.textSecondary
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Theme.spacingXxs
                         AppText {
                             Layout.fillWidth: true
                             text: entry.modelData.label
                             color: entry.tint
                             elide: Text.ElideRight
                             font.family: Theme.fontFamily
-                            font.pixelSize: 15
+                            font.pixelSize: Theme.fontSizeBodyLarge
                             font.weight: Font.Medium
                         }
                         AppText {

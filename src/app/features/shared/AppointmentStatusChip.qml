@@ -13,7 +13,7 @@ Rectangle {
 
     implicitWidth: text.implicitWidth + 16
     implicitHeight: text.implicitHeight + 4
-    radius: 6
+    radius: Theme.radiusXs
     color: Theme.statusFill(statusCode)
     border.width: 1
     border.color: Theme.statusBorder(statusCode)
@@ -26,7 +26,7 @@ Rectangle {
         text: chip.label
         color: Theme.statusColor(chip.statusCode)
         font.family: Theme.fontFamily
-        font.pixelSize: 11
+        font.pixelSize: Theme.fontSizeCaption
         font.weight: Font.DemiBold
         Accessible.ignored: true
     }

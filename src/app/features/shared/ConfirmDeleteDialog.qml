@@ -4,13 +4,18 @@ import Sanvira
 
 // The deletion confirmation: the message as plain text, "Cancelar" (false) and a red "Eliminar"
 // (true). Esc or a click outside closes it without an answer, which the caller reads as false.
-AppDialog {
+FormDialog {
     id: dialog
 
     property string message
-    property string cancelText
     property string confirmText
 
+    submitText: confirmText
+    cancelName: "confirmCancel"
+    submitName: "confirmDelete"
+    submitFill: Theme.destructive
+    onCancelRequested: dialog.answer(false)
+    onSubmitRequested: dialog.answer(true)
     width: Math.min(440, (parent ? parent.width : 440) - 32)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
@@ -22,19 +27,5 @@ AppDialog {
         color: Theme.text
         Accessible.role: Accessible.StaticText
         Accessible.name: text
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "confirmCancel"
-            text: dialog.cancelText
-            onClicked: dialog.answer(false)
-        }
-        FilledButton {
-            objectName: "confirmDelete"
-            text: dialog.confirmText
-            fill: Theme.destructive
-            onClicked: dialog.answer(true)
-        }
     }
 }

@@ -4,12 +4,18 @@ import Sanvira
 
 // "Nuevo paciente" / "Editar paciente": the patient fields 420 wide, "Cancelar" and the save
 // button, which closes only when every check passes.
-AppDialog {
+FormDialog {
     id: dialog
 
     readonly property PatientFormState form: dialogState as PatientFormState
 
     title: form ? form.title : ""
+    cancelText: form ? form.cancelText : ""
+    submitText: form ? form.submitText : ""
+    cancelName: "patientFormCancel"
+    submitName: "patientFormSubmit"
+    onCancelRequested: form.cancel()
+    onSubmitRequested: form.submit()
     // A click outside dismisses it: nothing is answered.
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 32)
@@ -30,19 +36,6 @@ AppDialog {
             y: 2
             width: parent.width
             form: dialog.form
-        }
-    }
-
-    footer: DialogActions {
-        TextButton {
-            objectName: "patientFormCancel"
-            text: dialog.form ? dialog.form.cancelText : ""
-            onClicked: dialog.form.cancel()
-        }
-        FilledButton {
-            objectName: "patientFormSubmit"
-            text: dialog.form ? dialog.form.submitText : ""
-            onClicked: dialog.form.submit()
         }
     }
 }

@@ -9,7 +9,7 @@ ColumnLayout {
 
     property PatientFormState form
 
-    spacing: 14
+    spacing: Theme.spacingMPlus
 
     ColumnLayout {
         Layout.fillWidth: true

@@ -28,7 +28,7 @@ FocusScope {
     // While the list is open, Esc and clicks belong to it rather than to the dialog around.
     readonly property bool listOpen: popup.visible
 
-    implicitWidth: 320
+    implicitWidth: Theme.fieldWidth
     implicitHeight: box.height + (error.visible ? error.implicitHeight : 0)
     Accessible.ignored: true
 
@@ -78,7 +78,7 @@ FocusScope {
     Rectangle {
         id: box
         width: parent.width
-        height: 56
+        height: Theme.fieldHeight
         radius: Theme.fieldRadius
         color: field.enabled ? Theme.surface : Theme.disabledFill
         border.width: input.activeFocus ? 2 : 1
@@ -91,7 +91,7 @@ FocusScope {
             size: 20
             color: input.activeFocus ? Theme.accent : Theme.textSecondary
             anchors.left: parent.left
-            anchors.leftMargin: 14
+            anchors.leftMargin: Theme.spacingMPlus
             anchors.verticalCenter: parent.verticalCenter
         }
         AppText {
@@ -101,7 +101,7 @@ FocusScope {
             text: field.label
             elide: Text.ElideRight
             font.family: Theme.fontFamily
-            font.pixelSize: field.floating ? 12 : 15
+            font.pixelSize: field.floating ? Theme.fontSizeSmall : Theme.fontSizeBodyLarge
             color: field.errorText.length > 0 ? Theme.error : input.activeFocus ? Theme.accent : Theme.textSecondary
             Accessible.ignored: true
         }
@@ -110,9 +110,9 @@ FocusScope {
             objectName: "patientSearchInput"
             focus: true
             anchors.left: leading.visible ? leading.right : parent.left
-            anchors.leftMargin: leading.visible ? 12 : 16
+            anchors.leftMargin: leading.visible ? Theme.spacingM : Theme.spacingL
             anchors.right: chevron.left
-            anchors.rightMargin: 8
+            anchors.rightMargin: Theme.spacingS
             y: 22
             height: 30
             leftPadding: 0
@@ -178,7 +178,7 @@ FocusScope {
             size: 20
             color: Theme.textSecondary
             anchors.right: parent.right
-            anchors.rightMargin: 14
+            anchors.rightMargin: Theme.spacingMPlus
             anchors.verticalCenter: parent.verticalCenter
             TapHandler {
                 onTapped: {
@@ -206,12 +206,12 @@ FocusScope {
         objectName: "patientSearchPopup"
         y: box.height + 4
         width: box.width
-        padding: 6
+        padding: Theme.spacingXsPlus
         // The typing stays in the field; the list only shows and takes clicks.
         focus: false
         closePolicy: Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape
         onClosed: if (!input.activeFocus || field.searching) field.showChosen()
-        implicitHeight: Math.min(implicitContentHeight + topPadding + bottomPadding, 320)
+        implicitHeight: Math.min(implicitContentHeight + topPadding + bottomPadding, Theme.popupMaxHeight)
         // The popup's only child: the popup takes its height.
         Column {
             width: popup.availableWidth
@@ -238,7 +238,7 @@ FocusScope {
                     focusPolicy: Qt.NoFocus
                     Accessible.name: modelData.label + (modelData.detail ? ", " + modelData.detail : "")
                     contentItem: Column {
-                        spacing: 2
+                        spacing: Theme.spacingXxs
                         AppText {
                             width: parent.width
                             text: option.modelData.label
@@ -251,14 +251,14 @@ FocusScope {
                             visible: text.length > 0
                             text: option.modelData.detail
                             font.family: Theme.fontFamily
-                            font.pixelSize: 12
+                            font.pixelSize: Theme.fontSizeSmall
                             color: Theme.textSecondary
                             elide: Text.ElideRight
                         }
                     }
                     background: Rectangle {
-                        radius: 8
-                        color: option.highlighted ? Theme.tint(Theme.accent, 0.12) : option.hovered ? Theme.hoverOverlay : "transparent"
+                        radius: Theme.radiusS
+                        color: option.highlighted ? Theme.accentSoft : option.hovered ? Theme.hoverOverlay : "transparent"
                     }
                     onClicked: {
                         field.choose(option.modelData.index)
@@ -271,7 +271,7 @@ FocusScope {
                 objectName: "patientSearchEmpty"
                 width: parent.width
                 visible: filter.results.length === 0
-                padding: 10
+                padding: Theme.spacingSPlus
                 text: filter.emptyText
                 wrapMode: Text.Wrap
                 font: Theme.bodyMedium
@@ -281,16 +281,16 @@ FocusScope {
                 id: more
                 width: parent.width
                 visible: filter.hiddenCount > 0
-                padding: 8
+                padding: Theme.spacingS
                 text: filter.moreText
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: Theme.fontSizeSmall
                 color: Theme.textSecondary
             }
         }
         background: Rectangle {
-            radius: 12
+            radius: Theme.radiusM
             color: Theme.surface
             border.width: 1
             border.color: Theme.hairline
