@@ -4,6 +4,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 export CCACHE_BASEDIR="$root"
+# Clones in other folders share the cache (the debug info keeps the first folder's path).
+export CCACHE_NOHASHDIR=1
 cmake --preset ci -S "$root" -DSANVIRA_BUILD_APP=ON
 cmake --build "$root/build/ci" -j"$(nproc)"
 cd "$root"

@@ -211,7 +211,6 @@ private Q_SLOTS:
         QCOMPARE(dayHoras(agenda), QStringList{"10:00"});
         agenda.selectDay(5);
         QCOMPARE(agenda.dayModel()->count(), 0);
-        QCOMPARE(agenda.emptyDayText(), QStringLiteral("Sin citas este día"));
     }
 
     void sundayBelongsToTheWeekThatBeganSixDaysEarlier() {

@@ -43,15 +43,8 @@ private Q_SLOTS:
             m_server->stop();
     }
 
-    void loginTexts() {
+    void passwordToggleTexts() {
         LoginScreenState login;
-        QCOMPARE(login.title(), QStringLiteral("Sanvira"));
-        QCOMPARE(login.subtitle(), QStringLiteral("Gestión para consultorios en Perú"));
-        QCOMPARE(login.emailLabel(), QStringLiteral("Correo electrónico"));
-        QCOMPARE(login.passwordLabel(), QStringLiteral("Contraseña"));
-        QCOMPARE(login.forgotText(), QStringLiteral("¿Olvidó su contraseña?"));
-        QCOMPARE(login.submitText(), QStringLiteral("Iniciar sesión"));
-        QCOMPARE(login.registerText(), QStringLiteral("Crear cuenta nueva"));
         QVERIFY(login.passwordHidden());
         QCOMPARE(login.passwordToggleText(), QStringLiteral("Mostrar"));
         login.togglePasswordHidden();
@@ -213,12 +206,7 @@ private Q_SLOTS:
 
     void registerTexts() {
         RegisterScreenState page;
-        QCOMPARE(page.title(), QStringLiteral("Crear cuenta nueva"));
-        QCOMPARE(page.emailLabel(), QStringLiteral("Correo electrónico"));
-        QCOMPARE(page.passwordLabel(), QStringLiteral("Contraseña (mín. 8, letra y número)"));
-        QCOMPARE(page.codeLabel(), QStringLiteral("Código de verificación"));
         QCOMPARE(page.submitText(), QStringLiteral("Registrarme"));
-        QCOMPARE(page.loginText(), QStringLiteral("Ya tengo cuenta"));
     }
 
     // Both steps: the refused password stays at the first step in red; after the registration the

@@ -54,7 +54,6 @@ private Q_SLOTS:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(shell.sections()->labels(), labels);
         QCOMPARE(shell.showReceptionBadge(), badge);
-        QCOMPARE(shell.receptionBadgeText(), QStringLiteral("Vista recepción"));
         QCOMPARE(shell.sectionTitle(), QStringLiteral("Inicio"));
     }
 

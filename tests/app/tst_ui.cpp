@@ -434,9 +434,6 @@ private Q_SLOTS:
         QCOMPARE(picker.selected(), QDate(2026, 6, 30));
         picker.selectDay(2026, 2, 4);
         QCOMPARE(picker.selectedText(), QStringLiteral("Mié, 4 de mar."));
-        QCOMPARE(picker.title(), QStringLiteral("Seleccionar fecha"));
-        QCOMPARE(picker.cancelText(), QStringLiteral("Cancelar"));
-        QCOMPARE(picker.acceptText(), QStringLiteral("Aceptar"));
     }
 
     void timePickerState() {
@@ -445,7 +442,6 @@ private Q_SLOTS:
         clock.setHour(25);
         clock.setMinute(-3);
         QCOMPARE(clock.timeText(), QStringLiteral("23:00"));
-        QCOMPARE(clock.title(), QStringLiteral("Seleccionar hora"));
     }
 };
 

@@ -7,7 +7,7 @@ import Sanvira
 AppDialog {
     id: dialog
 
-    property string cancelText
+    property string cancelText: "Cancelar"
     property string submitText
     // The buttons' object names, for tests and assistive technology tools.
     property string cancelName

@@ -6,6 +6,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
+#include <type_traits>
 #include <optional>
 
 // What an awaited task came to: its value, or the text form of its failure (errorText), the only
@@ -45,4 +47,15 @@ inline QCoro::Task<Outcome<void>> attempt(QCoro::Task<> task) {
         outcome.error = errorText(std::current_exception());
     }
     co_return outcome;
+}
+
+// The same for work done on the spot (a document built at once): its value or its failure's text.
+template <typename Work> Outcome<std::invoke_result_t<Work>> attemptNow(Work&& work) {
+    Outcome<std::invoke_result_t<Work>> outcome;
+    try {
+        outcome.value.emplace(std::invoke(std::forward<Work>(work)));
+    } catch (...) {
+        outcome.error = errorText(std::current_exception());
+    }
+    return outcome;
 }

@@ -25,7 +25,7 @@ ColumnLayout {
         Layout.fillWidth: true
         IconButton {
             iconName: "chevron_left"
-            tooltip: body.picker ? body.picker.previousText : ""
+            tooltip: "Mes anterior"
             enabled: body.picker ? body.picker.canGoPrevious : false
             onClicked: body.picker.previousMonth()
         }
@@ -40,7 +40,7 @@ ColumnLayout {
         }
         IconButton {
             iconName: "chevron_right"
-            tooltip: body.picker ? body.picker.nextText : ""
+            tooltip: "Mes siguiente"
             enabled: body.picker ? body.picker.canGoNext : false
             onClicked: body.picker.nextMonth()
         }

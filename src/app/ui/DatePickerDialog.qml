@@ -8,7 +8,7 @@ AppDialog {
 
     readonly property DatePickerState picker: dialogState as DatePickerState
 
-    title: picker ? picker.title : ""
+    title: "Seleccionar fecha"
     contentWidth: Math.min(312, (parent ? parent.width : 360) - 48 - 32)
 
     contentItem: DatePickerBody {
@@ -17,11 +17,11 @@ AppDialog {
 
     footer: DialogActions {
         TextButton {
-            text: dialog.picker ? dialog.picker.cancelText : ""
+            text: "Cancelar"
             onClicked: dialog.picker.cancel()
         }
         TextButton {
-            text: dialog.picker ? dialog.picker.acceptText : ""
+            text: "Aceptar"
             strong: true
             enabled: dialog.picker ? dialog.picker.canAccept : false
             onClicked: dialog.picker.accept()

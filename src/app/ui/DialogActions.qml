@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Sanvira
 
 // The row of a dialog's actions, at its bottom right.
 Item {

@@ -66,11 +66,6 @@ class DatePickerState : public DialogState {
     Q_PROPERTY(bool canGoNext READ canGoNext NOTIFY changed)
     Q_PROPERTY(CalendarDaysModel* days READ days CONSTANT)
     Q_PROPERTY(QStringList weekdays READ weekdays CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString previousText READ previousText CONSTANT)
-    Q_PROPERTY(QString nextText READ nextText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
     Q_PROPERTY(bool canAccept READ canAccept NOTIFY changed)
 
 public:
@@ -93,11 +88,6 @@ public:
     QString selectedText() const;
     bool canGoPrevious() const;
     bool canGoNext() const;
-    QString title() const { return QStringLiteral("Seleccionar fecha"); }
-    QString previousText() const { return QStringLiteral("Mes anterior"); }
-    QString nextText() const { return QStringLiteral("Mes siguiente"); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString acceptText() const { return QStringLiteral("Aceptar"); }
 
     Q_INVOKABLE bool isSelectable(QDate day) const;
     // The calendar grid's days by year, 0-based month and day (no time-zone round trip).
@@ -144,14 +134,6 @@ class TimePickerState : public DialogState {
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString typed READ typed WRITE setTyped NOTIFY changed)
     Q_PROPERTY(bool typedValid READ typedValid NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString hourText READ hourText CONSTANT)
-    Q_PROPERTY(QString minuteText READ minuteText CONSTANT)
-    Q_PROPERTY(QString typedLabel READ typedLabel CONSTANT)
-    Q_PROPERTY(QString typedHint READ typedHint CONSTANT)
-    Q_PROPERTY(QString invalidText READ invalidText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString acceptText READ acceptText CONSTANT)
 
 public:
     static constexpr int kMinuteStep = 5;
@@ -179,14 +161,6 @@ public:
     // "HH:mm" text as a time: complete forms only, or the shorter ones when `lenient`.
     static std::optional<QTime> parseTyped(const QString& text, bool lenient);
 
-    QString title() const { return QStringLiteral("Seleccionar hora"); }
-    QString hourText() const { return QStringLiteral("Hora"); }
-    QString minuteText() const { return QStringLiteral("Minutos"); }
-    QString typedLabel() const { return QStringLiteral("Escribir hora"); }
-    QString typedHint() const { return QStringLiteral("HH:mm"); }
-    QString invalidText() const { return QStringLiteral("Hora no válida (HH:mm)"); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString acceptText() const { return QStringLiteral("Aceptar"); }
 
     // Enter: the typed time, when it reads as one, then the answer.
     Q_INVOKABLE void accept();

@@ -46,11 +46,11 @@ ColumnLayout {
             selectByMouse: true
             activeFocusOnTab: true
             inputMethodHints: Qt.ImhPreferNumbers
-            placeholderText: body.picker ? body.picker.typedHint : ""
+            placeholderText: "HH:mm"
             text: body.picker ? body.picker.typed : ""
             Accessible.role: Accessible.EditableText
-            Accessible.name: body.picker ? body.picker.typedLabel : ""
-            Accessible.description: body.picker ? body.picker.typedHint : ""
+            Accessible.name: "Escribir hora"
+            Accessible.description: "HH:mm"
             onTextEdited: if (body.picker) body.picker.typed = text
             onEditingFinished: if (body.picker) body.picker.commitTyped()
             // Focus from a click or Tab selects the time, so typing replaces it (after the click has
@@ -73,7 +73,7 @@ ColumnLayout {
     AppText {
         Layout.alignment: Qt.AlignHCenter
         visible: body.picker ? !body.picker.typedValid : false
-        text: body.picker ? body.picker.invalidText : ""
+        text: "Hora no válida (HH:mm)"
         font: Theme.bodySmall
         color: Theme.error
         Accessible.role: Accessible.StaticText
@@ -99,7 +99,7 @@ ColumnLayout {
                 id: hourWheel
                 objectName: "hourWheel"
                 focus: true
-                label: body.picker ? body.picker.hourText : ""
+                label: "Hora"
                 values: body.picker ? body.picker.hours : []
                 currentIndex: body.picker ? body.picker.hour : 0
                 KeyNavigation.right: minuteWheel
@@ -116,7 +116,7 @@ ColumnLayout {
             PickerWheel {
                 id: minuteWheel
                 objectName: "minuteWheel"
-                label: body.picker ? body.picker.minuteText : ""
+                label: "Minutos"
                 values: body.picker ? body.picker.minutes : []
                 currentIndex: body.picker ? body.picker.minuteIndex : 0
                 KeyNavigation.left: hourWheel

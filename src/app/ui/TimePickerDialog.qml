@@ -7,7 +7,7 @@ AppDialog {
 
     readonly property TimePickerState picker: dialogState as TimePickerState
 
-    title: picker ? picker.title : ""
+    title: "Seleccionar hora"
     contentWidth: 260
 
     contentItem: TimePickerBody {
@@ -16,11 +16,11 @@ AppDialog {
 
     footer: DialogActions {
         TextButton {
-            text: dialog.picker ? dialog.picker.cancelText : ""
+            text: "Cancelar"
             onClicked: dialog.picker.cancel()
         }
         TextButton {
-            text: dialog.picker ? dialog.picker.acceptText : ""
+            text: "Aceptar"
             strong: true
             onClicked: dialog.picker.accept()
         }

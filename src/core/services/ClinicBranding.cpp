@@ -1,5 +1,6 @@
 #include "services/ClinicBranding.h"
 #include "net/ApiClient.h"
+#include "services/ClinicService.h"
 
 #include <QPointer>
 
@@ -22,8 +23,9 @@ ClinicBranding::ClinicBranding(ApiClient* api, QObject* parent) : QObject(parent
 
 QCoro::Task<> ClinicBranding::refresh() {
     QPointer<ClinicBranding> self(this);
+    ClinicService clinic(m_api);
     try {
-        Json profile = co_await m_api->get(QStringLiteral("/v1/profile"));
+        Json profile = co_await clinic.profile();
         if (self)
             _apply(profile);
     } catch (...) {

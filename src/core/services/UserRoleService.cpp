@@ -1,5 +1,6 @@
 #include "services/UserRoleService.h"
 #include "net/ApiClient.h"
+#include "services/ClinicService.h"
 
 #include <QPointer>
 
@@ -31,9 +32,10 @@ UserRoleService::UserRoleService(ApiClient* api, QObject* parent) : QObject(pare
 
 QCoro::Task<> UserRoleService::refresh() {
     QPointer<UserRoleService> self(this);
+    ClinicService clinic(m_api);
     Json profile;
     try {
-        profile = co_await m_api->get(QStringLiteral("/v1/profile"));
+        profile = co_await clinic.profile();
     } catch (...) {
         co_return;
     }

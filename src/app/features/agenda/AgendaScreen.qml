@@ -79,11 +79,11 @@ Item {
             // Its own side padding is 24: line it up with the cards below.
             Layout.leftMargin: screen.margin - 24
             Layout.rightMargin: screen.margin - 24
-            title: agenda.title
-            subtitle: agenda.subtitle
+            title: "Agenda"
+            subtitle: "Calendario semanal y recordatorios WhatsApp"
             action: FilledButton {
                 objectName: "newAppointmentButton"
-                text: agenda.newText
+                text: "Nueva cita"
                 leftPadding: Theme.spacingL
                 contentItem: RowLayout {
                     spacing: Theme.spacingS
@@ -93,7 +93,7 @@ Item {
                         color: Theme.textOnPrimary
                     }
                     AppText {
-                        text: agenda.newText
+                        text: "Nueva cita"
                         font: Theme.labelLarge
                         color: Theme.textOnPrimary
                     }
@@ -142,7 +142,7 @@ Item {
                     }
                     AppText {
                         Layout.fillWidth: true
-                        text: agenda.pendingSubtitle
+                        text: "Envíe WhatsApp a pacientes con cita próxima"
                         wrapMode: Text.Wrap
                         font: Theme.bodyMedium
                         color: Theme.textOnPrimaryBody
@@ -153,7 +153,7 @@ Item {
                 ReminderButton {
                     objectName: "sendAllReminders"
                     Layout.alignment: Qt.AlignVCenter
-                    text: agenda.sendAllText
+                    text: "Enviar"
                     busy: agenda.sendingReminders
                     onClicked: agenda.sendAllReminders()
                 }
@@ -169,9 +169,9 @@ Item {
             Layout.bottomMargin: Theme.spacingL
             title: agenda.weekTitle
             days: agenda.days
-            todayText: agenda.todayText
-            previousText: agenda.previousWeekText
-            nextText: agenda.nextWeekText
+            todayText: "Hoy"
+            previousText: "Semana anterior"
+            nextText: "Semana siguiente"
             onDayChosen: (index) => agenda.selectDay(index)
             onPreviousWeek: agenda.previousWeek()
             onNextWeek: agenda.nextWeek()
@@ -185,7 +185,7 @@ Item {
             Layout.rightMargin: screen.margin
             Layout.bottomMargin: Theme.spacingL
             visible: list.count === 0
-            Accessible.name: agenda.emptyDayText
+            Accessible.name: "Sin citas este día"
 
             contentItem: RowLayout {
                 spacing: Theme.spacingMPlus
@@ -196,7 +196,7 @@ Item {
                 }
                 AppText {
                     Layout.fillWidth: true
-                    text: agenda.emptyDayText
+                    text: "Sin citas este día"
                     font: Theme.titleLarge
                     color: Theme.text
                     wrapMode: Text.Wrap

@@ -9,6 +9,7 @@
 #include "screen/Gather.h"
 #include "services/ClinicBranding.h"
 #include "services/SanviraRepository.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 #include <QUrl>
@@ -64,10 +65,8 @@ QString AgendaScreenState::pendingTitle() const {
 }
 
 void AgendaScreenState::setSending(bool sending) {
-    if (sending == m_sending)
-        return;
-    m_sending = sending;
-    Q_EMIT remindersChanged();
+    if (assign(m_sending, sending))
+        Q_EMIT remindersChanged();
 }
 
 void AgendaScreenState::redraw() {
@@ -146,21 +145,23 @@ QCoro::Task<> AgendaScreenState::_openForm(std::optional<Json> existing) {
 QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
     const StillShown shown = stillShown();
     const AppointmentRow row = AppointmentRow::from(appointment);
-    QList<ActionSheetEntry> entries{{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")}};
+    enum class Action { edit, remind, remove };
+    QList<SheetAction<Action>> actions;
+    actions.append({Action::edit, {QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")}});
     if (row.offersReminder)
-        entries.push_back({QStringLiteral("whatsapp"), reminderText(), QStringLiteral("chat")});
-    entries.push_back({QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true});
+        actions.append({Action::remind, {QStringLiteral("whatsapp"), reminderText(), QStringLiteral("chat")}});
+    actions.append(
+        {Action::remove, {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}});
     const QString sheetTitle = row.hora.isEmpty() ? row.pacienteNombre : row.hora + QStringLiteral(" · ") + row.pacienteNombre;
 
-    const QString chosen = co_await ActionSheet::open(sheetTitle, entries);
-    if (!shown)
+    const std::optional<Action> chosen = co_await ActionSheet::choose(sheetTitle, actions);
+    if (!shown || !chosen)
         co_return;
-    if (chosen == QLatin1String("edit"))
-        co_await _openForm(appointment);
-    else if (chosen == QLatin1String("whatsapp"))
-        co_await _sendWhatsApp(appointment);
-    else if (chosen == QLatin1String("delete"))
-        co_await _deleteAppointment(appointment);
+    switch (*chosen) {
+    case Action::edit: co_await _openForm(appointment); break;
+    case Action::remind: co_await _sendWhatsApp(appointment); break;
+    case Action::remove: co_await _deleteAppointment(appointment); break;
+    }
 }
 
 QCoro::Task<> AgendaScreenState::_deleteAppointment(Json appointment) {

@@ -16,47 +16,30 @@
 class AgendaScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    Q_PROPERTY(QString newText READ newText CONSTANT)
+    // Also the text of a C++-built entry, so it stays here.
+    Q_PROPERTY(QString reminderText READ reminderText CONSTANT)
     Q_PROPERTY(QString weekTitle READ weekTitle NOTIFY weekChanged)
     Q_PROPERTY(QVariantList days READ days NOTIFY weekChanged)
     Q_PROPERTY(QString selectedDayText READ selectedDayText NOTIFY weekChanged)
     // QML sees the day as a plain list model.
     Q_PROPERTY(QAbstractListModel* dayModel READ dayItemModel CONSTANT)
-    Q_PROPERTY(QString emptyDayText READ emptyDayText CONSTANT)
     Q_PROPERTY(bool hasPendingReminders READ hasPendingReminders NOTIFY remindersChanged)
     Q_PROPERTY(QString pendingTitle READ pendingTitle NOTIFY remindersChanged)
-    Q_PROPERTY(QString pendingSubtitle READ pendingSubtitle CONSTANT)
-    Q_PROPERTY(QString sendAllText READ sendAllText CONSTANT)
     Q_PROPERTY(bool sendingReminders READ sendingReminders NOTIFY remindersChanged)
-    Q_PROPERTY(QString todayText READ todayText CONSTANT)
-    Q_PROPERTY(QString previousWeekText READ previousWeekText CONSTANT)
-    Q_PROPERTY(QString nextWeekText READ nextWeekText CONSTANT)
-    Q_PROPERTY(QString reminderText READ reminderText CONSTANT)
 
 public:
     explicit AgendaScreenState(QObject* parent = nullptr);
+    QString reminderText() const { return QStringLiteral("WhatsApp recordatorio"); }
 
-    QString title() const { return QStringLiteral("Agenda"); }
-    QString subtitle() const { return QStringLiteral("Calendario semanal y recordatorios WhatsApp"); }
-    QString newText() const { return QStringLiteral("Nueva cita"); }
     QString weekTitle() const { return m_weekTitle; }
     QVariantList days() const { return m_days; }
     // The selected day in words, naming the day list for screen readers.
     QString selectedDayText() const;
     AgendaDayModel* dayModel() { return &m_dayModel; }
     QAbstractListModel* dayItemModel() { return &m_dayModel; }
-    QString emptyDayText() const { return QStringLiteral("Sin citas este día"); }
     bool hasPendingReminders() const { return !m_pending.empty(); }
     QString pendingTitle() const;
-    QString pendingSubtitle() const { return QStringLiteral("Envíe WhatsApp a pacientes con cita próxima"); }
-    QString sendAllText() const { return QStringLiteral("Enviar"); }
     bool sendingReminders() const { return m_sending; }
-    QString todayText() const { return QStringLiteral("Hoy"); }
-    QString previousWeekText() const { return QStringLiteral("Semana anterior"); }
-    QString nextWeekText() const { return QStringLiteral("Semana siguiente"); }
-    QString reminderText() const { return QStringLiteral("WhatsApp recordatorio"); }
 
     const QDate& selectedDay() const { return m_selected; }
     QDate weekStart() const;

@@ -11,7 +11,6 @@ FormDialog {
     readonly property AppointmentFormState form: dialogState as AppointmentFormState
 
     title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
     submitText: form ? form.submitText : ""
     cancelName: "appointmentFormCancel"
     submitName: "appointmentFormSubmit"
@@ -42,7 +41,7 @@ FormDialog {
                 objectName: "appointmentPatientField"
                 Layout.fillWidth: true
                 focus: true
-                label: dialog.form ? dialog.form.patientLabel : ""
+                label: "Paciente"
                 leadingIcon: "person"
                 options: dialog.form ? dialog.form.patientOptions : []
                 currentIndex: dialog.form ? dialog.form.patientIndex : -1
@@ -53,7 +52,7 @@ FormDialog {
             PickerField {
                 objectName: "appointmentDateField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.dateLabel : ""
+                label: "Fecha"
                 value: dialog.form ? dialog.form.dateText : ""
                 leadingIcon: "calendar"
                 onClicked: dialog.form.pickDate()
@@ -61,7 +60,7 @@ FormDialog {
             PickerField {
                 objectName: "appointmentTimeField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.timeLabel : ""
+                label: "Hora"
                 value: dialog.form ? dialog.form.timeText : ""
                 leadingIcon: "schedule"
                 onClicked: dialog.form.pickTime()
@@ -69,7 +68,7 @@ FormDialog {
             SelectField {
                 objectName: "appointmentStatusField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.statusLabel : ""
+                label: "Estado"
                 leadingIcon: "check"
                 options: dialog.form ? dialog.form.statusOptions : []
                 currentIndex: dialog.form ? dialog.form.statusIndex : -1
@@ -79,7 +78,7 @@ FormDialog {
             MultilineField {
                 objectName: "appointmentReasonField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.motivoLabel : ""
+                label: "Motivo"
                 lines: 2
                 Component.onCompleted: text = dialog.form ? dialog.form.motivo : ""
                 onEdited: dialog.form.motivo = text

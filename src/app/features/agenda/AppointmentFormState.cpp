@@ -2,6 +2,8 @@
 
 #include "di/AppProviders.h"
 #include "domain/Appointments.h"
+#include "screen/Opened.h"
+#include "screen/StillShown.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -62,20 +64,20 @@ bool AppointmentFormState::submit() {
 }
 
 QCoro::Task<> AppointmentFormState::_pickDate() {
-    QPointer<AppointmentFormState> self(this);
+    const StillShown shown(this);
     const std::optional<QDate> picked = co_await AppProviders::instance().ui()->pickDate(
         m_form.date(), m_form.firstPickableDate(), m_form.lastPickableDate());
-    if (!self || !picked)
+    if (!shown || !picked)
         co_return;
     m_form.setDate(*picked);
     Q_EMIT changed();
 }
 
 QCoro::Task<> AppointmentFormState::_pickTime() {
-    QPointer<AppointmentFormState> self(this);
+    const StillShown shown(this);
     const std::optional<QTime> picked =
         co_await AppProviders::instance().ui()->pickTime(QTime(m_form.hour(), m_form.minute()));
-    if (!self || !picked)
+    if (!shown || !picked)
         co_return;
     m_form.setTime(picked->hour(), picked->minute());
     Q_EMIT changed();
@@ -83,14 +85,8 @@ QCoro::Task<> AppointmentFormState::_pickTime() {
 
 QCoro::Task<std::optional<Json>> AppointmentFormDialog::open(std::optional<Json> existing, QDate initialDate,
                                                              JsonList patients, QObject* owner) {
-    QPointer<AppointmentFormState> state =
-        new AppointmentFormState(std::move(existing), initialDate, std::move(patients), owner);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->dialog(component::appointmentFormDialog, state.data());
-    std::optional<Json> payload;
     // Only a save that passed the check answers a payload.
-    if (state && answer.typeId() == QMetaType::Bool && answer.toBool())
-        payload = state->submitted();
-    delete state.data();
-    co_return payload;
+    return openForm(component::appointmentFormDialog,
+                    new AppointmentFormState(std::move(existing), initialDate, std::move(patients), owner),
+                    &AppointmentFormState::submitted);
 }

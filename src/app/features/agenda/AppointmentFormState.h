@@ -19,12 +19,6 @@ class AppointmentFormState : public DialogState {
     QML_UNCREATABLE("Opened by the agenda")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString patientLabel READ patientLabel CONSTANT)
-    Q_PROPERTY(QString dateLabel READ dateLabel CONSTANT)
-    Q_PROPERTY(QString timeLabel READ timeLabel CONSTANT)
-    Q_PROPERTY(QString statusLabel READ statusLabel CONSTANT)
-    Q_PROPERTY(QString motivoLabel READ motivoLabel CONSTANT)
     Q_PROPERTY(QVariantList patientOptions READ patientOptions CONSTANT)
     Q_PROPERTY(QVariantList statusOptions READ statusOptions CONSTANT)
     Q_PROPERTY(int patientIndex READ patientIndex NOTIFY changed)
@@ -42,12 +36,6 @@ public:
 
     QString title() const { return m_form.title(); }
     QString submitText() const { return m_form.submitLabel(); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString patientLabel() const { return QStringLiteral("Paciente"); }
-    QString dateLabel() const { return QStringLiteral("Fecha"); }
-    QString timeLabel() const { return QStringLiteral("Hora"); }
-    QString statusLabel() const { return QStringLiteral("Estado"); }
-    QString motivoLabel() const { return QStringLiteral("Motivo"); }
     QVariantList patientOptions() const { return m_patientOptions; }
     QVariantList statusOptions() const;
 

@@ -26,7 +26,7 @@ AuthPageLayout {
             AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingL
-                text: login.title
+                text: "Sanvira"
                 horizontalAlignment: Text.AlignHCenter
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSizeDisplay
@@ -39,7 +39,7 @@ AuthPageLayout {
             AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingXs
-                text: login.subtitle
+                text: "Gestión para consultorios en Perú"
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: Theme.bodyMedium
@@ -52,7 +52,7 @@ AuthPageLayout {
                 objectName: "emailField"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingXxlPlus
-                label: login.emailLabel
+                label: "Correo electrónico"
                 leadingIcon: "mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 text: login.email
@@ -65,7 +65,7 @@ AuthPageLayout {
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingMPlus
-                label: login.passwordLabel
+                label: "Contraseña"
                 leadingIcon: "lock"
                 echoMode: login.passwordHidden ? TextInput.Password : TextInput.Normal
                 text: login.password
@@ -83,7 +83,7 @@ AuthPageLayout {
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: Theme.spacingXs
                 Layout.rightMargin: -Theme.spacingS
-                text: login.forgotText
+                text: "¿Olvidó su contraseña?"
                 enabled: !login.busy
                 onClicked: login.forgotPassword()
             }
@@ -105,7 +105,7 @@ AuthPageLayout {
                 objectName: "submitButton"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingM
-                text: login.submitText
+                text: "Iniciar sesión"
                 busy: login.busy
                 enabled: !login.busy
                 onClicked: login.submit()
@@ -114,7 +114,7 @@ AuthPageLayout {
                 objectName: "registerButton"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingM
-                text: login.registerText
+                text: "Crear cuenta nueva"
                 onClicked: login.goToRegister()
             }
         }

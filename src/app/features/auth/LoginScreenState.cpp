@@ -5,6 +5,8 @@
 #include "features/auth/RecoveryDialogState.h"
 #include "routing/Router.h"
 #include "screen/Outcome.h"
+#include "screen/StillShown.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -13,17 +15,13 @@ LoginScreenState::LoginScreenState(QObject* parent) : QObject(parent) {
 }
 
 void LoginScreenState::setEmail(const QString& value) {
-    if (value == m_email)
-        return;
-    m_email = value;
-    Q_EMIT changed();
+    if (assign(m_email, value))
+        Q_EMIT changed();
 }
 
 void LoginScreenState::setPassword(const QString& value) {
-    if (value == m_password)
-        return;
-    m_password = value;
-    Q_EMIT changed();
+    if (assign(m_password, value))
+        Q_EMIT changed();
 }
 
 QString LoginScreenState::passwordToggleText() const {
@@ -52,30 +50,30 @@ void LoginScreenState::goToRegister() {
 }
 
 QCoro::Task<> LoginScreenState::_submit() {
-    QPointer<LoginScreenState> self(this);
+    const StillShown shown(this);
     m_busy = true;
     m_errorText.clear();
     Q_EMIT changed();
 
     const Outcome<void> signedIn =
         co_await attempt(AppProviders::instance().auth()->signIn(m_email, m_password));
-    if (!self)
+    if (!shown)
         co_return;
     if (!signedIn)
         m_errorText = signedIn.error;
     else
         AppProviders::instance().router()->go(QStringLiteral("/"));
     // Navigating away has destroyed the page.
-    if (!self)
+    if (!shown)
         co_return;
     m_busy = false;
     Q_EMIT changed();
 }
 
 QCoro::Task<> LoginScreenState::_forgotPassword() {
-    QPointer<LoginScreenState> self(this);
+    const StillShown shown(this);
     const bool updated = co_await RecoveryDialog::open(m_email, this);
-    if (!self)
+    if (!shown)
         co_return;
     if (updated)
         AppProviders::instance().ui()->showMessage(QStringLiteral("Contraseña actualizada. Inicie sesión."));

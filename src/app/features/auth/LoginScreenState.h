@@ -18,13 +18,6 @@ class LoginScreenState : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString passwordToggleText READ passwordToggleText NOTIFY changed)
     Q_PROPERTY(QString passwordToggleIcon READ passwordToggleIcon NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
-    Q_PROPERTY(QString passwordLabel READ passwordLabel CONSTANT)
-    Q_PROPERTY(QString forgotText READ forgotText CONSTANT)
-    Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString registerText READ registerText CONSTANT)
 
 public:
     explicit LoginScreenState(QObject* parent = nullptr);
@@ -38,13 +31,6 @@ public:
     QString errorText() const { return m_errorText; }
     QString passwordToggleText() const;
     QString passwordToggleIcon() const;
-    QString title() const { return QStringLiteral("Sanvira"); }
-    QString subtitle() const { return QStringLiteral("Gestión para consultorios en Perú"); }
-    QString emailLabel() const { return QStringLiteral("Correo electrónico"); }
-    QString passwordLabel() const { return QStringLiteral("Contraseña"); }
-    QString forgotText() const { return QStringLiteral("¿Olvidó su contraseña?"); }
-    QString submitText() const { return QStringLiteral("Iniciar sesión"); }
-    QString registerText() const { return QStringLiteral("Crear cuenta nueva"); }
 
     // Started by the button and by Enter in the password field (also while one runs).
     Q_INVOKABLE void submit();

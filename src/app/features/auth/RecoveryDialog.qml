@@ -9,7 +9,6 @@ FormDialog {
     readonly property RecoveryDialogState recovery: dialogState as RecoveryDialogState
 
     title: recovery ? recovery.title : ""
-    cancelText: recovery ? recovery.cancelText : ""
     submitText: recovery ? recovery.submitText : ""
     cancelName: "recoveryCancel"
     submitName: "recoverySubmit"
@@ -24,7 +23,7 @@ FormDialog {
             objectName: "recoveryEmailField"
             Layout.fillWidth: true
             visible: dialog.recovery !== null && !dialog.recovery.confirming
-            label: dialog.recovery ? dialog.recovery.emailLabel : ""
+            label: "Correo"
             leadingIcon: "mail"
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             text: dialog.recovery ? dialog.recovery.email : ""
@@ -36,7 +35,7 @@ FormDialog {
             objectName: "recoveryCodeField"
             Layout.fillWidth: true
             visible: dialog.recovery !== null && dialog.recovery.confirming
-            label: dialog.recovery ? dialog.recovery.codeLabel : ""
+            label: "Código del correo"
             inputMethodHints: Qt.ImhDigitsOnly
             text: dialog.recovery ? dialog.recovery.code : ""
             focus: visible
@@ -46,7 +45,7 @@ FormDialog {
             objectName: "recoveryPasswordField"
             Layout.fillWidth: true
             visible: dialog.recovery !== null && dialog.recovery.confirming
-            label: dialog.recovery ? dialog.recovery.newPasswordLabel : ""
+            label: "Nueva contraseña"
             echoMode: TextInput.Password
             text: dialog.recovery ? dialog.recovery.newPassword : ""
             onEdited: dialog.recovery.newPassword = text

@@ -2,7 +2,10 @@
 
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
 #include "screen/Outcome.h"
+#include "screen/StillShown.h"
+#include "ui/Assign.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -13,24 +16,18 @@ RecoveryDialogState::RecoveryDialogState(QString email, QObject* parent)
 }
 
 void RecoveryDialogState::setEmail(const QString& value) {
-    if (value == m_email)
-        return;
-    m_email = value;
-    Q_EMIT changed();
+    if (assign(m_email, value))
+        Q_EMIT changed();
 }
 
 void RecoveryDialogState::setCode(const QString& value) {
-    if (value == m_code)
-        return;
-    m_code = value;
-    Q_EMIT changed();
+    if (assign(m_code, value))
+        Q_EMIT changed();
 }
 
 void RecoveryDialogState::setNewPassword(const QString& value) {
-    if (value == m_newPassword)
-        return;
-    m_newPassword = value;
-    Q_EMIT changed();
+    if (assign(m_newPassword, value))
+        Q_EMIT changed();
 }
 
 QString RecoveryDialogState::title() const {
@@ -49,9 +46,9 @@ void RecoveryDialogState::submit() {
 }
 
 QCoro::Task<> RecoveryDialogState::_sendCode() {
-    QPointer<RecoveryDialogState> self(this);
+    const StillShown shown(this);
     const Outcome<void> sent = co_await attempt(AppProviders::instance().auth()->forgotPassword(m_email));
-    if (!self)
+    if (!shown)
         co_return;
     if (!sent) {
         AppProviders::instance().ui()->showMessage(sent.error);
@@ -62,10 +59,10 @@ QCoro::Task<> RecoveryDialogState::_sendCode() {
 }
 
 QCoro::Task<> RecoveryDialogState::_save() {
-    QPointer<RecoveryDialogState> self(this);
+    const StillShown shown(this);
     const Outcome<void> saved =
         co_await attempt(AppProviders::instance().auth()->confirmPassword(m_email, m_code, m_newPassword));
-    if (!self)
+    if (!shown)
         co_return;
     if (!saved) {
         AppProviders::instance().ui()->showMessage(saved.error);
@@ -75,10 +72,7 @@ QCoro::Task<> RecoveryDialogState::_save() {
 }
 
 QCoro::Task<bool> RecoveryDialog::open(QString email, QObject* owner) {
-    QPointer<RecoveryDialogState> state = new RecoveryDialogState(email, owner);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->dialog(component::recoveryDialog, state.data());
-    if (state)
-        state->deleteLater();
-    co_return answer.toBool();
+    const Opened<RecoveryDialogState> dialog(new RecoveryDialogState(email, owner));
+    const QVariant answer = co_await dialog.dialog(component::recoveryDialog);
+    co_return accepted(answer);
 }

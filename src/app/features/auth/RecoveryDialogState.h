@@ -20,10 +20,6 @@ class RecoveryDialogState : public DialogState {
     Q_PROPERTY(bool confirming READ confirming NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString submitText READ submitText NOTIFY changed)
-    Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
-    Q_PROPERTY(QString codeLabel READ codeLabel CONSTANT)
-    Q_PROPERTY(QString newPasswordLabel READ newPasswordLabel CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
 
 public:
     explicit RecoveryDialogState(QString email, QObject* parent = nullptr);
@@ -38,10 +34,6 @@ public:
     bool confirming() const { return m_confirming; }
     QString title() const;
     QString submitText() const;
-    QString emailLabel() const { return QStringLiteral("Correo"); }
-    QString codeLabel() const { return QStringLiteral("Código del correo"); }
-    QString newPasswordLabel() const { return QStringLiteral("Nueva contraseña"); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
 
     // "Enviar código" in stage request, "Guardar" in stage confirm.
     Q_INVOKABLE void submit();

@@ -26,7 +26,7 @@ AuthPageLayout {
             AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingL
-                text: registration.title
+                text: "Crear cuenta nueva"
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -41,7 +41,7 @@ AuthPageLayout {
                 objectName: "emailField"
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingXxlPlus
-                label: registration.emailLabel
+                label: "Correo electrónico"
                 leadingIcon: "mail"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 enabled: !registration.codeSent
@@ -56,7 +56,7 @@ AuthPageLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingMPlus
                 visible: !registration.codeSent
-                label: registration.passwordLabel
+                label: "Contraseña (mín. 8, letra y número)"
                 leadingIcon: "lock"
                 echoMode: registration.passwordHidden ? TextInput.Password : TextInput.Normal
                 text: registration.password
@@ -75,7 +75,7 @@ AuthPageLayout {
                 Layout.fillWidth: true
                 Layout.topMargin: Theme.spacingMPlus
                 visible: registration.codeSent
-                label: registration.codeLabel
+                label: "Código de verificación"
                 leadingIcon: "mail_read"
                 inputMethodHints: Qt.ImhDigitsOnly
                 text: registration.code
@@ -121,7 +121,7 @@ AuthPageLayout {
                 objectName: "loginButton"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: Theme.spacingS
-                text: registration.loginText
+                text: "Ya tengo cuenta"
                 onClicked: registration.goToLogin()
             }
         }

@@ -4,6 +4,8 @@
 #include "di/AppProviders.h"
 #include "routing/Router.h"
 #include "screen/Outcome.h"
+#include "screen/StillShown.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 #include <QPointer>
@@ -20,17 +22,13 @@ void RegisterScreenState::setEmail(const QString& value) {
 }
 
 void RegisterScreenState::setPassword(const QString& value) {
-    if (value == m_password)
-        return;
-    m_password = value;
-    Q_EMIT changed();
+    if (assign(m_password, value))
+        Q_EMIT changed();
 }
 
 void RegisterScreenState::setCode(const QString& value) {
-    if (value == m_code)
-        return;
-    m_code = value;
-    Q_EMIT changed();
+    if (assign(m_code, value))
+        Q_EMIT changed();
 }
 
 QString RegisterScreenState::passwordToggleIcon() const {
@@ -62,7 +60,7 @@ void RegisterScreenState::goToLogin() {
 }
 
 QCoro::Task<> RegisterScreenState::_register() {
-    QPointer<RegisterScreenState> self(this);
+    const StillShown shown(this);
     m_busy = true;
     m_errorText.clear();
     m_infoText.clear();
@@ -70,7 +68,7 @@ QCoro::Task<> RegisterScreenState::_register() {
 
     const Outcome<void> signedUp =
         co_await attempt(AppProviders::instance().auth()->signUp(m_email, m_password));
-    if (!self)
+    if (!shown)
         co_return;
     if (!signedUp) {
         m_errorText = signedUp.error;
@@ -83,14 +81,14 @@ QCoro::Task<> RegisterScreenState::_register() {
 }
 
 QCoro::Task<> RegisterScreenState::_confirm() {
-    QPointer<RegisterScreenState> self(this);
+    const StillShown shown(this);
     m_busy = true;
     m_errorText.clear();
     Q_EMIT changed();
 
     const Outcome<void> confirmed =
         co_await attempt(AppProviders::instance().auth()->confirmSignUp(m_email, m_code));
-    if (!self)
+    if (!shown)
         co_return;
     if (!confirmed) {
         m_errorText = confirmed.error;
@@ -98,7 +96,7 @@ QCoro::Task<> RegisterScreenState::_confirm() {
         AppProviders::instance().ui()->showMessage(
             QStringLiteral("Cuenta verificada. Ya puedes iniciar sesión."));
         AppProviders::instance().router()->go(QStringLiteral("/auth/login"));
-        if (!self)
+        if (!shown)
             co_return;
     }
     m_busy = false;

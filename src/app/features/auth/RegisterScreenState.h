@@ -21,11 +21,6 @@ class RegisterScreenState : public QObject {
     Q_PROPERTY(QString infoText READ infoText NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString submitText READ submitText NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
-    Q_PROPERTY(QString passwordLabel READ passwordLabel CONSTANT)
-    Q_PROPERTY(QString codeLabel READ codeLabel CONSTANT)
-    Q_PROPERTY(QString loginText READ loginText CONSTANT)
 
 public:
     explicit RegisterScreenState(QObject* parent = nullptr);
@@ -45,11 +40,6 @@ public:
     QString infoText() const { return m_infoText; }
     QString errorText() const { return m_errorText; }
     QString submitText() const;
-    QString title() const { return QStringLiteral("Crear cuenta nueva"); }
-    QString emailLabel() const { return QStringLiteral("Correo electrónico"); }
-    QString passwordLabel() const { return QStringLiteral("Contraseña (mín. 8, letra y número)"); }
-    QString codeLabel() const { return QStringLiteral("Código de verificación"); }
-    QString loginText() const { return QStringLiteral("Ya tengo cuenta"); }
 
     // "Registrarme" before the code was sent, "Confirmar" after.
     Q_INVOKABLE void submit();

@@ -13,7 +13,7 @@ ModernCard {
     // The clinic screen's, so what is typed outlives this card; none: the card's own values.
     property BillingConfigDraft draft: null
 
-    Accessible.name: billing.title
+    Accessible.name: "Facturación SUNAT (su clínica)"
 
     BillingConfigCardState {
         id: billing
@@ -41,7 +41,7 @@ ModernCard {
 
             AppText {
                 Layout.fillWidth: true
-                text: billing.title
+                text: "Facturación SUNAT (su clínica)"
                 font: Theme.titleLarge
                 color: Theme.primary
                 wrapMode: Text.Wrap
@@ -101,7 +101,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingRuc"
                     Layout.fillWidth: true
-                    label: billing.rucLabel
+                    label: "RUC de la clínica *"
                     leadingIcon: "badge"
                     inputMethodHints: Qt.ImhDigitsOnly
                     text: billing.ruc
@@ -110,7 +110,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingRazonSocial"
                     Layout.fillWidth: true
-                    label: billing.razonSocialLabel
+                    label: "Razón social *"
                     leadingIcon: "building"
                     text: billing.razonSocial
                     onEdited: billing.razonSocial = text
@@ -118,7 +118,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingNombreComercial"
                     Layout.fillWidth: true
-                    label: billing.nombreComercialLabel
+                    label: "Nombre comercial"
                     leadingIcon: "receipt"
                     text: billing.nombreComercial
                     onEdited: billing.nombreComercial = text
@@ -126,7 +126,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingDireccion"
                     Layout.fillWidth: true
-                    label: billing.direccionLabel
+                    label: "Dirección fiscal *"
                     leadingIcon: "location_pin"
                     text: billing.direccion
                     onEdited: billing.direccion = text
@@ -134,7 +134,7 @@ ModernCard {
                 SelectField {
                     objectName: "billingEnvironment"
                     Layout.fillWidth: true
-                    label: billing.environmentLabel
+                    label: "Ambiente SUNAT"
                     leadingIcon: "globe"
                     options: billing.environmentOptions
                     currentIndex: billing.environmentIndex
@@ -144,7 +144,7 @@ ModernCard {
             }
 
             Heading {
-                text: billing.solHeading
+                text: "Credenciales SOL secundario"
             }
             GridLayout {
                 Layout.fillWidth: true
@@ -154,7 +154,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingSolUser"
                     Layout.fillWidth: true
-                    label: billing.solUserLabel
+                    label: "Usuario SOL"
                     leadingIcon: "person"
                     inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                     text: billing.solUser
@@ -194,7 +194,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingCertificatePassword"
                     Layout.fillWidth: true
-                    label: billing.certificatePasswordLabel
+                    label: "Contraseña del certificado"
                     leadingIcon: "lock"
                     echoMode: TextInput.Password
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -209,7 +209,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingSerieBoleta"
                     Layout.fillWidth: true
-                    label: billing.serieBoletaLabel
+                    label: "Serie boleta"
                     inputMethodHints: Qt.ImhUppercaseOnly
                     text: billing.serieBoleta
                     onEdited: billing.serieBoleta = text
@@ -217,7 +217,7 @@ ModernCard {
                 AppTextField {
                     objectName: "billingSerieFactura"
                     Layout.fillWidth: true
-                    label: billing.serieFacturaLabel
+                    label: "Serie factura"
                     inputMethodHints: Qt.ImhUppercaseOnly
                     text: billing.serieFactura
                     onEdited: billing.serieFactura = text
@@ -230,7 +230,7 @@ ModernCard {
                 Layout.fillWidth: !form.twoColumns
                 iconName: "rocket"
                 busy: billing.saving
-                text: billing.saveText
+                text: "Registrar clínica en ApisPeru y activar"
                 onClicked: billing.save()
             }
         }

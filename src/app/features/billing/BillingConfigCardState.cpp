@@ -2,6 +2,7 @@
 
 #include "di/AppProviders.h"
 #include "services/BillingService.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 namespace {
@@ -17,7 +18,7 @@ QStringList certificateFilters() {
 }
 } // namespace
 
-BillingConfigCardState::BillingConfigCardState(QObject* parent) : ScreenState(parent) {
+BillingConfigCardState::BillingConfigCardState(QObject* parent) : ScreenState(parent, Refresh::onRequest) {
 }
 
 BillingConfigCardState::~BillingConfigCardState() {
@@ -34,18 +35,15 @@ void BillingConfigCardState::set(QString& field, const QString& value, std::opti
 }
 
 void BillingConfigCardState::setDraft(BillingConfigDraft* draft) {
-    if (draft == m_draft)
+    if (!assign(m_draft, draft))
         return;
-    m_draft = draft;
-    Q_EMIT loadedChanged();
+Q_EMIT loadedChanged();
     Q_EMIT fieldsChanged();
 }
 
 void BillingConfigCardState::setSaving(bool saving) {
-    if (saving == m_saving)
-        return;
-    m_saving = saving;
-    Q_EMIT savingChanged();
+    if (assign(m_saving, saving))
+        Q_EMIT savingChanged();
 }
 
 void BillingConfigCardState::chooseEnvironment(const QString& code) {
@@ -54,9 +52,7 @@ void BillingConfigCardState::chooseEnvironment(const QString& code) {
 }
 
 QCoro::Task<> BillingConfigCardState::_load(bool silent) {
-    if (silent)
-        co_return;
-    std::optional<Json> config = co_await runLoad(false, billing()->getConfig());
+    std::optional<Json> config = co_await runLoad(silent, billing()->getConfig());
     if (!config)
         co_return;
     form().applyLoaded(*config);

@@ -32,26 +32,15 @@ class BillingConfigCardState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // The screen's draft the card works on; none: its own values, gone with it.
+    // Also the text of a C++-built entry, so it stays here.
+    Q_PROPERTY(QString certificateHeading READ certificateHeading CONSTANT)
     Q_PROPERTY(BillingConfigDraft* draft READ draft WRITE setDraft NOTIFY fieldsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
-    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString explanation READ explanation CONSTANT)
     Q_PROPERTY(bool ready READ ready NOTIFY loadedChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY loadedChanged)
     Q_PROPERTY(QString statusTone READ statusTone NOTIFY loadedChanged)
     Q_PROPERTY(QString solPassLabel READ solPassLabel NOTIFY loadedChanged)
-    Q_PROPERTY(QString rucLabel READ rucLabel CONSTANT)
-    Q_PROPERTY(QString razonSocialLabel READ razonSocialLabel CONSTANT)
-    Q_PROPERTY(QString nombreComercialLabel READ nombreComercialLabel CONSTANT)
-    Q_PROPERTY(QString direccionLabel READ direccionLabel CONSTANT)
-    Q_PROPERTY(QString environmentLabel READ environmentLabel CONSTANT)
-    Q_PROPERTY(QString solHeading READ solHeading CONSTANT)
-    Q_PROPERTY(QString solUserLabel READ solUserLabel CONSTANT)
-    Q_PROPERTY(QString certificateHeading READ certificateHeading CONSTANT)
-    Q_PROPERTY(QString certificatePasswordLabel READ certificatePasswordLabel CONSTANT)
-    Q_PROPERTY(QString serieBoletaLabel READ serieBoletaLabel CONSTANT)
-    Q_PROPERTY(QString serieFacturaLabel READ serieFacturaLabel CONSTANT)
-    Q_PROPERTY(QString saveText READ saveText CONSTANT)
     Q_PROPERTY(QVariantList environmentOptions READ environmentOptions CONSTANT)
     Q_PROPERTY(QString environment READ environment NOTIFY fieldsChanged)
     Q_PROPERTY(int environmentIndex READ environmentIndex NOTIFY fieldsChanged)
@@ -70,9 +59,9 @@ class BillingConfigCardState : public ScreenState {
 public:
     explicit BillingConfigCardState(QObject* parent = nullptr);
     ~BillingConfigCardState() override;
+    QString certificateHeading() const { return QStringLiteral("Certificado digital (.p12 / .pfx)"); }
 
     bool saving() const { return m_saving; }
-    QString title() const { return QStringLiteral("Facturación SUNAT (su clínica)"); }
     QString explanation() const {
         return QStringLiteral(
             "Cada clínica emite comprobantes con su propio RUC. Sanvira registra su empresa en "
@@ -82,18 +71,6 @@ public:
     QString statusText() const { return form().statusText(); }
     QString statusTone() const { return form().statusTone(); }
     QString solPassLabel() const { return form().solPassLabel(); }
-    QString rucLabel() const { return QStringLiteral("RUC de la clínica *"); }
-    QString razonSocialLabel() const { return QStringLiteral("Razón social *"); }
-    QString nombreComercialLabel() const { return QStringLiteral("Nombre comercial"); }
-    QString direccionLabel() const { return QStringLiteral("Dirección fiscal *"); }
-    QString environmentLabel() const { return QStringLiteral("Ambiente SUNAT"); }
-    QString solHeading() const { return QStringLiteral("Credenciales SOL secundario"); }
-    QString solUserLabel() const { return QStringLiteral("Usuario SOL"); }
-    QString certificateHeading() const { return QStringLiteral("Certificado digital (.p12 / .pfx)"); }
-    QString certificatePasswordLabel() const { return QStringLiteral("Contraseña del certificado"); }
-    QString serieBoletaLabel() const { return QStringLiteral("Serie boleta"); }
-    QString serieFacturaLabel() const { return QStringLiteral("Serie factura"); }
-    QString saveText() const { return QStringLiteral("Registrar clínica en ApisPeru y activar"); }
     QVariantList environmentOptions() const { return BillingConfigForm::environmentOptions(); }
     QString environment() const { return form().environment(); }
     int environmentIndex() const { return form().environmentIndex(); }

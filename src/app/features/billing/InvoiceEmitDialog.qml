@@ -13,9 +13,8 @@ FormDialog {
 
     readonly property InvoiceEmitState form: dialogState as InvoiceEmitState
 
-    title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
-    submitText: form ? form.submitText : ""
+    title: "Emitir comprobante SUNAT"
+    submitText: "Emitir"
     cancelName: "invoiceEmitCancel"
     submitName: "invoiceEmitSubmit"
     submitting: form !== null && form.submitting
@@ -49,7 +48,7 @@ FormDialog {
                 border.width: 1
                 border.color: Theme.hairline
                 Accessible.role: Accessible.Grouping
-                Accessible.name: dialog.form ? dialog.form.kindText : ""
+                Accessible.name: "Tipo de comprobante"
 
                 RowLayout {
                     anchors.fill: parent
@@ -102,7 +101,7 @@ FormDialog {
                     objectName: "invoiceAmountField"
                     anchors.fill: parent
                     focus: true
-                    label: dialog.form ? dialog.form.amountLabel : ""
+                    label: "Monto total (S/., con IGV)"
                     leadingIcon: "payments"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     input.leftPadding: prefix.visible ? prefix.implicitWidth : 0
@@ -116,7 +115,7 @@ FormDialog {
                     height: amountField.input.height - amountField.input.topPadding - amountField.input.bottomPadding
                     verticalAlignment: Text.AlignVCenter
                     visible: amountField.floating
-                    text: dialog.form ? dialog.form.amountPrefix : ""
+                    text: "S/. "
                     font: Theme.bodyLarge
                     color: Theme.textSecondary
                     Accessible.ignored: true
@@ -127,7 +126,7 @@ FormDialog {
                 id: descriptionField
                 objectName: "invoiceDescriptionField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.descripcionLabel : ""
+                label: "Descripción"
                 leadingIcon: "note_add"
                 Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
                 onEdited: dialog.form.descripcion = text
@@ -157,7 +156,7 @@ FormDialog {
                             visible: !ring.visible
                             iconName: "search"
                             iconColor: Theme.primary
-                            tooltip: dialog.form ? dialog.form.lookupText : ""
+                            tooltip: "Buscar RUC"
                             enabled: dialog.form !== null && !dialog.form.lookingUp
                             onClicked: dialog.form.lookupRuc()
                         }
@@ -216,7 +215,7 @@ FormDialog {
 
             AppText {
                 Layout.fillWidth: true
-                text: dialog.form ? dialog.form.note : ""
+                text: "Emisión vía ApisPeru · SUNAT"
                 font: Theme.bodySmall
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap

@@ -1,7 +1,9 @@
 #include "features/billing/InvoiceEmitState.h"
 
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
 #include "screen/Outcome.h"
+#include "screen/StillShown.h"
 #include "services/BillingService.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
@@ -33,11 +35,11 @@ QCoro::Task<> InvoiceEmitState::_lookupRuc() {
     const std::optional<QString> ruc = m_form.rucToLookUp();
     if (!ruc || m_lookingUp)
         co_return;
-    QPointer<InvoiceEmitState> self(this);
+    const StillShown shown(this);
     m_lookingUp = true;
     Q_EMIT busyChanged();
     Outcome<Json> reply = co_await attempt(AppProviders::instance().billing()->lookupRuc(*ruc));
-    if (!self || !open())
+    if (!shown || !open())
         co_return;
     if (reply) {
         if (m_form.applyRucReply(*reply.value))
@@ -60,11 +62,11 @@ QCoro::Task<> InvoiceEmitState::_submit() {
         ui->showMessage(*error, invoiceEmitMessageMs);
         co_return;
     }
-    QPointer<InvoiceEmitState> self(this);
+    const StillShown shown(this);
     m_submitting = true;
     Q_EMIT busyChanged();
     Outcome<Json> reply = co_await attempt(AppProviders::instance().billing()->issueInvoice(*m_form.request()));
-    if (!self || !open())
+    if (!shown || !open())
         co_return;
     // The answer is in place before busyChanged: an opener whose dialog was dismissed meanwhile
     // reads it then.
@@ -72,7 +74,7 @@ QCoro::Task<> InvoiceEmitState::_submit() {
         m_reply = std::move(reply.value);
     m_submitting = false;
     Q_EMIT busyChanged();
-    if (!self)
+    if (!shown)
         co_return;
     if (!reply) {
         AppProviders::instance().ui()->showMessage(reply.error);
@@ -83,17 +85,14 @@ QCoro::Task<> InvoiceEmitState::_submit() {
 
 QCoro::Task<std::optional<Json>> InvoiceEmitDialog::open(Json income, std::optional<Json> patient,
                                                          QObject* owner) {
-    QPointer<InvoiceEmitState> form = new InvoiceEmitState(std::move(income), std::move(patient), owner);
+    const Opened<InvoiceEmitState> form(new InvoiceEmitState(std::move(income), std::move(patient), owner));
     // The dialog's own answer is not read: the state's reply is what tells an issued receipt.
-    co_await AppProviders::instance().ui()->dialog(component::invoiceEmitDialog, form.data());
+    co_await form.dialog(component::invoiceEmitDialog);
     // Closed while issuing: the issue goes on, and its answer decides.
     while (form && form->submitting())
-        co_await qCoro(form.data(), &InvoiceEmitState::busyChanged);
+        co_await qCoro(form.get(), &InvoiceEmitState::busyChanged);
     std::optional<Json> reply;
     if (form && form->reply())
         reply = form->reply();
-    // Later, not now: a wait above ends inside the state's own busyChanged.
-    if (form)
-        form->deleteLater();
     co_return reply;
 }

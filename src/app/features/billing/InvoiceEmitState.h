@@ -17,15 +17,6 @@ class InvoiceEmitState : public DialogState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the cash register")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString amountLabel READ amountLabel CONSTANT)
-    Q_PROPERTY(QString amountPrefix READ amountPrefix CONSTANT)
-    Q_PROPERTY(QString descripcionLabel READ descripcionLabel CONSTANT)
-    Q_PROPERTY(QString lookupText READ lookupText CONSTANT)
-    Q_PROPERTY(QString kindText READ kindText CONSTANT)
-    Q_PROPERTY(QString note READ note CONSTANT)
     Q_PROPERTY(QVariantList kindOptions READ kindOptions CONSTANT)
     Q_PROPERTY(int kindIndex READ kindIndex NOTIFY kindChanged)
     Q_PROPERTY(QString documentLabel READ documentLabel NOTIFY kindChanged)
@@ -45,15 +36,6 @@ public:
     explicit InvoiceEmitState(Json income, std::optional<Json> patient = std::nullopt,
                               QObject* parent = nullptr);
 
-    QString title() const { return QStringLiteral("Emitir comprobante SUNAT"); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString submitText() const { return QStringLiteral("Emitir"); }
-    QString amountLabel() const { return QStringLiteral("Monto total (S/., con IGV)"); }
-    QString amountPrefix() const { return QStringLiteral("S/. "); }
-    QString descripcionLabel() const { return QStringLiteral("Descripción"); }
-    QString lookupText() const { return QStringLiteral("Buscar RUC"); }
-    QString kindText() const { return QStringLiteral("Tipo de comprobante"); }
-    QString note() const { return QStringLiteral("Emisión vía ApisPeru · SUNAT"); }
     QVariantList kindOptions() const { return InvoiceEmitForm::kindOptions(); }
     int kindIndex() const { return m_form.kindIndex(); }
     QString documentLabel() const { return m_form.documentLabel(); }

@@ -31,7 +31,7 @@ Item {
         topMargin: Theme.spacingXl
         bottomMargin: Theme.spacingXxl
         Accessible.role: Accessible.List
-        Accessible.name: invoices.listText
+        Accessible.name: "Comprobantes"
         ScrollBar.vertical: ScrollBar {}
 
         delegate: ModernCard {
@@ -101,8 +101,8 @@ Item {
                 }
                 OutlinedButton {
                     objectName: "invoicePdf_" + card.index
-                    text: invoices.pdfText
-                    Accessible.name: invoices.pdfText + " " + card.title
+                    text: "PDF"
+                    Accessible.name: "PDF" + " " + card.title
                     onClicked: invoices.downloadPdf(card.index)
                 }
             }
@@ -158,7 +158,7 @@ Item {
                 OutlinedButton {
                     id: configure
                     objectName: "invoicesConfigure"
-                    text: invoices.configureText
+                    text: "Configurar"
                     onClicked: invoices.configure()
                     contentItem: RowLayout {
                         spacing: Theme.spacingS
@@ -178,7 +178,7 @@ Item {
                 FilledButton {
                     id: toCaja
                     objectName: "invoicesToCaja"
-                    text: invoices.toCajaText
+                    text: "Ir a Caja"
                     onClicked: invoices.goToCaja()
                     contentItem: RowLayout {
                         spacing: Theme.spacingS

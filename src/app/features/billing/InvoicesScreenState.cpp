@@ -48,9 +48,7 @@ void InvoicesScreenState::downloadPdf(int row) {
 }
 
 QCoro::Task<> InvoicesScreenState::_load(bool silent) {
-    if (silent)
-        co_return;
-    std::optional<JsonList> list = co_await runLoad(false, AppProviders::instance().billing()->invoices());
+    std::optional<JsonList> list = co_await runLoad(silent, AppProviders::instance().billing()->invoices());
     if (list)
         m_invoices.setInvoices(std::move(*list));
 }

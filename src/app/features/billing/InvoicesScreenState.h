@@ -15,22 +15,14 @@ class InvoicesScreenState : public ScreenState {
     Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString configureText READ configureText CONSTANT)
-    Q_PROPERTY(QString toCajaText READ toCajaText CONSTANT)
-    Q_PROPERTY(QString pdfText READ pdfText CONSTANT)
-    Q_PROPERTY(QString listText READ listText CONSTANT)
 
 public:
-    explicit InvoicesScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
+    explicit InvoicesScreenState(QObject* parent = nullptr) : ScreenState(parent, Refresh::onRequest) {}
 
     InvoiceListModel* model() { return &m_invoices; }
     QAbstractListModel* itemModel() { return &m_invoices; }
     QString emptyTitle() const;
     QString emptyText() const;
-    QString configureText() const { return QStringLiteral("Configurar"); }
-    QString toCajaText() const { return QStringLiteral("Ir a Caja"); }
-    QString pdfText() const { return QStringLiteral("PDF"); }
-    QString listText() const { return QStringLiteral("Comprobantes"); }
 
     // The clinic administration, where billing is configured.
     Q_INVOKABLE void configure();

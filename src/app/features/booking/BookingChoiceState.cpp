@@ -8,11 +8,8 @@ BookingChoiceState::BookingChoiceState(ScreenState* screen, QString noTimesText,
     : QObject(parent), m_screen(screen), m_noTimesText(std::move(noTimesText)), m_slots(std::move(slots)) {
 }
 
-BookingChoiceState::Alive::Alive(BookingChoiceState* state) : m_state(state), m_screen(state->m_screen) {
-}
-
-BookingChoiceState::Alive::operator bool() const {
-    return m_state && m_screen && bool(m_screen->stillShown());
+StillShown BookingChoiceState::stillShown() {
+    return StillShown(this, m_screen.data());
 }
 
 bool BookingChoiceState::chooseTime(const QString& time) {
@@ -23,7 +20,7 @@ bool BookingChoiceState::chooseTime(const QString& time) {
 }
 
 QCoro::Task<> BookingChoiceState::_pickDate() {
-    const Alive shown = alive();
+    const StillShown shown = stillShown();
     const booking::PickerRange range = booking::pickerRange(*AppProviders::instance().clock(), m_choice.day());
     const booking::OpenDays days = m_openDays;
     DayFilter open = [days](const QDate& day) { return days.isOpen(day); };
@@ -41,7 +38,7 @@ QCoro::Task<> BookingChoiceState::_chooseDay(QDate day) {
 }
 
 QCoro::Task<> BookingChoiceState::_loadSlots(QDate day) {
-    const Alive shown = alive();
+    const StillShown shown = stillShown();
     m_choice.beginLoadingTimes();
     Q_EMIT changed();
     const Outcome<Json> reply = co_await attempt(m_slots(day.toString(Qt::ISODate)));
@@ -56,7 +53,7 @@ QCoro::Task<> BookingChoiceState::_loadSlots(QDate day) {
 }
 
 QCoro::Task<> BookingChoiceState::_resume(QDate day, QString time) {
-    const Alive shown = alive();
+    const StillShown shown = stillShown();
     co_await _chooseDay(day);
     if (!shown || time.isEmpty() || m_choice.day() != day)
         co_return;

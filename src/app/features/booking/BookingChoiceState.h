@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/Booking.h"
+#include "screen/StillShown.h"
 
 #include <QObject>
 #include <QPointer>
@@ -72,17 +73,8 @@ public:
     bool beginSending();
     void finishSending();
 
-    // The page and this form are still there.
-    class Alive {
-    public:
-        explicit Alive(BookingChoiceState* state);
-        explicit operator bool() const;
-
-    private:
-        QPointer<BookingChoiceState> m_state;
-        QPointer<ScreenState> m_screen;
-    };
-    Alive alive() { return Alive(this); }
+    // This form and its page are still there.
+    StillShown stillShown();
 
 Q_SIGNALS:
     void changed();

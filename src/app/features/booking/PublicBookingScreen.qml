@@ -52,7 +52,7 @@ Rectangle {
             iconName: "event_busy"
             text: booking.errorText
             textName: "bookingErrorText"
-            retryText: booking.retryText
+            retryText: "Reintentar"
             retryName: "bookingRetry"
             onRetry: booking.retry()
         }
@@ -253,7 +253,7 @@ Rectangle {
                     objectName: "bookingSubmit"
                     Layout.fillWidth: true
                     visible: booking.choice.showsDetails
-                    text: booking.submitText
+                    text: "Solicitar cita"
                     busy: booking.choice.sending
                     enabled: !busy
                     onClicked: booking.submit()

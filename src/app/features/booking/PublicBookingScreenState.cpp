@@ -1,6 +1,7 @@
 #include "features/booking/PublicBookingScreenState.h"
 
 #include "di/AppProviders.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 PublicBookingScreenState::PublicBookingScreenState(QObject* parent)
@@ -11,10 +12,8 @@ PublicBookingScreenState::PublicBookingScreenState(QObject* parent)
 }
 
 void PublicBookingScreenState::setSlug(const QString& slug) {
-    if (slug == m_slug)
-        return;
-    m_slug = slug;
-    Q_EMIT pageChanged();
+    if (assign(m_slug, slug))
+        Q_EMIT pageChanged();
 }
 
 QString PublicBookingScreenState::body() const {
@@ -45,31 +44,23 @@ QStringList PublicBookingScreenState::fieldLabels() const {
 }
 
 void PublicBookingScreenState::setNombre(const QString& text) {
-    if (text == m_contact.nombre)
-        return;
-    m_contact.nombre = text;
-    Q_EMIT contactChanged();
+    if (assign(m_contact.nombre, text))
+        Q_EMIT contactChanged();
 }
 
 void PublicBookingScreenState::setTelefono(const QString& text) {
-    if (text == m_contact.telefono)
-        return;
-    m_contact.telefono = text;
-    Q_EMIT contactChanged();
+    if (assign(m_contact.telefono, text))
+        Q_EMIT contactChanged();
 }
 
 void PublicBookingScreenState::setDni(const QString& text) {
-    if (text == m_contact.dni)
-        return;
-    m_contact.dni = text;
-    Q_EMIT contactChanged();
+    if (assign(m_contact.dni, text))
+        Q_EMIT contactChanged();
 }
 
 void PublicBookingScreenState::setMotivo(const QString& text) {
-    if (text == m_contact.motivo)
-        return;
-    m_contact.motivo = text;
-    Q_EMIT contactChanged();
+    if (assign(m_contact.motivo, text))
+        Q_EMIT contactChanged();
 }
 
 void PublicBookingScreenState::applyPage() {

@@ -32,8 +32,6 @@ class PublicBookingScreenState : public ScreenState {
     Q_PROPERTY(QString motivo READ motivo WRITE setMotivo NOTIFY contactChanged)
     Q_PROPERTY(QString footerText READ footerText CONSTANT)
     Q_PROPERTY(QString successTitle READ successTitle CONSTANT)
-    Q_PROPERTY(QString retryText READ retryText CONSTANT)
-    Q_PROPERTY(QString submitText READ submitText CONSTANT)
     Q_PROPERTY(QStringList stepTitles READ stepTitles CONSTANT)
     Q_PROPERTY(QStringList fieldLabels READ fieldLabels CONSTANT)
 
@@ -68,8 +66,6 @@ public:
 
     QString footerText() const { return publicbooking::footerText(); }
     QString successTitle() const { return publicbooking::successTitle(); }
-    QString retryText() const { return QStringLiteral("Reintentar"); }
-    QString submitText() const { return QStringLiteral("Solicitar cita"); }
     // "1. Elija la fecha", "2. Elija la hora", "3. Sus datos".
     QStringList stepTitles() const;
     // "Nombre completo *", "Teléfono / WhatsApp *", "DNI (opcional)", "Motivo de consulta".

@@ -86,7 +86,7 @@ Item {
         topMargin: Theme.spacingXs
         bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
         Accessible.role: Accessible.List
-        Accessible.name: caja.listText
+        Accessible.name: "Ingresos"
         ScrollBar.vertical: ScrollBar {}
 
         delegate: ListRow {
@@ -130,7 +130,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: fab.edgeMargin
         iconName: "add"
-        tooltip: caja.addText
+        tooltip: "Registrar ingreso"
         onClicked: caja.openNew()
     }
 }

@@ -12,17 +12,13 @@
 #include "services/SanviraRepository.h"
 
 namespace {
-const QString kEmit = QStringLiteral("emit");
-const QString kView = QStringLiteral("receipt");
-const QString kEdit = QStringLiteral("edit");
-const QString kDelete = QStringLiteral("delete");
-
+// The sheet's name for each action.
 QString keyOf(cash::IncomeAction::Kind kind) {
     switch (kind) {
-    case cash::IncomeAction::emitReceipt: return kEmit;
-    case cash::IncomeAction::viewReceipt: return kView;
-    case cash::IncomeAction::edit: return kEdit;
-    case cash::IncomeAction::remove: return kDelete;
+    case cash::IncomeAction::emitReceipt: return QStringLiteral("emit");
+    case cash::IncomeAction::viewReceipt: return QStringLiteral("receipt");
+    case cash::IncomeAction::edit: return QStringLiteral("edit");
+    case cash::IncomeAction::remove: return QStringLiteral("delete");
     }
     return {};
 }
@@ -92,20 +88,19 @@ QCoro::Task<> CajaScreenState::_openForm(std::optional<Json> existing) {
 
 QCoro::Task<> CajaScreenState::_showActions(Json income) {
     const StillShown shown = stillShown();
-    QList<ActionSheetEntry> entries;
+    QList<SheetAction<cash::IncomeAction::Kind>> actions;
     for (const cash::IncomeAction& a : cash::actions(income))
-        entries.push_back({keyOf(a.kind), a.label, a.icon, a.destructive, a.subtitle});
-    const QString chosen = co_await ActionSheet::open(cash::IncomeRow::from(income).title, entries);
-    if (!shown)
+        actions.append({a.kind, ActionSheetEntry(keyOf(a.kind), a.label, a.icon, a.destructive, a.subtitle)});
+    const std::optional<cash::IncomeAction::Kind> chosen =
+        co_await ActionSheet::choose(cash::IncomeRow::from(income).title, actions);
+    if (!shown || !chosen)
         co_return;
-    if (chosen == kEmit)
-        co_await _emitInvoice(income);
-    else if (chosen == kView)
-        co_await _viewReceipt(income);
-    else if (chosen == kEdit)
-        co_await _openForm(income);
-    else if (chosen == kDelete)
-        co_await _deleteIncome(income);
+    switch (*chosen) {
+    case cash::IncomeAction::emitReceipt: co_await _emitInvoice(income); break;
+    case cash::IncomeAction::viewReceipt: co_await _viewReceipt(income); break;
+    case cash::IncomeAction::edit: co_await _openForm(income); break;
+    case cash::IncomeAction::remove: co_await _deleteIncome(income); break;
+    }
 }
 
 QCoro::Task<> CajaScreenState::_deleteIncome(Json income) {

@@ -18,8 +18,6 @@ class CajaScreenState : public ScreenState {
     Q_PROPERTY(QString monthCaption READ monthCaption CONSTANT)
     Q_PROPERTY(QString monthTotalText READ monthTotalText NOTIFY totalChanged)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString addText READ addText CONSTANT)
-    Q_PROPERTY(QString listText READ listText CONSTANT)
 
 public:
     explicit CajaScreenState(QObject* parent = nullptr);
@@ -31,8 +29,6 @@ public:
     double monthTotal() const;
     QString monthTotalText() const;
     QString emptyText() const;
-    QString addText() const { return QStringLiteral("Registrar ingreso"); }
-    QString listText() const { return QStringLiteral("Ingresos"); }
 
     Q_INVOKABLE void openNew() { _openForm(std::nullopt); }
     Q_INVOKABLE void showActions(int row);

@@ -12,7 +12,6 @@ FormDialog {
     readonly property IncomeFormState form: dialogState as IncomeFormState
 
     title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
     submitText: form ? form.submitText : ""
     cancelName: "incomeFormCancel"
     submitName: "incomeFormSubmit"
@@ -43,7 +42,7 @@ FormDialog {
                     objectName: "incomeAmountField"
                     Layout.fillWidth: true
                     focus: true
-                    label: dialog.form ? dialog.form.amountLabel : ""
+                    label: "Monto (S/.)"
                     leadingIcon: "payments"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     Component.onCompleted: text = dialog.form ? dialog.form.amount : ""
@@ -59,7 +58,7 @@ FormDialog {
             SelectField {
                 objectName: "incomeMethodField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.methodLabel : ""
+                label: "Método"
                 leadingIcon: "wallet"
                 options: dialog.form ? dialog.form.methodOptions : []
                 currentIndex: dialog.form ? dialog.form.methodIndex : -1
@@ -70,7 +69,7 @@ FormDialog {
             PickerField {
                 objectName: "incomeDateField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.dateLabel : ""
+                label: "Fecha"
                 value: dialog.form ? dialog.form.dateText : ""
                 leadingIcon: "calendar"
                 onClicked: dialog.form.pickDate()
@@ -78,7 +77,7 @@ FormDialog {
             AppTextField {
                 objectName: "incomeDescriptionField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.descripcionLabel : ""
+                label: "Descripción"
                 leadingIcon: "note_add"
                 Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
                 onEdited: dialog.form.descripcion = text
@@ -86,7 +85,7 @@ FormDialog {
             PatientSearchField {
                 objectName: "incomePatientField"
                 Layout.fillWidth: true
-                label: dialog.form ? dialog.form.patientLabel : ""
+                label: "Paciente"
                 leadingIcon: "person"
                 options: dialog.form ? dialog.form.patientOptions : []
                 currentIndex: dialog.form ? dialog.form.patientIndex : -1

@@ -1,7 +1,10 @@
 #include "features/cash/IncomeFormState.h"
 
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
+#include "screen/StillShown.h"
 #include "services/Clock.h"
+#include "ui/Assign.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -19,17 +22,13 @@ void IncomeFormState::choosePatient(int index) {
 }
 
 void IncomeFormState::setAmount(const QString& value) {
-    if (value == m_form.amount)
-        return;
-    m_form.amount = value;
-    Q_EMIT changed();
+    if (assign(m_form.amount, value))
+        Q_EMIT changed();
 }
 
 void IncomeFormState::setDescripcion(const QString& value) {
-    if (value == m_form.descripcion)
-        return;
-    m_form.descripcion = value;
-    Q_EMIT changed();
+    if (assign(m_form.descripcion, value))
+        Q_EMIT changed();
 }
 
 void IncomeFormState::chooseMethod(int index) {
@@ -39,10 +38,10 @@ void IncomeFormState::chooseMethod(int index) {
 }
 
 QCoro::Task<> IncomeFormState::_pickDate() {
-    QPointer<IncomeFormState> self(this);
+    const StillShown shown(this);
     const std::optional<QDate> picked = co_await AppProviders::instance().ui()->pickDate(
         m_form.fecha(), m_form.firstPickableDate(), m_form.lastPickableDate());
-    if (!self || !picked)
+    if (!shown || !picked)
         co_return;
     m_form.setDate(*picked);
     Q_EMIT changed();
@@ -60,12 +59,7 @@ bool IncomeFormState::submit() {
 QCoro::Task<std::optional<Json>> IncomeFormDialog::open(std::optional<Json> existing, JsonList patients,
                                                         QObject* owner) {
     const QDate today = AppProviders::instance().clock()->now().date();
-    QPointer<IncomeFormState> form =
-        new IncomeFormState(std::move(existing), today, std::move(patients), owner);
-    const QVariant answer = co_await AppProviders::instance().ui()->dialog(component::incomeFormDialog, form.data());
-    std::optional<Json> payload;
-    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
-        payload = form->payload();
-    delete form.data();
-    co_return payload;
+    return openForm(component::incomeFormDialog,
+                    new IncomeFormState(std::move(existing), today, std::move(patients), owner),
+                    &IncomeFormState::payload);
 }

@@ -19,12 +19,6 @@ class IncomeFormState : public DialogState {
     QML_UNCREATABLE("Opened by the cash register")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString amountLabel READ amountLabel CONSTANT)
-    Q_PROPERTY(QString methodLabel READ methodLabel CONSTANT)
-    Q_PROPERTY(QString dateLabel READ dateLabel CONSTANT)
-    Q_PROPERTY(QString descripcionLabel READ descripcionLabel CONSTANT)
-    Q_PROPERTY(QString patientLabel READ patientLabel CONSTANT)
     Q_PROPERTY(QVariantList patientOptions READ patientOptions CONSTANT)
     Q_PROPERTY(int patientIndex READ patientIndex NOTIFY changed)
     Q_PROPERTY(QVariantList methodOptions READ methodOptions CONSTANT)
@@ -43,13 +37,7 @@ public:
 
     QString title() const { return m_form.title(); }
     QString submitText() const { return m_form.submitLabel(); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString amountLabel() const { return QStringLiteral("Monto (S/.)"); }
-    QString methodLabel() const { return QStringLiteral("Método"); }
-    QString dateLabel() const { return QStringLiteral("Fecha"); }
-    QString descripcionLabel() const { return QStringLiteral("Descripción"); }
     QVariantList methodOptions() const { return IncomeForm::methodOptions(); }
-    QString patientLabel() const { return QStringLiteral("Paciente"); }
     QVariantList patientOptions() const { return m_patientOptions; }
     int patientIndex() const { return m_form.patientIndex(m_patients); }
 

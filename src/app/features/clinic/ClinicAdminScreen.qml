@@ -73,7 +73,7 @@ Item {
         visible: admin.view === "error"
         spacing: Theme.spacingMPlus
         text: admin.errorText
-        retryText: admin.retryText
+        retryText: "Reintentar"
         retryName: "clinicRetry"
         onRetry: admin.retry()
     }
@@ -104,8 +104,8 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: screen.margin - 24
                         Layout.rightMargin: screen.margin - 24
-                        title: admin.title
-                        subtitle: admin.subtitle
+                        title: "Administración de clínica"
+                        subtitle: "Equipo, sedes y datos fiscales (base para SUNAT)"
                     }
 
                     ModernCard {
@@ -113,12 +113,12 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: screen.margin
                         Layout.rightMargin: screen.margin
-                        Accessible.name: admin.dataTitle
+                        Accessible.name: "Datos de la clínica"
 
                         contentItem: ColumnLayout {
                             spacing: Theme.spacingXsPlus
                             SectionTitle {
-                                text: admin.dataTitle
+                                text: "Datos de la clínica"
                             }
                             AppText {
                                 Layout.fillWidth: true
@@ -155,14 +155,14 @@ Item {
                         Layout.fillWidth: true
                         Layout.leftMargin: screen.margin
                         Layout.rightMargin: screen.margin
-                        Accessible.name: admin.bookingTitle
+                        Accessible.name: "Reservas online"
 
                         // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
                         ColumnLayout {
                             width: parent.width
                             spacing: Theme.spacingSPlus
                             SectionTitle {
-                                text: admin.bookingTitle
+                                text: "Reservas online"
                             }
                             RowLayout {
                                 Layout.fillWidth: true
@@ -172,7 +172,7 @@ Item {
                                     spacing: Theme.spacingXxs
                                     AppText {
                                         Layout.fillWidth: true
-                                        text: admin.bookingSwitchText
+                                        text: "Permitir reservas públicas"
                                         font: Theme.bodyLarge
                                         color: Theme.text
                                         wrapMode: Text.Wrap
@@ -187,7 +187,7 @@ Item {
                                 }
                                 AppSwitch {
                                     objectName: "bookingSwitch"
-                                    text: admin.bookingSwitchText
+                                    text: "Permitir reservas públicas"
                                     Accessible.description: admin.bookingSwitchSubtitle
                                     checked: admin.onlineBooking
                                     onToggled: {
@@ -308,7 +308,7 @@ Item {
                                 visible: admin.hasBookingLink
                                 spacing: Theme.spacingS
                                 AppText {
-                                    text: admin.bookingLinkLabel
+                                    text: "Enlace de reserva"
                                     font: Theme.labelLarge
                                     color: Theme.textSecondary
                                 }
@@ -342,7 +342,7 @@ Item {
                                     selectedTextColor: Theme.textOnPrimary
                                     Accessible.role: Accessible.EditableText
                                     Accessible.readOnly: true
-                                    Accessible.name: admin.bookingLinkLabel + (admin.onlineBooking ? "" : " (" + admin.inactiveLinkText + ")") + ": " + text
+                                    Accessible.name: "Enlace de reserva" + (admin.onlineBooking ? "" : " (" + admin.inactiveLinkText + ")") + ": " + text
                                     height: Math.max(implicitHeight, copyButton.height)
                                     verticalAlignment: TextEdit.AlignVCenter
                                 }
@@ -353,7 +353,7 @@ Item {
                                     visible: admin.onlineBooking
                                     filled: false
                                     iconName: "copy"
-                                    text: admin.copyLinkText
+                                    text: "Copiar enlace"
                                     onClicked: admin.copyLink()
                                 }
                             }
@@ -377,7 +377,7 @@ Item {
                             objectName: "newLocation"
                             filled: false
                             iconName: "add"
-                            text: admin.newLocationText
+                            text: "Nueva sede"
                             onClicked: admin.addLocation()
                         }
                     }
@@ -425,7 +425,7 @@ Item {
                         IconTextButton {
                             objectName: "inviteMember"
                             iconName: "person_add"
-                            text: admin.inviteText
+                            text: "Invitar"
                             onClicked: admin.inviteMember()
                         }
                     }

@@ -1,9 +1,11 @@
 #include "features/clinic/ClinicAdminScreenState.h"
 
 #include "di/AppProviders.h"
-#include "features/clinic/ClinicDialogs.h"
+#include "features/clinic/InviteMemberState.h"
+#include "features/clinic/NewLocationState.h"
 #include "services/ClinicService.h"
 #include "services/UserRoleService.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 #include <QVariantMap>
@@ -14,16 +16,21 @@ ClinicService* clinicService() {
 }
 } // namespace
 
-ClinicAdminScreenState::ClinicAdminScreenState(QObject* parent) : ScreenState(parent) {
+ClinicAdminScreenState::ClinicAdminScreenState(QObject* parent)
+    : ScreenState(parent, Refresh::onRequest, LoadFailure::inView) {
     m_view = clinic::ClinicView::from(Json::object());
     connect(AppProviders::instance().roles(), &UserRoleService::changed, this,
             &ClinicAdminScreenState::viewChanged);
     connect(this, &ScreenState::loadingChanged, this, &ClinicAdminScreenState::viewChanged);
+    connect(this, &ScreenState::loadErrorChanged, this, &ClinicAdminScreenState::viewChanged);
 }
 
 clinic::View ClinicAdminScreenState::viewKind() const {
     const UserRoleService* roles = AppProviders::instance().roles();
-    return clinic::view(roles->roleKnown(), roles->userRole(), loading(), m_error);
+    std::optional<QString> error;
+    if (!loadError().isEmpty())
+        error = loadError();
+    return clinic::view(roles->roleKnown(), roles->userRole(), loading(), error);
 }
 
 QString ClinicAdminScreenState::view() const {
@@ -84,54 +91,19 @@ void ClinicAdminScreenState::applyLoaded(Json clinic) {
 }
 
 QCoro::Task<> ClinicAdminScreenState::_load(bool silent) {
-    if (silent)
-        co_return;
-    const StillShown shown = stillShown();
-    setLoading(true);
-    if (m_error) {
-        m_error.reset();
-        Q_EMIT viewChanged();
-    }
-    Outcome<Json> reply = co_await attempt(clinicService()->getClinic());
-    if (!shown)
-        co_return;
-    if (reply)
-        applyLoaded(std::move(*reply.value));
-    else
-        m_error = reply.error;
-    setLoading(false);
-    Q_EMIT viewChanged();
-}
-
-QCoro::Task<> ClinicAdminScreenState::_reloadInPlace() {
-    const StillShown shown = stillShown();
-    Outcome<Json> reply = co_await attempt(clinicService()->getClinic());
-    if (!shown)
-        co_return;
-    if (reply)
-        applyLoaded(std::move(*reply.value));
-    else
-        showMessage(reply.error);
+    std::optional<Json> clinic = co_await runLoad(silent, clinicService()->getClinic());
+    if (clinic)
+        applyLoaded(std::move(*clinic));
 }
 
 QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
-    const StillShown shown = stillShown();
-    Outcome<Json> reply = co_await attempt(clinicService()->updateClinic(clinic::bookingSwitchBody(enabled)));
-    if (!shown)
-        co_return;
-    if (!reply) {
-        showMessage(reply.error);
-        co_return;
-    }
-    ui()->showMessage(clinic::bookingSwitchedMessage(enabled), Ui::kMessageDurationMs);
-    co_await _reloadInPlace();
+    co_await runChange(clinicService()->updateClinic(clinic::bookingSwitchBody(enabled)),
+                       clinic::bookingSwitchedMessage(enabled));
 }
 
 void ClinicAdminScreenState::setSavingDays(bool saving) {
-    if (saving == m_savingDays)
-        return;
-    m_savingDays = saving;
-    Q_EMIT savingDaysChanged();
+    if (assign(m_savingDays, saving))
+        Q_EMIT savingDaysChanged();
 }
 
 QCoro::Task<> ClinicAdminScreenState::_setDayOpen(int day, bool open) {
@@ -172,16 +144,8 @@ QCoro::Task<> ClinicAdminScreenState::_inviteMember() {
     const std::optional<Json> payload = co_await InviteMemberDialog::open(this);
     if (!shown || !payload)
         co_return;
-    Outcome<Json> reply = co_await attempt(clinicService()->inviteMember(*payload));
-    if (!shown)
-        co_return;
-    if (!reply) {
-        showMessage(reply.error);
-        co_return;
-    }
-    ui()->showMessage(clinic::inviteSentMessage(), Ui::kMessageDurationMs);
-    // Silently: the screen stays where the user was, with the new member in the list.
-    co_await _reloadInPlace();
+    // The new member shows in the list, read in place.
+    co_await runChange(clinicService()->inviteMember(*payload), clinic::inviteSentMessage());
 }
 
 QCoro::Task<> ClinicAdminScreenState::_addLocation() {
@@ -189,12 +153,5 @@ QCoro::Task<> ClinicAdminScreenState::_addLocation() {
     const std::optional<Json> payload = co_await NewLocationDialog::open(this);
     if (!shown || !payload)
         co_return;
-    Outcome<Json> reply = co_await attempt(clinicService()->createLocation(*payload));
-    if (!shown)
-        co_return;
-    if (!reply) {
-        showMessage(reply.error);
-        co_return;
-    }
-    co_await _reloadInPlace();
+    co_await runChange(clinicService()->createLocation(*payload));
 }

@@ -21,20 +21,10 @@ class ClinicAdminScreenState : public ScreenState {
     QML_ELEMENT
     // "progress", "forbidden", "error" or "content", decided again whenever role or load change.
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY viewChanged)
+    Q_PROPERTY(QString errorText READ loadError NOTIFY viewChanged)
     Q_PROPERTY(QString forbiddenTitle READ forbiddenTitle CONSTANT)
     Q_PROPERTY(QString forbiddenText READ forbiddenText CONSTANT)
-    Q_PROPERTY(QString retryText READ retryText CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    Q_PROPERTY(QString dataTitle READ dataTitle CONSTANT)
-    Q_PROPERTY(QString bookingTitle READ bookingTitle CONSTANT)
-    Q_PROPERTY(QString bookingSwitchText READ bookingSwitchText CONSTANT)
     Q_PROPERTY(QString bookingSwitchSubtitle READ bookingSwitchSubtitle CONSTANT)
-    Q_PROPERTY(QString bookingLinkLabel READ bookingLinkLabel CONSTANT)
-    Q_PROPERTY(QString copyLinkText READ copyLinkText CONSTANT)
-    Q_PROPERTY(QString newLocationText READ newLocationText CONSTANT)
-    Q_PROPERTY(QString inviteText READ inviteText CONSTANT)
     Q_PROPERTY(QString name READ name NOTIFY clinicChanged)
     Q_PROPERTY(bool showRuc READ showRuc NOTIFY clinicChanged)
     Q_PROPERTY(QString rucLine READ rucLine NOTIFY clinicChanged)
@@ -65,22 +55,12 @@ public:
 
     clinic::View viewKind() const;
     QString view() const;
-    QString errorText() const { return m_error.value_or(QString()); }
+    QString errorText() const { return loadError(); }
     QString forbiddenTitle() const { return clinic::forbiddenTitle(); }
     QString forbiddenText() const { return clinic::forbiddenText(); }
-    QString retryText() const { return QStringLiteral("Reintentar"); }
-    QString title() const { return QStringLiteral("Administración de clínica"); }
-    QString subtitle() const { return QStringLiteral("Equipo, sedes y datos fiscales (base para SUNAT)"); }
-    QString dataTitle() const { return QStringLiteral("Datos de la clínica"); }
-    QString bookingTitle() const { return QStringLiteral("Reservas online"); }
-    QString bookingSwitchText() const { return QStringLiteral("Permitir reservas públicas"); }
     QString bookingSwitchSubtitle() const {
         return QStringLiteral("Pacientes pueden agendar desde un enlace sin iniciar sesión");
     }
-    QString bookingLinkLabel() const { return QStringLiteral("Enlace de reserva"); }
-    QString copyLinkText() const { return QStringLiteral("Copiar enlace"); }
-    QString newLocationText() const { return QStringLiteral("Nueva sede"); }
-    QString inviteText() const { return QStringLiteral("Invitar"); }
 
     const clinic::ClinicView& clinicView() const { return m_view; }
     const std::optional<Json>& loaded() const { return m_clinic; }
@@ -105,7 +85,7 @@ public:
     bool savingDays() const { return m_savingDays; }
     BillingConfigDraft* billingDraft() { return &m_billingDraft; }
 
-    Q_INVOKABLE void retry() { _load(false); }
+    Q_INVOKABLE void retry() { refresh(); }
     // The switch asks; it shows the stored value again once the reload is done.
     Q_INVOKABLE void setOnlineBooking(bool enabled) { _toggleOnlineBooking(enabled); }
     Q_INVOKABLE void copyLink();
@@ -115,13 +95,11 @@ public:
     Q_INVOKABLE void setDayOpen(int day, bool open) { _setDayOpen(day, open); }
     Q_INVOKABLE void setOpenOnHolidays(bool open) { _setOpenOnHolidays(open); }
 
-    // Live ticks (silent) change nothing here: only creation, pull-to-refresh, "Reintentar" and
-    // the screen's own changes load.
+    // Refreshed on request, with the failure in the view: a visible load shows the progress in
+    // place of the whole content; a silent one (after a change of the screen's own) reads the
+    // clinic in place, so the screen stays where the user was.
     QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _toggleOnlineBooking(bool enabled);
-    // After a change of the screen's own: the stored clinic again, in place (no loading view), so
-    // the screen stays where the user was; a failure is only said.
-    QCoro::Task<> _reloadInPlace();
     QCoro::Task<> _inviteMember();
     QCoro::Task<> _addLocation();
     QCoro::Task<> _setDayOpen(int day, bool open);
@@ -140,7 +118,6 @@ private:
 
     std::optional<Json> m_clinic;
     clinic::ClinicView m_view;
-    std::optional<QString> m_error;
     bool m_savingDays = false;
     BillingConfigDraft m_billingDraft;
 };

@@ -10,9 +10,8 @@ FormDialog {
 
     readonly property InviteMemberState form: dialogState as InviteMemberState
 
-    title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
-    submitText: form ? form.submitText : ""
+    title: "Invitar miembro"
+    submitText: "Invitar"
     cancelName: "inviteCancel"
     submitName: "inviteSubmit"
     onCancelRequested: form.cancel()
@@ -25,7 +24,7 @@ FormDialog {
         AppTextField {
             objectName: "inviteNombre"
             Layout.fillWidth: true
-            label: dialog.form ? dialog.form.nombreLabel : ""
+            label: "Nombre"
             leadingIcon: "person"
             focus: true
             text: dialog.form ? dialog.form.nombre : ""
@@ -34,7 +33,7 @@ FormDialog {
         AppTextField {
             objectName: "inviteEmail"
             Layout.fillWidth: true
-            label: dialog.form ? dialog.form.emailLabel : ""
+            label: "Correo"
             leadingIcon: "mail"
             inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
             text: dialog.form ? dialog.form.email : ""
@@ -43,7 +42,7 @@ FormDialog {
         SelectField {
             objectName: "inviteRole"
             Layout.fillWidth: true
-            label: dialog.form ? dialog.form.roleLabel : ""
+            label: "Rol"
             leadingIcon: "badge"
             options: dialog.form ? dialog.form.roleOptions : []
             currentIndex: dialog.form ? dialog.form.roleIndex : -1

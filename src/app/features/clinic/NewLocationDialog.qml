@@ -9,9 +9,8 @@ FormDialog {
 
     readonly property NewLocationState form: dialogState as NewLocationState
 
-    title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
-    submitText: form ? form.submitText : ""
+    title: "Nueva sede"
+    submitText: "Crear"
     cancelName: "locationCancel"
     submitName: "locationSubmit"
     onCancelRequested: form.cancel()
@@ -24,7 +23,7 @@ FormDialog {
         AppTextField {
             objectName: "locationNombre"
             Layout.fillWidth: true
-            label: dialog.form ? dialog.form.nombreLabel : ""
+            label: "Nombre"
             leadingIcon: "building"
             focus: true
             text: dialog.form ? dialog.form.nombre : ""
@@ -33,7 +32,7 @@ FormDialog {
         AppTextField {
             objectName: "locationDireccion"
             Layout.fillWidth: true
-            label: dialog.form ? dialog.form.direccionLabel : ""
+            label: "Dirección"
             leadingIcon: "location_pin"
             text: dialog.form ? dialog.form.direccion : ""
             onEdited: dialog.form.direccion = text

@@ -12,7 +12,7 @@ BottomSheet {
 
     readonly property Cie10PickerState picker: dialogState as Cie10PickerState
 
-    title: picker ? picker.title : ""
+    title: "Buscar CIE-10"
     width: Math.min(parent ? parent.width : 0, 720)
     x: ((parent ? parent.width : 0) - width) / 2
 
@@ -35,7 +35,7 @@ BottomSheet {
             objectName: "cie10Search"
             Layout.fillWidth: true
             focus: true
-            hint: sheet.picker ? sheet.picker.hint : ""
+            hint: "Código o diagnóstico…"
             Component.onCompleted: {
                 text = sheet.picker ? sheet.picker.query : ""
                 forceActiveFocus()

@@ -1,6 +1,10 @@
 #include "features/clinicalrecords/Cie10PickerState.h"
 
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
+#include "screen/Outcome.h"
+#include "screen/StillShown.h"
+#include "ui/Assign.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -39,10 +43,8 @@ void Cie10PickerState::setCurrent(int row) {
 }
 
 void Cie10PickerState::setBusy(bool busy) {
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
+    if (assign(m_busy, busy))
+        Q_EMIT busyChanged();
 }
 
 void Cie10PickerState::choose(int row) {
@@ -51,22 +53,18 @@ void Cie10PickerState::choose(int row) {
 }
 
 QCoro::Task<bool> Cie10PickerState::_runSearch(QString text) {
-    QPointer<Cie10PickerState> self = this;
+    const StillShown shown(this);
     ++m_running;
     setBusy(true);
-    std::optional<QList<Cie10Entry>> found;
-    try {
-        found = co_await Cie10Service::instance().search(text);
-    } catch (...) {
-        // Nothing is shown: the sheet stays as it was (or is not opened).
-    }
-    if (!self)
+    // A failed search shows nothing: the sheet stays as it was (or is not opened).
+    Outcome<QList<Cie10Entry>> found = co_await attempt(Cie10Service::instance().search(text));
+    if (!shown)
         co_return false;
     if (--m_running == 0)
         setBusy(false);
     if (!found)
         co_return false;
-    m_results = std::move(*found);
+    m_results = std::move(*found.value);
     m_resultsQuery = text;
     Q_EMIT resultsChanged();
     m_current = -1;
@@ -75,24 +73,20 @@ QCoro::Task<bool> Cie10PickerState::_runSearch(QString text) {
 }
 
 QCoro::Task<std::optional<Cie10Entry>> Cie10PickerSheet::open(QString code, QObject* owner) {
-    QPointer<QObject> stillThere = owner;
-    QPointer<Cie10PickerState> picker = new Cie10PickerState(owner);
+    const StillShown ownerShown(owner);
+    const Opened<Cie10PickerState> picker(new Cie10PickerState(owner));
     // The box starts with the typed code and the sheet opens on its results.
     picker->m_query = code;
     const bool searched = co_await picker->_runSearch(code);
-    if (!picker || !stillThere || !searched) {
-        delete picker.data();
+    if (!picker || !ownerShown || !searched)
         co_return std::nullopt;
-    }
     const SheetOptions options{0.55, 0.35, 0.9};
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->sheet(component::cie10PickerSheet, picker.data(), {}, options);
+    const QVariant answer = co_await picker.sheet(component::cie10PickerSheet, options);
     std::optional<Cie10Entry> chosen;
     if (picker && answer.typeId() == QMetaType::Int) {
         const int row = answer.toInt();
         if (row >= 0 && row < picker->entries().size())
             chosen = picker->entries().at(row);
     }
-    delete picker.data();
     co_return chosen;
 }

@@ -17,8 +17,6 @@ class Cie10PickerState : public DialogState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the ICD-10 field")
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString hint READ hint CONSTANT)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -28,8 +26,6 @@ class Cie10PickerState : public DialogState {
 public:
     explicit Cie10PickerState(QObject* parent = nullptr) : DialogState(parent) {}
 
-    QString title() const { return QStringLiteral("Buscar CIE-10"); }
-    QString hint() const { return QStringLiteral("Código o diagnóstico…"); }
     QString query() const { return m_query; }
     // The box's text; starts a search for it.
     void setQuery(const QString& query);

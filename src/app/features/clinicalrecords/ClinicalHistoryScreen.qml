@@ -32,7 +32,7 @@ Item {
         topMargin: Theme.spacingXl
         bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
         Accessible.role: Accessible.List
-        Accessible.name: history.listText
+        Accessible.name: "Historia clínica"
         ScrollBar.vertical: ScrollBar {}
 
         delegate: ListRow {
@@ -75,7 +75,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: fab.edgeMargin
         iconName: "note_add"
-        tooltip: history.addText
+        tooltip: "Nueva atención"
         onClicked: history.addRecord()
     }
 }

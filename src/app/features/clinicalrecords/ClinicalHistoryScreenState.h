@@ -13,16 +13,12 @@ class ClinicalHistoryScreenState : public ScreenState {
     QML_ELEMENT
     Q_PROPERTY(ClinicalHistoryListModel* model READ model CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString listText READ listText CONSTANT)
-    Q_PROPERTY(QString addText READ addText CONSTANT)
 
 public:
     explicit ClinicalHistoryScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
 
     ClinicalHistoryListModel* model() { return &m_records; }
     QString emptyText() const;
-    QString listText() const { return QStringLiteral("Historia clínica"); }
-    QString addText() const { return QStringLiteral("Nueva atención"); }
     const JsonList& patients() const { return m_patients; }
 
     Q_INVOKABLE void addRecord() { _addRecord(); }

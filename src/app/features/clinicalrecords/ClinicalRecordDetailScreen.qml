@@ -25,7 +25,7 @@ AppPage {
         title: page.detail ? page.detail.title : ""
         showsBack: true
         backName: "recordBack"
-        backTooltip: page.detail ? page.detail.backText : ""
+        backTooltip: "Volver"
         onBack: page.detail.close()
 
         IconButton {

@@ -1,14 +1,15 @@
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 
 #include "di/AppProviders.h"
+#include "documents/PrescriptionPdfService.h"
 #include "domain/ClinicalRecords.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/shared/ConfirmDeleteDialog.h"
 #include "features/shared/PdfShareSheet.h"
-#include "net/ApiClient.h"
+#include "screen/Opened.h"
 #include "services/ClinicBranding.h"
+#include "services/ClinicService.h"
 #include "services/Clock.h"
-#include "documents/PrescriptionPdfService.h"
 #include "services/SanviraRepository.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
@@ -23,7 +24,7 @@ namespace {
 // display name, dated by the consultation and printed now.
 QCoro::Task<PrescriptionPdf> makePrescription(Json record, std::optional<QString> pageName) {
     AppProviders& app = AppProviders::instance();
-    const Json doctor = co_await app.api()->get(QStringLiteral("/v1/profile"));
+    const Json doctor = co_await app.clinic()->profile();
     const JsonList patients = co_await app.repository()->patients();
     const Json patient = clinicaldetail::prescriptionPatient(record, patients, pageName);
     const QString clinic = app.branding()->displayName();
@@ -94,11 +95,8 @@ QCoro::Task<> ClinicalRecordDetailScreenState::_generatePdf() {
 }
 
 QCoro::Task<bool> ClinicalRecordDetailScreen::open(Json record, std::optional<QString> patientName, QObject* owner) {
-    QPointer<ClinicalRecordDetailScreenState> state =
-        new ClinicalRecordDetailScreenState(std::move(record), std::move(patientName), owner);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->page(component::clinicalRecordDetailScreen, state.data());
-    if (state)
-        state->deleteLater();
-    co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+    const Opened<ClinicalRecordDetailScreenState> page(
+        new ClinicalRecordDetailScreenState(std::move(record), std::move(patientName), owner));
+    const QVariant answer = co_await page.page(component::clinicalRecordDetailScreen);
+    co_return accepted(answer);
 }

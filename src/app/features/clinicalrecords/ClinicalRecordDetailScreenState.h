@@ -23,7 +23,6 @@ class ClinicalRecordDetailScreenState : public ScreenState {
     Q_PROPERTY(QString pdfText READ pdfText CONSTANT)
     Q_PROPERTY(QString editText READ editText CONSTANT)
     Q_PROPERTY(QString deleteText READ deleteText CONSTANT)
-    Q_PROPERTY(QString backText READ backText CONSTANT)
     Q_PROPERTY(bool makingPdf READ makingPdf NOTIFY makingPdfChanged)
 
 public:
@@ -38,7 +37,6 @@ public:
     QString pdfText() const;
     QString editText() const;
     QString deleteText() const;
-    QString backText() const { return QStringLiteral("Volver"); }
     bool makingPdf() const { return m_makingPdf > 0; }
 
     const Json& record() const { return m_record; }

@@ -15,7 +15,6 @@ FormDialog {
     readonly property real hostHeight: parent ? parent.height : 800
 
     title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
     submitText: form ? form.submitText : ""
     cancelName: "recordFormCancel"
     submitName: "recordFormSubmit"

@@ -2,8 +2,10 @@
 
 #include "di/AppProviders.h"
 #include "features/clinicalrecords/Cie10PickerState.h"
+#include "screen/Opened.h"
 #include "screen/Outcome.h"
 #include "screen/ScreenState.h"
+#include "screen/StillShown.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -155,11 +157,11 @@ bool ClinicalRecordFormState::submit() {
 }
 
 QCoro::Task<std::optional<Cie10Entry>> ClinicalRecordFormState::pick(QString query) {
-    QPointer<ClinicalRecordFormState> self = this;
+    const StillShown shown(this);
     m_picking = true;
     Q_EMIT coveredChanged();
     std::optional<Cie10Entry> entry = co_await Cie10PickerSheet::open(std::move(query), this);
-    if (!self)
+    if (!shown)
         co_return std::nullopt;
     m_picking = false;
     Q_EMIT coveredChanged();
@@ -169,9 +171,9 @@ QCoro::Task<std::optional<Cie10Entry>> ClinicalRecordFormState::pick(QString que
 QCoro::Task<> ClinicalRecordFormState::_openPicker() {
     if (m_picking)
         co_return;
-    QPointer<ClinicalRecordFormState> self = this;
+    const StillShown shown(this);
     const std::optional<Cie10Entry> entry = co_await pick(m_form.cie10);
-    if (!self || !entry)
+    if (!shown || !entry)
         co_return;
     m_form.chooseCie10(*entry);
     Q_EMIT changed();
@@ -180,9 +182,9 @@ QCoro::Task<> ClinicalRecordFormState::_openPicker() {
 QCoro::Task<> ClinicalRecordFormState::_addSecondary() {
     if (m_picking)
         co_return;
-    QPointer<ClinicalRecordFormState> self = this;
+    const StillShown shown(this);
     const std::optional<Cie10Entry> entry = co_await pick(QString());
-    if (!self || !entry)
+    if (!shown || !entry)
         co_return;
     m_secondaryError = m_form.addSecondary(*entry).value_or(QString());
     Q_EMIT changed();
@@ -197,7 +199,7 @@ QCoro::Task<> ClinicalRecordFormState::_requestClose() {
     }
     m_asking = true;
     Q_EMIT coveredChanged();
-    QPointer<ClinicalRecordFormState> self = this;
+    const StillShown shown(this);
     QVariantMap properties;
     properties.insert(QStringLiteral("title"), QStringLiteral("¿Descartar los cambios?"));
     properties.insert(QStringLiteral("message"), QStringLiteral("Lo escrito en esta atención se perderá."));
@@ -205,7 +207,7 @@ QCoro::Task<> ClinicalRecordFormState::_requestClose() {
     properties.insert(QStringLiteral("confirmText"), QStringLiteral("Descartar"));
     Ui* ui = AppProviders::instance().ui();
     const QVariant answer = co_await ui->dialog(component::confirmDeleteDialog, nullptr, properties);
-    if (!self)
+    if (!shown)
         co_return;
     m_asking = false;
     Q_EMIT coveredChanged();
@@ -217,16 +219,10 @@ QCoro::Task<> ClinicalRecordFormState::_requestClose() {
 QCoro::Task<std::optional<ClinicalRecordForm>> ClinicalRecordFormDialog::open(ClinicalRecordForm form, JsonList patients,
                                                                              QObject* owner,
                                                                              std::optional<ClinicalRecordForm> baseline) {
-    QPointer<ClinicalRecordFormState> state = new ClinicalRecordFormState(std::move(form), std::move(patients), owner);
+    auto* state = new ClinicalRecordFormState(std::move(form), std::move(patients), owner);
     if (baseline)
         state->setBaseline(*baseline);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->dialog(component::clinicalRecordFormDialog, state.data());
-    std::optional<ClinicalRecordForm> saved;
-    if (state && answer.typeId() == QMetaType::Bool && answer.toBool())
-        saved = state->form();
-    delete state.data();
-    co_return saved;
+    return openForm(component::clinicalRecordFormDialog, state, &ClinicalRecordFormState::form);
 }
 
 QCoro::Task<std::optional<Json>> ClinicalRecordFormDialog::openUntilSent(ClinicalRecordForm form, JsonList patients,

@@ -23,7 +23,6 @@ class ClinicalRecordFormState : public DialogState {
     QML_UNCREATABLE("Opened by the clinical history, the patient page and a record's page")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
     Q_PROPERTY(QStringList tabTitles READ tabTitles CONSTANT)
     Q_PROPERTY(QVariantMap labels READ labels CONSTANT)
     Q_PROPERTY(QVariantMap units READ units CONSTANT)
@@ -50,7 +49,6 @@ public:
 
     QString title() const { return m_form.title(); }
     QString submitText() const { return m_form.submitLabel(); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
     QStringList tabTitles() const { return ClinicalRecordForm::tabTitles(); }
     // Field labels and vital units by key ("subjetivo", "pesoKg", …; "paciente").
     QVariantMap labels() const;

@@ -13,7 +13,7 @@ Item {
 
     implicitWidth: 260
     Accessible.role: Accessible.Pane
-    Accessible.name: shell.navigationText
+    Accessible.name: "Secciones"
 
     // Diagonal gradient from the top left.
     Shape {
@@ -113,7 +113,7 @@ Item {
             AppText {
                 id: badgeText
                 anchors.centerIn: parent
-                text: sidebar.shell.receptionBadgeText
+                text: "Vista recepción"
                 color: Theme.textOnPrimary
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontSizeCaption
@@ -135,7 +135,7 @@ Item {
             model: sidebar.shell.sections
             activeFocusOnTab: false
             Accessible.role: Accessible.PageTabList
-            Accessible.name: sidebar.shell.navigationText
+            Accessible.name: "Secciones"
             ScrollBar.vertical: AppScrollBar { policy: ScrollBar.AsNeeded }
             delegate: NavTile {
                 required property int section
@@ -151,7 +151,7 @@ Item {
         AppText {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.spacingS
-            text: sidebar.shell.footerText
+            text: "Sanvira · Perú"
             color: Theme.textOnPrimaryFaint
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSizeMicro

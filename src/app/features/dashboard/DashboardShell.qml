@@ -91,7 +91,7 @@ Rectangle {
                         visible: root.wide
                         iconName: "logout"
                         iconColor: Theme.primary
-                        tooltip: shell.signOutText
+                        tooltip: "Cerrar sesión"
                         onClicked: shell.signOut()
                     }
                 }

@@ -4,6 +4,7 @@
 #include "di/AppProviders.h"
 #include "features/dashboard/MobileMenuState.h"
 #include "screen/Outcome.h"
+#include "screen/StillShown.h"
 #include "services/ClinicBranding.h"
 #include "services/DashboardNavigationService.h"
 #include "services/LiveDataCoordinator.h"
@@ -113,18 +114,18 @@ void DashboardShellState::openMobileMenu() {
 }
 
 QCoro::Task<> DashboardShellState::_openMobileMenu() {
-    QPointer<DashboardShellState> self(this);
+    const StillShown shown(this);
     // The entries of the role at the moment the menu opens.
     const std::optional<AppSection> chosen =
         co_await MobileMenuSheet::open(visibleSections(), m_selected, this);
-    if (self && chosen)
+    if (shown && chosen)
         selectSection(int(*chosen));
 }
 
 QCoro::Task<> DashboardShellState::_signOut() {
-    QPointer<DashboardShellState> self(this);
+    const StillShown shown(this);
     // The sign-in redirect then shows the login; nothing navigates from here.
     const Outcome<void> signedOut = co_await attempt(AppProviders::instance().auth()->signOut());
-    if (self && !signedOut)
+    if (shown && !signedOut)
         AppProviders::instance().ui()->showMessage(signedOut.error);
 }

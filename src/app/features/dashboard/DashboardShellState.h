@@ -25,11 +25,6 @@ class DashboardShellState : public QObject {
     Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY brandingChanged)
     Q_PROPERTY(QString logoData READ logoData NOTIFY brandingChanged)
     Q_PROPERTY(bool showReceptionBadge READ showReceptionBadge NOTIFY rolesChanged)
-    Q_PROPERTY(QString receptionBadgeText READ receptionBadgeText CONSTANT)
-    Q_PROPERTY(QString signOutText READ signOutText CONSTANT)
-    Q_PROPERTY(QString menuText READ menuText CONSTANT)
-    Q_PROPERTY(QString footerText READ footerText CONSTANT)
-    Q_PROPERTY(QString navigationText READ navigationText CONSTANT)
 
 public:
     explicit DashboardShellState(QObject* parent = nullptr);
@@ -47,11 +42,6 @@ public:
     QString logoUrl() const;
     QString logoData() const;
     bool showReceptionBadge() const;
-    QString receptionBadgeText() const { return QStringLiteral("Vista recepción"); }
-    QString signOutText() const { return QStringLiteral("Cerrar sesión"); }
-    QString menuText() const { return QStringLiteral("Abrir el menú de secciones"); }
-    QString footerText() const { return QStringLiteral("Sanvira · Perú"); }
-    QString navigationText() const { return QStringLiteral("Secciones"); }
 
     // The sections the navigation offers to the user now.
     QList<AppSection> visibleSections() const;

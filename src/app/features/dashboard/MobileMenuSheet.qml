@@ -13,7 +13,7 @@ BottomSheet {
 
     sheetColor: Theme.primaryDark
     handleColor: Theme.textOnPrimaryFaint
-    title: menu ? menu.title : ""
+    title: "Secciones"
     naturalHeight: list.implicitHeight > 0 ? list.implicitHeight + 4 : 0
 
     ColumnLayout {

@@ -1,6 +1,7 @@
 #include "features/dashboard/MobileMenuState.h"
 
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -15,12 +16,9 @@ MobileMenuState::MobileMenuState(const QList<AppSection>& sections, AppSection s
 
 QCoro::Task<std::optional<AppSection>> MobileMenuSheet::open(QList<AppSection> sections, AppSection selected,
                                                              QObject* owner) {
-    QPointer<MobileMenuState> menu = new MobileMenuState(sections, selected, owner);
+    const Opened<MobileMenuState> menu(new MobileMenuState(sections, selected, owner));
     const SheetOptions options{0.55, 0.35, 0.92};
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->sheet(component::mobileMenuSheet, menu.data(), {}, options);
-    if (menu)
-        menu->deleteLater();
+    const QVariant answer = co_await menu.sheet(component::mobileMenuSheet, options);
     bool ok = false;
     const int section = answer.toInt(&ok);
     if (!answer.isValid() || !ok)

@@ -15,13 +15,11 @@ class MobileMenuState : public DialogState {
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the workspace shell")
     Q_PROPERTY(SectionListModel* sections READ sections CONSTANT)
-    Q_PROPERTY(QString title READ title CONSTANT)
 
 public:
     MobileMenuState(const QList<AppSection>& sections, AppSection selected, QObject* parent = nullptr);
 
     SectionListModel* sections() { return &m_sections; }
-    QString title() const { return QStringLiteral("Secciones"); }
 
     Q_INVOKABLE void choose(int section) { finish(section); }
 

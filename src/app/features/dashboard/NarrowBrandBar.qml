@@ -31,7 +31,7 @@ Rectangle {
             text: bar.shell.displayName
             Accessible.role: Accessible.ButtonMenu
             Accessible.name: bar.shell.displayName
-            Accessible.description: bar.shell.menuText
+            Accessible.description: "Abrir el menú de secciones"
             Accessible.onPressAction: if (menuButton.enabled) menuButton.clicked()
             onClicked: bar.shell.openMobileMenu()
 
@@ -83,7 +83,7 @@ Rectangle {
             iconName: "logout"
             iconColor: Theme.textOnPrimary
             hoverColor: Theme.inverseWash
-            tooltip: bar.shell.signOutText
+            tooltip: "Cerrar sesión"
             onClicked: bar.shell.signOut()
         }
     }

@@ -41,7 +41,7 @@ Item {
                 Layout.leftMargin: screen.margin - 24
                 Layout.rightMargin: screen.margin - 24
                 title: home.title
-                subtitle: home.subtitle
+                subtitle: "Consultorio digital · Perú"
             }
 
             GradientCard {
@@ -49,7 +49,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: screen.margin
                 Layout.rightMargin: screen.margin
-                Accessible.name: home.heroTitle + ". " + home.nextAppointment
+                Accessible.name: "Agenda + pacientes + historial" + ". " + home.nextAppointment
 
                 contentItem: RowLayout {
                     spacing: Theme.spacingL
@@ -71,7 +71,7 @@ Item {
                         spacing: Theme.spacingXs
                         AppText {
                             Layout.fillWidth: true
-                            text: home.heroTitle
+                            text: "Agenda + pacientes + historial"
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontSizeSubheading
@@ -147,7 +147,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: screen.margin
                 Layout.rightMargin: screen.margin
-                Accessible.name: home.devicesTitle
+                Accessible.name: "Sanvira en todos tus dispositivos"
 
                 contentItem: ColumnLayout {
                     spacing: Theme.spacingMPlus
@@ -161,7 +161,7 @@ Item {
                         }
                         AppText {
                             Layout.fillWidth: true
-                            text: home.devicesTitle
+                            text: "Sanvira en todos tus dispositivos"
                             wrapMode: Text.Wrap
                             font.family: Theme.fontFamily
                             font.pixelSize: Theme.fontSizeTitle

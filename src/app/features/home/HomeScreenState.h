@@ -13,27 +13,21 @@ class HomeScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
-    Q_PROPERTY(QString subtitle READ subtitle CONSTANT)
-    Q_PROPERTY(QString heroTitle READ heroTitle CONSTANT)
     Q_PROPERTY(QString nextAppointment READ nextAppointment NOTIFY summaryChanged)
     Q_PROPERTY(QVariantList figures READ figures NOTIFY summaryChanged)
     Q_PROPERTY(QString citasHoyLine READ citasHoyLine NOTIFY summaryChanged)
-    Q_PROPERTY(QString devicesTitle READ devicesTitle CONSTANT)
     Q_PROPERTY(QVariantList chips READ chips CONSTANT)
 
 public:
     explicit HomeScreenState(QObject* parent = nullptr);
 
     QString title() const;
-    QString subtitle() const { return QStringLiteral("Consultorio digital · Perú"); }
-    QString heroTitle() const { return QStringLiteral("Agenda + pacientes + historial"); }
     QString nextAppointment() const { return m_summary.nextAppointment; }
     // [{value, label, icon}] in the order of the grid (each card's accent is the theme's); the
     // month's income only for a role that may see the cash register.
     QVariantList figures() const;
     bool incomeShown() const;
     QString citasHoyLine() const { return m_summary.citasHoyLine; }
-    QString devicesTitle() const { return QStringLiteral("Sanvira en todos tus dispositivos"); }
     // [{label, icon}]; openChip(index) opens its address.
     QVariantList chips() const;
 

@@ -23,7 +23,7 @@ Item {
         anchors.topMargin: Theme.spacingXl
         anchors.leftMargin: screen.margin
         anchors.rightMargin: screen.margin
-        hint: pacientes.searchHint
+        hint: "Buscar paciente..."
         text: pacientes.filter
         onEdited: pacientes.filter = text
     }
@@ -51,7 +51,7 @@ Item {
             topMargin: Theme.spacingXs
             bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
             Accessible.role: Accessible.List
-            Accessible.name: pacientes.listText
+            Accessible.name: "Pacientes"
             ScrollBar.vertical: AppScrollBar {}
 
             delegate: ListRow {
@@ -81,7 +81,7 @@ Item {
             anchors.topMargin: 64
             width: parent.width - 2 * screen.margin
             visible: !pacientes.loading && list.count === 0
-            text: pacientes.emptyText
+            text: "Sin pacientes registrados"
         }
 
         PullToRefresh {
@@ -97,7 +97,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.margins: fab.edgeMargin
         iconName: "person_add"
-        tooltip: pacientes.addText
+        tooltip: "Nuevo paciente"
         onClicked: pacientes.openNew()
     }
 }

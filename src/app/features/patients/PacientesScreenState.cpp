@@ -34,20 +34,20 @@ QCoro::Task<> PacientesScreenState::_openForm(std::optional<Json> existing) {
 
 QCoro::Task<> PacientesScreenState::_showActions(Json patient) {
     const StillShown shown = stillShown();
-    QList<ActionSheetEntry> entries{
-        {QStringLiteral("view"), QStringLiteral("Ver ficha"), QStringLiteral("eye")},
-        {QStringLiteral("edit"), QStringLiteral("Editar"), QStringLiteral("edit")},
-        {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true},
+    enum class Action { view, edit, remove };
+    const QList<SheetAction<Action>> actions{
+        {Action::view, {QStringLiteral("view"), QStringLiteral("Ver ficha"), QStringLiteral("eye")}},
+        {Action::edit, {QStringLiteral("edit"), QStringLiteral("Editar"), QStringLiteral("edit")}},
+        {Action::remove, {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}},
     };
-    const QString chosen = co_await ActionSheet::open(PatientRow::from(patient).title, entries);
-    if (!shown)
+    const std::optional<Action> chosen = co_await ActionSheet::choose(PatientRow::from(patient).title, actions);
+    if (!shown || !chosen)
         co_return;
-    if (chosen == QLatin1String("view"))
-        co_await _openDetail(patient);
-    else if (chosen == QLatin1String("edit"))
-        co_await _openForm(patient);
-    else if (chosen == QLatin1String("delete"))
-        co_await _deletePatient(patient);
+    switch (*chosen) {
+    case Action::view: co_await _openDetail(patient); break;
+    case Action::edit: co_await _openForm(patient); break;
+    case Action::remove: co_await _deletePatient(patient); break;
+    }
 }
 
 QCoro::Task<> PacientesScreenState::_deletePatient(Json patient) {

@@ -16,11 +16,6 @@ class PacientesScreenState : public ScreenState {
     // QML sees the list as a plain list model; the search text goes through the screen.
     Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString searchHint READ searchHint CONSTANT)
-    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
-    Q_PROPERTY(QString addText READ addText CONSTANT)
-    Q_PROPERTY(QString moreText READ moreText CONSTANT)
-    Q_PROPERTY(QString listText READ listText CONSTANT)
 
 public:
     explicit PacientesScreenState(QObject* parent = nullptr);
@@ -29,11 +24,6 @@ public:
     QAbstractListModel* itemModel() { return &m_model; }
     QString filter() const { return m_model.filter(); }
     void setFilter(const QString& filter) { m_model.setFilter(filter); }
-    QString searchHint() const { return QStringLiteral("Buscar paciente..."); }
-    QString emptyText() const { return QStringLiteral("Sin pacientes registrados"); }
-    QString addText() const { return QStringLiteral("Nuevo paciente"); }
-    QString moreText() const { return QStringLiteral("Acciones"); }
-    QString listText() const { return QStringLiteral("Pacientes"); }
 
     Q_INVOKABLE void openNew() { _openForm(std::nullopt); }
     Q_INVOKABLE void showActions(int row);

@@ -26,14 +26,14 @@ AppPage {
         titleName: "patientTitle"
         showsBack: true
         backName: "patientBack"
-        backTooltip: page.detail ? page.detail.backText : ""
+        backTooltip: "Volver"
         onBack: page.detail.close()
 
         IconButton {
             objectName: "patientEdit"
             iconName: "edit"
             iconColor: Theme.primary
-            tooltip: page.detail ? page.detail.editText : ""
+            tooltip: "Editar"
             onClicked: page.detail.editPatient()
         }
         IconButton {
@@ -41,7 +41,7 @@ AppPage {
             iconName: page.detail && page.detail.sharing ? "" : "share"
             iconColor: Theme.primary
             enabled: page.detail ? !page.detail.sharing : false
-            tooltip: page.detail ? page.detail.shareText : ""
+            tooltip: "Compartir portal"
             onClicked: page.detail.sharePortal()
             Ring {
                 anchors.centerIn: parent
@@ -125,7 +125,7 @@ AppPage {
                 Layout.rightMargin: page.side
                 Layout.topMargin: Theme.spacingXxl
                 Layout.bottomMargin: Theme.spacingM
-                text: page.detail ? page.detail.historyText : ""
+                text: "Historial"
                 font: Theme.titleLarge
                 color: Theme.text
                 Accessible.role: Accessible.Heading
@@ -155,7 +155,7 @@ AppPage {
                     clip: true
                     bottomMargin: fab.listClearance // the last row scrolls clear of the floating button
                     Accessible.role: Accessible.List
-                    Accessible.name: page.detail ? page.detail.historyText : ""
+                    Accessible.name: "Historial"
                     ScrollBar.vertical: AppScrollBar {}
 
                     delegate: ListRow {
@@ -189,7 +189,7 @@ AppPage {
         anchors.margins: fab.edgeMargin
         iconName: "note_add"
         visible: page.detail ? page.detail.recordsAllowed : false
-        tooltip: page.detail ? page.detail.addRecordText : ""
+        tooltip: "Nueva consulta"
         onClicked: page.detail.addRecord()
     }
 }

@@ -6,8 +6,10 @@
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/PatientFormState.h"
+#include "screen/Opened.h"
 #include "services/SanviraRepository.h"
 #include "services/UserRoleService.h"
+#include "ui/Assign.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -77,10 +79,8 @@ QString PatientDetailScreenState::identityTitle() const { return patientdetail::
 QString PatientDetailScreenState::identitySubtitle() const { return patientdetail::identitySubtitle(m_patient); }
 
 void PatientDetailScreenState::setSharing(bool sharing) {
-    if (sharing == m_sharing)
-        return;
-    m_sharing = sharing;
-    Q_EMIT sharingChanged();
+    if (assign(m_sharing, sharing))
+        Q_EMIT sharingChanged();
 }
 
 void PatientDetailScreenState::openRecord(int row) {
@@ -173,17 +173,17 @@ QCoro::Task<> PatientDetailScreenState::_showPortalLinks() {
         showMessage(patientdetail::noPortalLinksText());
         co_return;
     }
-    QList<ActionSheetEntry> entries;
+    // Each entry answers its link's place in the list.
+    QList<SheetAction<std::size_t>> actions;
     for (std::size_t i = 0; i < links.value->size(); ++i) {
         const patientdetail::PortalLinkRow row = patientdetail::PortalLinkRow::from((*links.value)[i]);
-        entries.append(ActionSheetEntry(QString::number(i), row.title, QStringLiteral("link_off"), false, row.subtitle));
+        actions.append(
+            {i, ActionSheetEntry(QString::number(i), row.title, QStringLiteral("link_off"), false, row.subtitle)});
     }
-    const QString chosen = co_await ActionSheet::open(patientdetail::portalLinksText(), entries);
-    bool isIndex = false;
-    const qulonglong index = chosen.toULongLong(&isIndex);
-    if (!shown || !isIndex || index >= links.value->size())
+    const std::optional<std::size_t> chosen = co_await ActionSheet::choose(patientdetail::portalLinksText(), actions);
+    if (!shown || !chosen)
         co_return;
-    const Json link = (*links.value)[index];
+    const Json link = (*links.value)[*chosen];
     const bool revoke = co_await confirm(patientdetail::revokeLinkTitle(), patientdetail::revokeLinkMessage(link),
                                          patientdetail::revokeText(), QStringLiteral("Cancelar"));
     if (!shown || !revoke)
@@ -221,8 +221,6 @@ QCoro::Task<> PatientDetailScreenState::_openRecord(Json record) {
 
 QCoro::Task<> PatientDetailScreen::open(Json patient, QObject* owner) {
     // The page lives while it is shown; it announces its changes through the live refresh.
-    QPointer<PatientDetailScreenState> state = new PatientDetailScreenState(std::move(patient), owner);
-    co_await AppProviders::instance().ui()->page(component::patientDetailScreen, state.data());
-    if (state)
-        state->deleteLater();
+    const Opened<PatientDetailScreenState> page(new PatientDetailScreenState(std::move(patient), owner));
+    co_await page.page(component::patientDetailScreen);
 }

@@ -18,14 +18,9 @@ class PatientDetailScreenState : public ScreenState {
     Q_PROPERTY(QString identityTitle READ identityTitle NOTIFY patientChanged)
     Q_PROPERTY(QString identitySubtitle READ identitySubtitle NOTIFY patientChanged)
     Q_PROPERTY(PatientRecordListModel* records READ records CONSTANT)
-    Q_PROPERTY(QString historyText READ historyText CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY recordsAllowedChanged)
     Q_PROPERTY(bool recordsAllowed READ recordsAllowed NOTIFY recordsAllowedChanged)
-    Q_PROPERTY(QString editText READ editText CONSTANT)
-    Q_PROPERTY(QString shareText READ shareText CONSTANT)
     Q_PROPERTY(QString linksText READ linksText CONSTANT)
-    Q_PROPERTY(QString addRecordText READ addRecordText CONSTANT)
-    Q_PROPERTY(QString backText READ backText CONSTANT)
     Q_PROPERTY(bool sharing READ sharing NOTIFY sharingChanged)
 
 public:
@@ -35,17 +30,12 @@ public:
     QString identityTitle() const;
     QString identitySubtitle() const;
     PatientRecordListModel* records() { return &m_records; }
-    QString historyText() const { return QStringLiteral("Historial"); }
     // For a role that may not see clinical records, what stands instead of the history.
     QString emptyText() const;
     // Whether the user's role may list and write clinical records (reception may not: the
     // backend refuses it). Without it the page neither requests the records nor offers a new one.
     bool recordsAllowed() const;
-    QString editText() const { return QStringLiteral("Editar"); }
-    QString shareText() const { return QStringLiteral("Compartir portal"); }
     QString linksText() const;
-    QString addRecordText() const { return QStringLiteral("Nueva consulta"); }
-    QString backText() const { return QStringLiteral("Volver"); }
     // A portal-link request (new link, list, revocation) is under way: both link actions wait.
     bool sharing() const { return m_sharing; }
 

@@ -38,7 +38,7 @@ Rectangle {
             objectName: "portalRefresh"
             iconName: "refresh"
             iconColor: Theme.primary
-            tooltip: portalState.refreshText
+            tooltip: "Actualizar"
             onClicked: portalState.refresh()
         }
     }
@@ -72,7 +72,7 @@ Rectangle {
             iconName: "link_off"
             text: portalState.errorText
             textName: "portalErrorText"
-            retryText: portalState.retryText
+            retryText: "Reintentar"
             retryName: "portalRetry"
             offersRetry: portalState.offersRetry
             onRetry: portalState.refresh()

@@ -193,16 +193,17 @@ void PatientPortalScreenState::downloadPdf(int row) {
 QCoro::Task<> PatientPortalScreenState::_downloadPdf(Json record) {
     const StillShown shown = stillShown();
     const Json view = m_page.view().value_or(Json::object());
-    PrescriptionPdf pdf;
-    try {
-        pdf = PrescriptionPdfService::build(portal::prescriptionClinicName(view), portal::prescriptionPatient(view),
-                                            portal::prescriptionDoctor(view), record,
-                                            AppProviders::instance().clock()->now());
-    } catch (...) {
-        showMessage(::errorText(std::current_exception()));
+    Outcome<PrescriptionPdf> pdf = attemptNow([&] {
+        return PrescriptionPdfService::build(portal::prescriptionClinicName(view), portal::prescriptionPatient(view),
+                                             portal::prescriptionDoctor(view), record,
+                                             AppProviders::instance().clock()->now());
+    });
+    if (!pdf) {
+        showMessage(pdf.error);
         co_return;
     }
-    const Outcome<bool> handed = co_await attempt(handOverPrescription(std::move(pdf.bytes), pdf.fileName, this));
+    const Outcome<bool> handed =
+        co_await attempt(handOverPrescription(std::move(pdf.value->bytes), pdf.value->fileName, this));
     if (shown && !handed)
         showMessage(handed.error);
 }

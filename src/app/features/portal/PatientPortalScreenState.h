@@ -41,9 +41,6 @@ class PatientPortalScreenState : public ScreenState {
     Q_PROPERTY(QString noAppointmentsText READ noAppointmentsText CONSTANT)
     Q_PROPERTY(QString noRecordsText READ noRecordsText CONSTANT)
     Q_PROPERTY(QString requestsDisabledText READ requestsDisabledText CONSTANT)
-    Q_PROPERTY(QString refreshText READ refreshText CONSTANT)
-    Q_PROPERTY(QString retryText READ retryText CONSTANT)
-    Q_PROPERTY(QString prescriptionText READ prescriptionText CONSTANT)
 
 public:
     explicit PatientPortalScreenState(QObject* parent = nullptr);
@@ -86,9 +83,6 @@ public:
     QString noAppointmentsText() const { return portal::noAppointmentsText(); }
     QString noRecordsText() const { return portal::noRecordsText(); }
     QString requestsDisabledText() const { return portal::onlineRequestsDisabledText(); }
-    QString refreshText() const { return QStringLiteral("Actualizar"); }
-    QString retryText() const { return QStringLiteral("Reintentar"); }
-    QString prescriptionText() const { return QStringLiteral("Receta PDF"); }
 
     const portal::PageState& page() const { return m_page; }
     const QTimer& refreshTimer() const { return m_refresh; }

@@ -17,7 +17,7 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     Accessible.role: Accessible.Form
-    Accessible.name: form ? form.title : ""
+    Accessible.name: "Solicitar nueva cita"
     ScrollBar.vertical: ScrollBar {}
 
     ColumnLayout {
@@ -29,7 +29,7 @@ Flickable {
 
         AppText {
             Layout.fillWidth: true
-            text: root.form ? root.form.title : ""
+            text: "Solicitar nueva cita"
             font: Theme.titleLarge
             color: Theme.text
             wrapMode: Text.Wrap
@@ -73,7 +73,7 @@ Flickable {
             Layout.fillWidth: true
             Layout.topMargin: Theme.spacingS
             visible: root.form !== null && root.form.showsDetails
-            label: root.form ? root.form.reasonLabel : ""
+            label: "Motivo"
             text: root.form ? root.form.reason : ""
             onEdited: root.form.reason = text
         }
@@ -81,7 +81,7 @@ Flickable {
             objectName: "portalSend"
             Layout.fillWidth: true
             visible: root.form !== null && root.form.showsDetails
-            text: root.form ? root.form.sendText : ""
+            text: "Enviar solicitud"
             busy: root.form !== null && root.form.sending
             enabled: !busy
             onClicked: root.form.submit()

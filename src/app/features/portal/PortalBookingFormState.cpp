@@ -3,6 +3,7 @@
 #include "di/AppProviders.h"
 #include "net/PublicApi.h"
 #include "screen/Outcome.h"
+#include "ui/Assign.h"
 #include "ui/Ui.h"
 
 PortalBookingFormState::PortalBookingFormState(ScreenState* portal, PortalApi* api, QString token,
@@ -19,16 +20,14 @@ void PortalBookingFormState::carryOver(const PortalBookingFormState& previous) {
 }
 
 void PortalBookingFormState::setReason(const QString& reason) {
-    if (reason == m_reason)
-        return;
-    m_reason = reason;
-    Q_EMIT reasonChanged();
+    if (assign(m_reason, reason))
+        Q_EMIT reasonChanged();
 }
 
 QCoro::Task<> PortalBookingFormState::_submit() {
     if (!beginSending())
         co_return;
-    const Alive shown = alive();
+    const StillShown shown = stillShown();
     const Json request = booking::portalRequest(*choice().day(), *choice().time(), m_reason);
     const Outcome<Json> reply = co_await attempt(m_api->requestAppointment(m_token, request));
     if (!shown)

@@ -14,9 +14,6 @@ class PortalBookingFormState : public BookingChoiceState {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the patient portal")
     Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY reasonChanged)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString reasonLabel READ reasonLabel CONSTANT)
-    Q_PROPERTY(QString sendText READ sendText CONSTANT)
 
 public:
     // `api` belongs to the portal and outlives the form; `completed` runs after a request the
@@ -26,9 +23,6 @@ public:
 
     QString reason() const { return m_reason; }
     void setReason(const QString& reason);
-    QString title() const { return QStringLiteral("Solicitar nueva cita"); }
-    QString reasonLabel() const { return QStringLiteral("Motivo"); }
-    QString sendText() const { return QStringLiteral("Enviar solicitud"); }
 
     Q_INVOKABLE void submit() { _submit(); }
     // Takes the reason, day and time chosen in `previous`; the time is kept only if the day's

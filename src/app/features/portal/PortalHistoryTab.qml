@@ -69,7 +69,7 @@ Item {
                             TextButton {
                                 objectName: "portalPdf_" + record.index
                                 visible: record.modelData.offersPrescription
-                                text: root.portal.prescriptionText
+                                text: "Receta PDF"
                                 leftPadding: Theme.spacingS
                                 onClicked: root.portal.downloadPdf(record.index)
                                 contentItem: Row {
@@ -82,7 +82,7 @@ Item {
                                     }
                                     AppText {
                                         anchors.verticalCenter: parent.verticalCenter
-                                        text: root.portal.prescriptionText
+                                        text: "Receta PDF"
                                         font.family: Theme.fontFamily
                                         font.pixelSize: Theme.fontSizeBody
                                         font.weight: Font.Medium

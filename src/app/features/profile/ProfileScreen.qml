@@ -41,7 +41,7 @@ Item {
 
             AppText {
                 Layout.fillWidth: true
-                text: profile.headline
+                text: "Ajustes del policlínico"
                 font: Theme.headlineMedium
                 color: Theme.text
                 wrapMode: Text.Wrap
@@ -63,13 +63,13 @@ Item {
                 objectName: "brandCard"
                 Layout.fillWidth: true
                 visible: !profile.ownNameOnly
-                Accessible.name: profile.brandTitle
+                Accessible.name: "Marca blanca"
 
                 contentItem: ColumnLayout {
                     spacing: Theme.spacingMPlus
                     AppText {
                         Layout.fillWidth: true
-                        text: profile.brandTitle
+                        text: "Marca blanca"
                         font: Theme.titleLarge
                         color: Theme.primary
                         Accessible.role: Accessible.Heading
@@ -99,7 +99,7 @@ Item {
                             visible: profile.hasLogo
                             iconName: "delete"
                             filled: false
-                            text: profile.removeLogoText
+                            text: "Quitar"
                             onClicked: profile.removeLogo()
                         }
                     }
@@ -116,7 +116,7 @@ Item {
                     AppTextField {
                         objectName: "clinicNameField"
                         Layout.fillWidth: true
-                        label: profile.clinicNameLabel
+                        label: "Nombre de la clínica / policlínico"
                         leadingIcon: "building"
                         text: profile.clinicName
                         onEdited: profile.clinicName = text
@@ -124,7 +124,7 @@ Item {
                     AppTextField {
                         objectName: "taglineField"
                         Layout.fillWidth: true
-                        label: profile.taglineLabel
+                        label: "Eslogan (ej. Medicina integral)"
                         leadingIcon: "edit"
                         text: profile.clinicTagline
                         onEdited: profile.clinicTagline = text
@@ -145,7 +145,7 @@ Item {
                         objectName: "profileEmail"
                         visible: profile.hasEmail
                         icon: "mail"
-                        label: profile.emailLabel
+                        label: "Correo"
                         value: profile.email
                     }
                     AppDivider {
@@ -164,7 +164,7 @@ Item {
                         objectName: "especialidadField"
                         Layout.fillWidth: true
                         visible: !profile.ownNameOnly
-                        label: profile.especialidadLabel
+                        label: "Especialidad principal"
                         leadingIcon: "medical_services"
                         text: profile.especialidad
                         onEdited: profile.especialidad = text
@@ -174,17 +174,17 @@ Item {
                         objectName: "cmpField"
                         Layout.fillWidth: true
                         visible: !profile.ownNameOnly
-                        label: profile.cmpLabel
+                        label: "CMP / Colegiatura"
                         leadingIcon: "badge"
                         text: profile.cmp
-                        input.placeholderText: cmpField.input.activeFocus ? profile.cmpHint : ""
+                        input.placeholderText: cmpField.input.activeFocus ? "Ej. 123456" : ""
                         onEdited: profile.cmp = text
                     }
                     AppTextField {
                         objectName: "firmaField"
                         Layout.fillWidth: true
                         visible: !profile.ownNameOnly
-                        label: profile.firmaLabel
+                        label: "Nombre para firma en receta"
                         leadingIcon: "edit"
                         text: profile.firmaMedico
                         onEdited: profile.firmaMedico = text
@@ -192,7 +192,7 @@ Item {
                     ReadOnlyLine {
                         objectName: "profileRole"
                         icon: "verified"
-                        label: profile.roleTitle
+                        label: "Rol asignado"
                         value: profile.roleLabel
                     }
                     FilledButton {
@@ -201,7 +201,7 @@ Item {
                         Layout.topMargin: Theme.spacingXs
                         enabled: !profile.saving
                         busy: profile.saving
-                        text: profile.saveText
+                        text: "Guardar perfil"
                         onClicked: profile.save()
                     }
                 }

@@ -1,13 +1,12 @@
 #include "features/profile/ProfileScreenState.h"
 
 #include "di/AppProviders.h"
-#include "net/ApiClient.h"
 #include "services/ClinicBranding.h"
+#include "services/ClinicService.h"
 #include "services/UserRoleService.h"
 #include "ui/Ui.h"
 
 namespace {
-const QString kProfilePath = QStringLiteral("/v1/profile");
 
 QStringList logoFilters() {
     QStringList patterns;
@@ -27,7 +26,7 @@ QCoro::Task<std::optional<QString>> pickLogoImageDataUriImpl(Ui* ui) {
 }
 } // namespace
 
-ProfileScreenState::ProfileScreenState(QObject* parent) : ScreenState(parent) {
+ProfileScreenState::ProfileScreenState(QObject* parent) : ScreenState(parent, Refresh::onRequest) {
 }
 
 void ProfileScreenState::set(QString& field, const QString& value) {
@@ -38,9 +37,7 @@ void ProfileScreenState::set(QString& field, const QString& value) {
 }
 
 QCoro::Task<> ProfileScreenState::_load(bool silent) {
-    if (silent)
-        co_return;
-    std::optional<Json> record = co_await runLoad(false, AppProviders::instance().api()->get(kProfilePath));
+    std::optional<Json> record = co_await runLoad(silent, AppProviders::instance().clinic()->profile());
     if (!record)
         co_return;
     m_form.applyLoaded(*record);
@@ -89,7 +86,7 @@ QCoro::Task<> ProfileScreenState::_save() {
     m_saving = true;
     Q_EMIT busyChanged();
     const Json body = saveBody();
-    const std::optional<Json> reply = co_await sendChange(AppProviders::instance().api()->put(kProfilePath, body));
+    const std::optional<Json> reply = co_await sendChange(AppProviders::instance().clinic()->updateProfile(body));
     if (!shown)
         co_return;
     if (reply) {

@@ -15,22 +15,10 @@ class ProfileScreenState : public ScreenState {
     QML_ELEMENT
     Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
     Q_PROPERTY(bool picking READ picking NOTIFY busyChanged)
-    Q_PROPERTY(QString headline READ headline CONSTANT)
     Q_PROPERTY(QString intro READ intro NOTIFY loadedChanged)
     Q_PROPERTY(bool ownNameOnly READ ownNameOnly NOTIFY loadedChanged)
-    Q_PROPERTY(QString brandTitle READ brandTitle CONSTANT)
     Q_PROPERTY(QString logoHint READ logoHint CONSTANT)
-    Q_PROPERTY(QString removeLogoText READ removeLogoText CONSTANT)
-    Q_PROPERTY(QString clinicNameLabel READ clinicNameLabel CONSTANT)
-    Q_PROPERTY(QString taglineLabel READ taglineLabel CONSTANT)
-    Q_PROPERTY(QString emailLabel READ emailLabel CONSTANT)
     Q_PROPERTY(QString nombreLabel READ nombreLabel NOTIFY loadedChanged)
-    Q_PROPERTY(QString especialidadLabel READ especialidadLabel CONSTANT)
-    Q_PROPERTY(QString cmpLabel READ cmpLabel CONSTANT)
-    Q_PROPERTY(QString cmpHint READ cmpHint CONSTANT)
-    Q_PROPERTY(QString firmaLabel READ firmaLabel CONSTANT)
-    Q_PROPERTY(QString roleTitle READ roleTitle CONSTANT)
-    Q_PROPERTY(QString saveText READ saveText CONSTANT)
     Q_PROPERTY(QString logo READ logo NOTIFY logoChanged)
     Q_PROPERTY(bool hasLogo READ hasLogo NOTIFY logoChanged)
     Q_PROPERTY(QString logoButtonText READ logoButtonText NOTIFY logoChanged)
@@ -49,7 +37,6 @@ public:
 
     bool saving() const { return m_saving; }
     bool picking() const { return m_picking; }
-    QString headline() const { return QStringLiteral("Ajustes del policlínico"); }
     // Reception changes its own name only: the clinic's brand, the specialty, the CMP and the
     // prescription signature are neither shown nor sent for that role.
     bool ownNameOnly() const { return m_form.role() == QLatin1String("recepcion"); }
@@ -60,23 +47,12 @@ public:
             "Personalice el nombre, eslogan y logo de su clínica. Se verán en la app y en el "
             "portal del paciente.");
     }
-    QString brandTitle() const { return QStringLiteral("Marca blanca"); }
     QString logoHint() const {
         return QStringLiteral("PNG o JPG desde su computadora o celular (máx. 280 KB).");
     }
-    QString removeLogoText() const { return QStringLiteral("Quitar"); }
-    QString clinicNameLabel() const { return QStringLiteral("Nombre de la clínica / policlínico"); }
-    QString taglineLabel() const { return QStringLiteral("Eslogan (ej. Medicina integral)"); }
-    QString emailLabel() const { return QStringLiteral("Correo"); }
     QString nombreLabel() const {
         return ownNameOnly() ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director");
     }
-    QString especialidadLabel() const { return QStringLiteral("Especialidad principal"); }
-    QString cmpLabel() const { return QStringLiteral("CMP / Colegiatura"); }
-    QString cmpHint() const { return QStringLiteral("Ej. 123456"); }
-    QString firmaLabel() const { return QStringLiteral("Nombre para firma en receta"); }
-    QString roleTitle() const { return QStringLiteral("Rol asignado"); }
-    QString saveText() const { return QStringLiteral("Guardar perfil"); }
 
     // The current logo ("" when none): the preview shows the default logo then.
     QString logo() const { return m_form.logo().value_or(QString()); }
@@ -107,7 +83,7 @@ public:
     Q_INVOKABLE void removeLogo() { _removeLogo(); }
     Q_INVOKABLE void save() { _save(); }
 
-    // Live ticks (silent) change nothing: the profile is read once, so typed values stay.
+    // Refreshed on request: live ticks never overwrite typed values.
     QCoro::Task<> _load(bool silent = false) override;
     QCoro::Task<> _pickLogo();
     void _removeLogo();

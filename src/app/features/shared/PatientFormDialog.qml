@@ -10,7 +10,6 @@ FormDialog {
     readonly property PatientFormState form: dialogState as PatientFormState
 
     title: form ? form.title : ""
-    cancelText: form ? form.cancelText : ""
     submitText: form ? form.submitText : ""
     cancelName: "patientFormCancel"
     submitName: "patientFormSubmit"

@@ -18,7 +18,7 @@ ColumnLayout {
             id: nameField
             objectName: "patientNameField"
             Layout.fillWidth: true
-            label: fields.form ? fields.form.nameLabel : ""
+            label: "Nombre completo"
             leadingIcon: "person"
             text: fields.form ? fields.form.nombre : ""
             focus: true
@@ -33,7 +33,7 @@ ColumnLayout {
     SelectField {
         objectName: "patientTypeField"
         Layout.fillWidth: true
-        label: fields.form ? fields.form.typeLabel : ""
+        label: "Tipo de documento"
         leadingIcon: "badge"
         options: fields.form ? fields.form.typeOptions : []
         currentIndex: fields.form ? fields.form.typeIndex : -1
@@ -77,7 +77,7 @@ ColumnLayout {
             id: phoneField
             objectName: "patientPhoneField"
             Layout.fillWidth: true
-            label: fields.form ? fields.form.phoneLabel : ""
+            label: "Teléfono / WhatsApp"
             leadingIcon: "phone"
             inputMethodHints: Qt.ImhDialableCharactersOnly
             Component.onCompleted: text = fields.form ? fields.form.telefono : ""
@@ -90,7 +90,7 @@ ColumnLayout {
         Binding {
             target: phoneField.input
             property: "placeholderText"
-            value: phoneField.input.activeFocus && fields.form ? fields.form.phoneHint : ""
+            value: phoneField.input.activeFocus && "9 dígitos (celular)"
         }
         FieldError {
             Layout.fillWidth: true

@@ -1,6 +1,8 @@
 #include "features/shared/PatientFormState.h"
 
 #include "di/AppProviders.h"
+#include "screen/Opened.h"
+#include "ui/Assign.h"
 #include "ui/Components.h"
 #include "ui/Ui.h"
 
@@ -10,10 +12,8 @@ PatientFormState::PatientFormState(const std::optional<Json>& existing, QObject*
     : DialogState(parent), m_fields(existing) {}
 
 void PatientFormState::setNombre(const QString& value) {
-    if (value == m_fields.nombre)
-        return;
-    m_fields.nombre = value;
-    Q_EMIT changed();
+    if (assign(m_fields.nombre, value))
+        Q_EMIT changed();
 }
 
 QString PatientFormState::editDocumentNumber(const QString& text) {
@@ -49,12 +49,6 @@ bool PatientFormState::submit() {
 }
 
 QCoro::Task<std::optional<Json>> PatientFormDialog::open(std::optional<Json> existing, QObject* owner) {
-    QPointer<PatientFormState> form = new PatientFormState(existing, owner);
-    const QVariant answer =
-        co_await AppProviders::instance().ui()->dialog(component::patientFormDialog, form.data());
-    std::optional<Json> payload;
-    if (form && answer.typeId() == QMetaType::Bool && answer.toBool())
-        payload = form->payload();
-    delete form.data();
-    co_return payload;
+    return openForm(component::patientFormDialog, new PatientFormState(std::move(existing), owner),
+                    &PatientFormState::payload);
 }

@@ -19,11 +19,6 @@ class PatientFormState : public DialogState {
     QML_UNCREATABLE("Opened by the patients list and the patient page")
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString submitText READ submitText CONSTANT)
-    Q_PROPERTY(QString cancelText READ cancelText CONSTANT)
-    Q_PROPERTY(QString nameLabel READ nameLabel CONSTANT)
-    Q_PROPERTY(QString typeLabel READ typeLabel CONSTANT)
-    Q_PROPERTY(QString phoneLabel READ phoneLabel CONSTANT)
-    Q_PROPERTY(QString phoneHint READ phoneHint CONSTANT)
     Q_PROPERTY(QVariantList typeOptions READ typeOptions CONSTANT)
     Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY changed)
     Q_PROPERTY(QString documentType READ documentType NOTIFY changed)
@@ -43,11 +38,6 @@ public:
 
     QString title() const { return m_fields.title(); }
     QString submitText() const { return m_fields.submitLabel(); }
-    QString cancelText() const { return QStringLiteral("Cancelar"); }
-    QString nameLabel() const { return QStringLiteral("Nombre completo"); }
-    QString typeLabel() const { return QStringLiteral("Tipo de documento"); }
-    QString phoneLabel() const { return QStringLiteral("Teléfono / WhatsApp"); }
-    QString phoneHint() const { return QStringLiteral("9 dígitos (celular)"); }
     QVariantList typeOptions() const { return PatientFormFields::typeOptions(); }
 
     QString nombre() const { return m_fields.nombre; }
