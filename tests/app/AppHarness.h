@@ -11,10 +11,14 @@
 #include "auth/store/Preferences.h"
 #include "di/AppProviders.h"
 #include "routing/Router.h"
+#include "ui/QmlUi.h"
 #include "ui/ScriptedUi.h"
 
 #include "Await.h"
+#include "WindowDriver.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -57,6 +61,17 @@ private:
     QMutex m_mutex;
     QStringList m_warnings;
 };
+
+// A small real picture as PNG bytes (the backend decodes pictures before it stores them).
+inline QByteArray pngBytes(int side = 16, Qt::GlobalColor colour = Qt::darkCyan) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // The composition root for one test: memory secret store, preferences in a temporary file, the
 // scripted Ui, and the given identity provider (or our client of the given endpoint).
@@ -105,35 +120,37 @@ struct Providers {
     }
 };
 
-// The real root window offscreen. Destroy it before the providers.
-struct AppWindow {
+// The real root window offscreen, driven as a person would (WindowDriver). Destroy it before the
+// providers.
+struct AppWindow : WindowDriver {
     QQmlApplicationEngine engine;
-    QQuickWindow* window = nullptr;
 
-    explicit AppWindow(QSize size = QSize(1280, 800)) {
+    explicit AppWindow(QSize size = QSize(1280, 800), int settleAfterInput = 60)
+        : WindowDriver(nullptr, settleAfterInput) {
         window = buildSanviraApp(engine, false);
         if (window) {
             window->resize(size);
             window->show();
         }
     }
-    template <typename T> T* find(const QString& name = {}) const { return window->findChild<T*>(name); }
-    // Items by the visual tree (delegates of views have no QObject parent to be found by).
-    QList<QQuickItem*> items(const std::function<bool(QQuickItem*)>& wanted) const {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (wanted(item))
-                found << item;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(window->contentItem());
-        return found;
+};
+
+// The running application's Ui (QmlUi) in the real window, without a backend: for components
+// opened on their own and driven by mouse and keyboard.
+struct RealUi {
+    Providers providers{nullptr, QString(), false};
+    AppWindow app;
+    QmlUi* ui = nullptr;
+
+    explicit RealUi(int settleAfterInput = 60) : app(QSize(1280, 800), settleAfterInput) {
+        ui = dynamic_cast<QmlUi*>(providers->ui());
+        if (!app.window || !ui || !ui->host())
+            qFatal("the window or its Ui did not load");
+        app.settle();
     }
-    // Lets bindings, popups' transitions and a frame run.
-    void settle(int ms = 120) const {
-        window->update();
-        QTest::qWait(ms);
+    ~RealUi() {
+        if (ui)
+            ui->closeAll();
     }
 };
 

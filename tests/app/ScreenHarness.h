@@ -12,6 +12,7 @@
 
 #include "AppHarness.h"
 #include "InProcessServer.h"
+#include "TestKit.h"
 
 #include "auth/AuthService.h"
 #include "features/dashboard/DashboardShellState.h"
@@ -46,6 +47,23 @@ public:
     }
 };
 
+inline const QString kPassword = QStringLiteral("Consultorio2026");
+
+// Registers `email` through the session service, confirms it with the code the backend "e-mailed"
+// and signs in (a new account owns a new clinic). Failures are thrown.
+inline void registerAndSignIn(InProcessServer& backend, const QString& email) {
+    AuthService* auth = AppProviders::instance().auth();
+    await(auth->signUp(email, kPassword));
+    await(auth->confirmSignUp(email, backend.codeFor(email)));
+    await(auth->signIn(email, kPassword));
+}
+
+// An address no account of this run has yet: "<prefix>.<process>.<n>@clinica.pe".
+inline QString freshEmail(const QString& prefix) {
+    static int users = 0;
+    return QStringLiteral("%1.%2.%3@clinica.pe").arg(prefix).arg(QCoreApplication::applicationPid()).arg(++users);
+}
+
 // One signed-in owner of a new clinic, with the scripted Ui. `apiBaseUrl` sends the REST calls
 // elsewhere (the identity calls still go to the backend).
 class Clinic {
@@ -58,59 +76,53 @@ public:
             providers->setConfig(config);
         }
         providers->setClock(&clock);
-        static int users = 0;
-        email =
-            QStringLiteral("screen.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++users);
+        email = freshEmail(QStringLiteral("screen"));
         if (!providers.restored())
             qFatal("the session was not restored");
-        AuthService* auth = providers->auth();
-        await(auth->signUp(email, kPassword));
-        await(auth->confirmSignUp(email, backend.codeFor(email)));
-        await(auth->signIn(email, kPassword));
+        registerAndSignIn(backend, email);
     }
 
     ScriptedUi& ui() { return *providers.ui; }
     SanviraRepository& repo() { return *providers->repository(); }
 
     Json patient(const QString& nombre, const QString& dni, const QString& telefono = {}) {
-        Json body = Json::object();
-        body["nombre"] = nombre.toStdString();
-        body["documentType"] = "DNI";
-        body["documentNumber"] = dni.toStdString();
-        body["telefono"] = telefono.toStdString();
-        return await(repo().createPatient(body));
+        return await(repo().createPatient(jsonObject(
+            {{"nombre", nombre}, {"documentType", "DNI"}, {"documentNumber", dni}, {"telefono", telefono}})));
     }
 
     Json appointment(const Json& patient, const QString& fecha, const QString& hora,
                      const QString& estado = {}, const QString& motivo = {}) {
-        Json body = Json::object();
-        body["pacienteId"] = json::text(patient, "id").toStdString();
-        body["pacienteNombre"] = json::text(patient, "nombre").toStdString();
-        body["pacienteTelefono"] = json::text(patient, "telefono").toStdString();
-        body["fecha"] = fecha.toStdString();
-        body["hora"] = hora.toStdString();
-        body["motivo"] = motivo.toStdString();
-        body["estado"] = (estado.isEmpty() ? QStringLiteral("pendiente") : estado).toStdString();
-        return await(repo().createAppointment(body));
+        return await(repo().createAppointment(jsonObject({{"pacienteId", json::text(patient, "id")},
+                                                          {"pacienteNombre", json::text(patient, "nombre")},
+                                                          {"pacienteTelefono", json::text(patient, "telefono")},
+                                                          {"fecha", fecha},
+                                                          {"hora", hora},
+                                                          {"motivo", motivo},
+                                                          {"estado", estado.isEmpty() ? QStringLiteral("pendiente") : estado}})));
+    }
+
+    // A clinical record of the patient with the given members.
+    Json record(const Json& patient, Json fields) {
+        fields["pacienteId"] = json::text(patient, "id").toStdString();
+        return await(repo().createClinicalRecord(fields));
+    }
+
+    // The token of a new portal link of the patient.
+    QString portalToken(const Json& patient) {
+        return json::text(await(repo().createPortalToken(jsonObject({{"patientId", json::text(patient, "id")}}))),
+                          "token");
     }
 
     // The owner invites a member with `role`, who registers with that e-mail and signs in in the
     // owner's place (the role is known once the profile is read: roles()->refresh()).
     void signInAsInvited(const QString& role, const QString& nombre = QStringLiteral("Rosa Recepción")) {
         const QString member = role + QLatin1Char('.') + email;
-        Json invite = Json::object();
-        invite["email"] = member.toStdString();
-        invite["nombre"] = nombre.toStdString();
-        invite["role"] = role.toStdString();
-        await(providers->clinic()->inviteMember(invite));
-        AuthService* auth = providers->auth();
-        await(auth->signOut());
-        await(auth->signUp(member, kPassword));
-        await(auth->confirmSignUp(member, m_backend.codeFor(member)));
-        await(auth->signIn(member, kPassword));
+        await(providers->clinic()->inviteMember(jsonObject({{"email", member}, {"nombre", nombre}, {"role", role}})));
+        await(providers->auth()->signOut());
+        registerAndSignIn(m_backend, member);
     }
 
-    static inline const QString kPassword = QStringLiteral("Consultorio2026");
+    static inline const QString kPassword = screentest::kPassword;
     FixedClock clock;
     apptest::Providers providers;
     QString email;
@@ -159,10 +171,19 @@ public:
 };
 
 inline QStringList idsOf(const JsonList& records) {
-    QStringList ids;
-    for (const Json& r : records)
-        ids << json::text(r, "id");
-    return ids;
+    return textsOf(records, "id");
+}
+
+// The entries an actions sheet was shown with, each as the values of `keys` joined by " | ".
+inline QStringList entriesOf(const ScriptedUi::Asked& sheet, const QStringList& keys = {QStringLiteral("label")},
+                             const QString& separator = QStringLiteral(" | ")) {
+    return listOf(sheet.properties.value(QStringLiteral("entries")).toList(), keys, separator);
+}
+
+// The blocks of a consultation card of the patient portal, as "label: text".
+inline QStringList blocksOf(const QVariant& record) {
+    return listOf(record.toMap().value(QStringLiteral("blocks")).toList(), {QStringLiteral("label"), QStringLiteral("text")},
+                  QStringLiteral(": "));
 }
 
 } // namespace screentest

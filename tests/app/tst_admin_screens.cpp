@@ -57,17 +57,6 @@ QByteArray makePkcs12(const char* password) {
     return out;
 }
 
-// A small real picture, as the backend decodes logos before it stores them.
-QByteArray pngBytes(int side = 16) {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 QVariantMap file(const QString& name, const QByteArray& bytes) {
     return {{QStringLiteral("name"), name}, {QStringLiteral("bytes"), bytes}};
 }
@@ -853,7 +842,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         ProfileScreenState screen;
         await(screen._load(false));
-        clinic.ui().answer(file("logo.png", pngBytes()));
+        clinic.ui().answer(file("logo.png", apptest::pngBytes()));
         await(screen._pickLogo());
         const QString before = screen.logo();
         QVERIFY(isLogoDataUri(before));
@@ -945,10 +934,8 @@ private Q_SLOTS:
     void aRemovedLogoNotSavedStaysStored() {
         Clinic clinic(m_backend);
         const QString stored =
-            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngBytes().toBase64());
-        Json body = Json::object();
-        body["logoData"] = stored.toStdString();
-        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), body));
+            QStringLiteral("data:image/png;base64,") + QString::fromLatin1(apptest::pngBytes().toBase64());
+        await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), jsonObject({{"logoData", stored}})));
         {
             ProfileScreenState screen;
             await(screen._load(false));
@@ -1019,7 +1006,7 @@ private Q_SLOTS:
         QVERIFY(name->property("text").toString() != QLatin1String("Policlínico Santa Rosa"));
         screen->setClinicName(QStringLiteral("  Policlínico Santa Rosa "));
         screen->setClinicTagline(QStringLiteral("Medicina integral"));
-        clinic.ui().answer(file(QStringLiteral("rosa.png"), pngBytes(32)));
+        clinic.ui().answer(file(QStringLiteral("rosa.png"), apptest::pngBytes(32)));
         await(screen->_pickLogo());
         const QString logo = screen->logo();
         await(screen->_save());

@@ -26,12 +26,7 @@ class TestAgendaScreen : public QObject {
 
     Backend m_backend;
 
-    static QStringList dayHoras(AgendaScreenState& agenda) {
-        QStringList out;
-        for (const Json& a : agenda.dayModel()->appointments())
-            out << json::text(a, "hora");
-        return out;
-    }
+    static QStringList dayHoras(AgendaScreenState& agenda) { return textsOf(agenda.dayModel()->appointments(), "hora"); }
     static QList<int> badgeCounts(AgendaScreenState& agenda) {
         QList<int> counts;
         for (const QVariant& d : agenda.days())
@@ -340,10 +335,7 @@ private Q_SLOTS:
         QCOMPARE(clinic.ui().asked.size(), 3);
         const auto& sheet = clinic.ui().asked[0];
         QCOMPARE(sheet.kind, QStringLiteral("sheet"));
-        QStringList labels;
-        for (const QVariant& e : sheet.properties.value("entries").toList())
-            labels << e.toMap().value("label").toString();
-        QCOMPARE(labels, (QStringList{"Editar cita", "WhatsApp recordatorio", "Eliminar"}));
+        QCOMPARE(entriesOf(sheet), (QStringList{"Editar cita", "WhatsApp recordatorio", "Eliminar"}));
         const JsonList stored = weekOnServer(clinic);
         QCOMPARE(json::text(stored[0], "id"), json::text(booked, "id"));
         QCOMPARE(json::text(stored[0], "hora"), QStringLiteral("16:05"));
@@ -358,10 +350,7 @@ private Q_SLOTS:
         AgendaScreenState agenda;
         await(agenda._load(false));
         await(agenda._showActions(agenda.appointments().at(0))); // dismissed: nothing happens
-        QStringList keys;
-        for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
-            keys << e.toMap().value("key").toString();
-        QCOMPARE(keys, (QStringList{"edit", "delete"}));
+        QCOMPARE(entriesOf(clinic.ui().lastOf("sheet"), {"key"}), (QStringList{"edit", "delete"}));
         QCOMPARE(clinic.ui().asked.size(), 1);
     }
 
@@ -390,10 +379,7 @@ private Q_SLOTS:
         await(agenda._load(false));
         QCOMPARE(json::text(agenda.appointments().at(0), "estado"), estado);
         await(agenda._showActions(agenda.appointments().at(0))); // dismissed: nothing happens
-        QStringList shown;
-        for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
-            shown << e.toMap().value("key").toString();
-        QCOMPARE(shown, keys);
+        QCOMPARE(entriesOf(clinic.ui().lastOf("sheet"), {"key"}), keys);
         QCOMPARE(clinic.ui().asked.size(), 1);
     }
 
@@ -448,7 +434,7 @@ private Q_SLOTS:
         clinic.ui().answer(true);
         await(agenda._showActions(agenda.dayModel()->appointments().at(0)));
 
-        const auto& confirm = clinic.ui().asked[1];
+        const ScriptedUi::Asked confirm = clinic.ui().lastOf("dialog");
         QCOMPARE(confirm.component, QStringLiteral("ConfirmDeleteDialog"));
         QCOMPARE(confirm.properties.value("title").toString(), QStringLiteral("Eliminar cita"));
         QCOMPARE(confirm.properties.value("message").toString(), QStringLiteral("¿Eliminar la cita de Ana Quispe?"));

@@ -13,9 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QBuffer>
 #include <QPdfDocument>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace screentest;
@@ -34,22 +32,13 @@ class TestCashScreens : public QObject {
 
     Backend m_backend;
 
-    static QStringList column(QAbstractItemModel* model, int role) {
-        QStringList out;
-        for (int row = 0; row < model->rowCount(); ++row)
-            out << model->data(model->index(row, 0), role).toString();
-        return out;
-    }
+    static QStringList column(QAbstractItemModel* model, int role) { return rowsOf(*model, {role}); }
     static QStringList titles(CajaScreenState& screen) { return column(screen.model(), IncomeListModel::TitleRole); }
 
     static Json income(Clinic& clinic, double monto, const QString& fecha, const QString& metodo,
                        const QString& descripcion) {
-        Json body = Json::object();
-        body["monto"] = monto;
-        body["metodo"] = metodo.toStdString();
-        body["descripcion"] = descripcion.toStdString();
-        body["fecha"] = fecha.toStdString();
-        return await(clinic.repo().createIncome(body));
+        return await(clinic.repo().createIncome(
+            jsonObject({{"monto", monto}, {"metodo", metodo}, {"descripcion", descripcion}, {"fecha", fecha}})));
     }
     static JsonList incomeOnServer(Clinic& clinic) { return await(clinic.repo().income()); }
 
@@ -78,20 +67,6 @@ class TestCashScreens : public QObject {
             co_await form->_submit();
             co_return QVariant(false); // not issued: the dialog is closed as cancelled
         };
-    }
-
-    static QString pdfText(const QByteArray& pdf) {
-        QTemporaryDir dir; // made readable by the user only
-        const QString file = dir.filePath(QStringLiteral("receipt.pdf"));
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size())
-            return {};
-        out.close();
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        if (!text.waitForFinished(20000))
-            return {};
-        return QString::fromUtf8(text.readAllStandardOutput());
     }
 
 private Q_SLOTS:
@@ -190,14 +165,9 @@ private Q_SLOTS:
         await(screen._showActions(*screen.model()->incomeAt(0)));
         const auto& sheet = clinic.ui().asked[1];
         QCOMPARE(sheet.kind, QStringLiteral("sheet"));
-        QStringList entries;
-        for (const QVariant& e : sheet.properties.value("entries").toList()) {
-            const QVariantMap m = e.toMap();
-            entries << m.value("key").toString() + "|" + m.value("label").toString() + "|" +
-                           m.value("subtitle").toString() + "|" + m.value("destructive").toString();
-        }
-        QCOMPARE(entries, (QStringList{"emit|Emitir comprobante SUNAT|Boleta o factura vía ApisPeru|false",
-                                       "edit|Editar||false", "delete|Eliminar||true"}));
+        QCOMPARE(entriesOf(sheet, {"key", "label", "subtitle", "destructive"}, "|"),
+                 (QStringList{"emit|Emitir comprobante SUNAT|Boleta o factura vía ApisPeru|false", "edit|Editar||false",
+                              "delete|Eliminar||true"}));
         const auto& date = clinic.ui().asked[3];
         QCOMPARE(date.kind, QStringLiteral("date"));
         QCOMPARE(date.properties.value("initial").toDate(), QDate(2025, 3, 5));
@@ -215,7 +185,7 @@ private Q_SLOTS:
         clinic.ui().answer(QStringLiteral("delete"));
         clinic.ui().answer(true);
         await(screen._showActions(*screen.model()->incomeAt(0)));
-        const auto& confirm = clinic.ui().asked[5];
+        const ScriptedUi::Asked confirm = clinic.ui().lastOf("ConfirmDeleteDialog");
         QCOMPARE(confirm.properties.value("title").toString(), QStringLiteral("Eliminar ingreso"));
         QCOMPARE(confirm.properties.value("message").toString(), QStringLiteral("¿Eliminar el ingreso de S/. 200,00?"));
         QVERIFY(incomeOnServer(clinic).empty());
@@ -417,12 +387,8 @@ private Q_SLOTS:
         clinic.ui().answer(QVariant()); // the share sheet dismissed
         await(caja._showActions(*caja.model()->incomeAt(0)));
         const auto& askedNow = clinic.ui().asked;
-        const QVariantList entries = askedNow.at(askedNow.size() - 2).properties.value("entries").toList();
-        QStringList labels;
-        for (const QVariant& entry : entries)
-            labels << entry.toMap().value("label").toString();
-        QCOMPARE(labels, (QStringList{"Comprobante B001-00000001", "Editar", "Eliminar"}));
-        QCOMPARE(entries.at(0).toMap().value("subtitle").toString(), QStringLiteral("Ver PDF"));
+        const QStringList entries = entriesOf(askedNow.at(askedNow.size() - 2), {"label", "subtitle"});
+        QCOMPARE(entries, (QStringList{"Comprobante B001-00000001 | Ver PDF", "Editar | ", "Eliminar | "}));
         QCOMPARE(askedNow.last().properties.value("title").toString(), QStringLiteral("B001-00000001.pdf"));
         QCOMPARE(clinic.ui().messageTexts().size(), 1);
 

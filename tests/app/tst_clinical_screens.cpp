@@ -11,27 +11,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 using namespace screentest;
 
 namespace {
-
-QString textOfPdf(const QByteArray& pdf) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return {};
-    file.close();
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished(20000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The user at the record form: types, then presses the save button; the form stays open when
 // its checks fail (then `then` runs, default "Cancelar").
@@ -75,89 +59,32 @@ QString sectionBody(const ClinicalRecordDetailScreenState& page, const QString& 
 }
 
 // The record form in the real window offscreen (the real Ui, no backend: the form only collects),
-// driven with the keyboard and the mouse.
+// driven with the keyboard and the mouse through `app`.
 class FormWindow {
 public:
-    FormWindow() : providers(nullptr, QString(), false) {}
     ~FormWindow() {
-        if (auto* ui = dynamic_cast<QmlUi*>(AppProviders::instance().ui()))
-            ui->closeAll();
+        m_real.ui->closeAll();
         app.settle(50);
-        // The opener resumes from the event loop and writes `result`: it must not outlive us.
-        if (!QTest::qWaitFor([this] { return done; }, 5000))
+        // The opener resumes from the event loop and still refers to `m_owner`: let it end first.
+        if (!QTest::qWaitFor([this] { return done(); }, 5000))
             qWarning("the record form did not close");
     }
 
-    // Opens the form; its answer lands in `result` once it has closed.
+    // Opens the form; its answer is there once it has closed.
     void open(ClinicalRecordForm form, JsonList patients = {}) {
-        run(ClinicalRecordFormDialog::open(std::move(form), std::move(patients), &owner));
+        m_answer = collect(ClinicalRecordFormDialog::open(std::move(form), std::move(patients), &m_owner));
         app.settle(300);
     }
-    QQuickItem* named(const QString& name) const {
-        const QList<QQuickItem*> found =
-            app.items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-    QQuickItem* button(const QString& text) const {
-        const QList<QQuickItem*> found = app.items([&](QQuickItem* i) {
-            return i->inherits("QQuickAbstractButton") && i->isVisible() && i->property("text").toString() == text;
-        });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-    bool shows(const QString& text) const {
-        return !app.items([&](QQuickItem* i) { return i->isVisible() && i->property("text").toString() == text; })
-                    .isEmpty();
-    }
-    QString textOf(const QString& name) const {
-        QQuickItem* item = named(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden>");
-    }
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        clickAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
-    void clickAt(QPoint point) {
-        QTest::mouseClick(app.window, Qt::LeftButton, {}, point);
-        app.settle(300);
-    }
-    void key(Qt::Key key) {
-        QTest::keyClick(app.window, key);
-        app.settle(300);
-    }
-    void type(const QString& text) {
-        for (const QChar c : text)
-            QTest::keyClick(app.window, c.toLatin1());
-        app.settle(60);
-    }
-    // Presses a control the way assistive technology does (its accessible press action).
-    void press(QQuickItem* item) {
-        QVERIFY(item);
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(item);
-        QVERIFY(a && a->actionInterface());
-        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        app.settle(300);
-    }
-    // Whether the keyboard is in the named item (or a part of it).
-    bool typingInto(const QString& name) const {
-        QQuickItem* item = named(name);
-        QQuickItem* focus = app.window->activeFocusItem();
-        return item && focus && (item == focus || item->isAncestorOf(focus));
-    }
-
-    bool done = false;
-    std::optional<ClinicalRecordForm> result;
+    bool done() const { return !m_answer || m_answer->done; }
+    bool saved() const { return m_answer && m_answer->value && m_answer->value->has_value(); }
 
 private:
-    QCoro::Task<> run(QCoro::Task<std::optional<ClinicalRecordForm>> task) {
-        result = co_await std::move(task);
-        done = true;
-    }
-
-    apptest::Providers providers;
-    QObject owner;
+    apptest::RealUi m_real{300};
+    QObject m_owner;
+    std::shared_ptr<Pending<std::optional<ClinicalRecordForm>>> m_answer;
 
 public:
-    apptest::AppWindow app;
+    apptest::AppWindow& app = m_real.app;
 };
 
 } // namespace
@@ -169,18 +96,8 @@ class TestClinicalScreens : public QObject {
 
     Backend m_backend;
 
-    static Json record(Clinic& clinic, const Json& patient, const Json& fields) {
-        Json body = fields;
-        body["pacienteId"] = json::text(patient, "id").toStdString();
-        return await(clinic.repo().createClinicalRecord(body));
-    }
     static QStringList rows(ClinicalHistoryScreenState& history) {
-        QStringList out;
-        ClinicalHistoryListModel* model = history.model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            out << model->data(model->index(row), ClinicalHistoryListModel::TitleRole).toString() + " | " +
-                       model->data(model->index(row), ClinicalHistoryListModel::SubtitleRole).toString();
-        return out;
+        return rowsOf(*history.model(), {ClinicalHistoryListModel::TitleRole, ClinicalHistoryListModel::SubtitleRole});
     }
 
 private Q_SLOTS:
@@ -191,8 +108,8 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
-        record(clinic, ana, Json::parse(R"({"diagnostico": "J00 Resfriado común", "sintomas": "Tos"})"));
-        record(clinic, luis, Json::parse(R"({"analisis": "Gastritis", "subjetivo": "Dolor"})"));
+        clinic.record(ana, J(R"({"diagnostico": "J00 Resfriado común", "sintomas": "Tos"})"));
+        clinic.record(luis, J(R"({"analisis": "Gastritis", "subjetivo": "Dolor"})"));
         // Luis is archived, not erased: his consultation stays, named by the backend.
         await(clinic.repo().deletePatient(json::text(luis, "id")));
 
@@ -215,7 +132,7 @@ private Q_SLOTS:
         await(history._load(false));
         QCOMPARE(history.model()->count(), 0);
         QCOMPARE(history.emptyText(), QStringLiteral("Sin registros clínicos."));
-        record(clinic, clinic.patient("Ana Quispe", "40000001"), Json::parse(R"({"diagnostico": "J00"})"));
+        clinic.record(clinic.patient("Ana Quispe", "40000001"), J(R"({"diagnostico": "J00"})"));
         await(clinic.providers->auth()->signOut());
         await(history._load(true)); // a live tick: nothing shown
         QVERIFY(clinic.ui().messages.isEmpty());
@@ -298,51 +215,51 @@ private Q_SLOTS:
         }
         w.open(ClinicalRecordForm(saved, QStringLiteral("p1")));
         const QString before = editing ? QStringLiteral("Asma") : QString();
-        QCOMPARE(w.textOf("recordField_antecedentes"), before);
+        QCOMPARE(w.app.textOf("recordField_antecedentes"), before);
         if (typed)
-            w.type(QStringLiteral("abc"));
+            w.app.type(QStringLiteral("abc"));
         const auto close = [&] {
             if (how == QLatin1String("esc"))
-                w.key(Qt::Key_Escape);
+                w.app.keys(Qt::Key_Escape);
             else if (how == QLatin1String("cancel"))
-                w.click(w.named(QStringLiteral("recordFormCancel")));
+                w.app.click(w.app.named(QStringLiteral("recordFormCancel")));
             else
-                w.clickAt(QPoint(6, 6)); // the scrim, outside the dialog
+                w.app.clickAt(QPoint(6, 6)); // the scrim, outside the dialog
         };
         close();
         if (!typed) {
-            QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
-            QVERIFY(!w.result);
-            QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
+            QVERIFY(QTest::qWaitFor([&] { return w.done(); }, 5000));
+            QVERIFY(!w.saved());
+            QVERIFY(!w.app.shows(QStringLiteral("¿Descartar los cambios?")));
             return;
         }
-        QVERIFY(w.shows(QStringLiteral("¿Descartar los cambios?")));
-        QVERIFY(w.button(QStringLiteral("Seguir editando")));
-        QVERIFY(w.button(QStringLiteral("Descartar")));
-        QVERIFY(!w.done);
-        w.click(w.button(answer));
+        QVERIFY(w.app.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(w.app.button(QStringLiteral("Seguir editando")));
+        QVERIFY(w.app.button(QStringLiteral("Descartar")));
+        QVERIFY(!w.done());
+        w.app.click(w.app.button(answer));
         if (answer == QLatin1String("Descartar")) {
-            QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
-            QVERIFY(!w.result);
+            QVERIFY(QTest::qWaitFor([&] { return w.done(); }, 5000));
+            QVERIFY(!w.saved());
             return;
         }
         // Everything typed is still there, and the form still asks the next time.
-        QVERIFY(!w.done);
-        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
-        QVERIFY(w.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
-        QVERIFY(w.textOf("recordField_antecedentes").contains(before));
-        w.key(Qt::Key_Escape);
-        QVERIFY(w.shows(QStringLiteral("¿Descartar los cambios?")));
-        QVERIFY(!w.done);
+        QVERIFY(!w.done());
+        QVERIFY(!w.app.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(w.app.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
+        QVERIFY(w.app.textOf("recordField_antecedentes").contains(before));
+        w.app.keys(Qt::Key_Escape);
+        QVERIFY(w.app.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(!w.done());
         // Esc on the question keeps editing too.
-        w.key(Qt::Key_Escape);
-        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
-        QVERIFY(!w.done);
-        QVERIFY(w.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
+        w.app.keys(Qt::Key_Escape);
+        QVERIFY(!w.app.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(!w.done());
+        QVERIFY(w.app.textOf("recordField_antecedentes").contains(QStringLiteral("abc")));
         close();
-        w.click(w.button(QStringLiteral("Descartar")));
-        QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
-        QVERIFY(!w.result);
+        w.app.click(w.app.button(QStringLiteral("Descartar")));
+        QVERIFY(QTest::qWaitFor([&] { return w.done(); }, 5000));
+        QVERIFY(!w.saved());
     }
 
     // The first keystrokes land in the first text, for the history's form (patient drop-down) and
@@ -363,19 +280,19 @@ private Q_SLOTS:
             w.open(ClinicalRecordForm(std::nullopt, std::nullopt, true), JsonList{ana});
         else
             w.open(ClinicalRecordForm(std::nullopt, QStringLiteral("p1")));
-        QVERIFY(w.typingInto(QStringLiteral("recordField_antecedentes")));
-        w.type(QStringLiteral("abc"));
-        QCOMPARE(w.textOf("recordField_antecedentes"), QStringLiteral("abc"));
+        QVERIFY(w.app.typingInto(QStringLiteral("recordField_antecedentes")));
+        w.app.type(QStringLiteral("abc"));
+        QCOMPARE(w.app.textOf("recordField_antecedentes"), QStringLiteral("abc"));
 
-        w.click(w.named(QStringLiteral("recordTab_1")));
-        w.click(w.named(QStringLiteral("vitalInput_pesoKg")));
-        w.type(QStringLiteral("70"));
-        w.key(Qt::Key_Return);
-        QVERIFY(w.typingInto(QStringLiteral("vitalInput_tallaCm")));
-        w.type(QStringLiteral("170"));
-        QCOMPARE(w.textOf("vitalInput_pesoKg"), QStringLiteral("70"));
-        QCOMPARE(w.textOf("vitalInput_tallaCm"), QStringLiteral("170"));
-        QVERIFY(!w.done);
+        w.app.click(w.app.named(QStringLiteral("recordTab_1")));
+        w.app.click(w.app.named(QStringLiteral("vitalInput_pesoKg")));
+        w.app.type(QStringLiteral("70"));
+        w.app.keys(Qt::Key_Return);
+        QVERIFY(w.app.typingInto(QStringLiteral("vitalInput_tallaCm")));
+        w.app.type(QStringLiteral("170"));
+        QCOMPARE(w.app.textOf("vitalInput_pesoKg"), QStringLiteral("70"));
+        QCOMPARE(w.app.textOf("vitalInput_tallaCm"), QStringLiteral("170"));
+        QVERIFY(!w.done());
     }
 
     void aFormThatIsNotSavedSendsNothing_data() {
@@ -464,7 +381,7 @@ private Q_SLOTS:
         await(history._addRecord());
 
         QCOMPARE(clinic.ui().asked.size(), 2);
-        QCOMPARE(clinic.ui().asked[1].component, QStringLiteral("ClinicalRecordFormDialog"));
+        QCOMPARE(clinic.ui().asked.last().component, QStringLiteral("ClinicalRecordFormDialog"));
         QCOMPARE(again, (QStringList{"Tos", "Gripe", "80", "Paracetamol 500 mg", "0"}));
         QCOMPARE(clinic.ui().messageTexts().size(), 1);
         QVERIFY(!clinic.ui().messageTexts()[0].isEmpty());
@@ -504,8 +421,8 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        const Json legacy = record(clinic, ana,
-                                   Json::parse(R"({"sintomas": "Tos", "diagnostico": "Gripe", "tratamiento": "Reposo"})"));
+        const Json legacy = clinic.record(ana,
+                                   J(R"({"sintomas": "Tos", "diagnostico": "Gripe", "tratamiento": "Reposo"})"));
         ClinicalRecordDetailScreenState page(legacy, QStringLiteral("Ana Quispe"));
         if (fails)
             await(clinic.repo().deleteClinicalRecord(json::text(legacy, "id")));
@@ -554,7 +471,7 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        record(clinic, ana, Json::parse(R"({"diagnostico": "J00", "sintomas": "Tos"})"));
+        clinic.record(ana, J(R"({"diagnostico": "J00", "sintomas": "Tos"})"));
         ClinicalHistoryScreenState history;
         history.attachLiveData(&history);
         await(history._load(false));
@@ -570,11 +487,10 @@ private Q_SLOTS:
         await(history._openRecord(history.model()->records().front()));
 
         QCOMPARE(shownName, QStringLiteral("Ana Quispe"));
-        const auto& asked = clinic.ui().asked;
-        QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked[0].component, QStringLiteral("ClinicalRecordDetailScreen"));
-        QCOMPARE(asked[1].component, QStringLiteral("ConfirmDeleteDialog"));
-        QCOMPARE(asked[1].properties.value("title").toString(), QStringLiteral("Eliminar consulta"));
+        QCOMPARE(clinic.ui().asked.size(), 2);
+        QCOMPARE(clinic.ui().asked[0].component, QStringLiteral("ClinicalRecordDetailScreen"));
+        QCOMPARE(clinic.ui().lastOf("dialog").component, QStringLiteral("ConfirmDeleteDialog"));
+        QCOMPARE(clinic.ui().lastOf("dialog").properties.value("title").toString(), QStringLiteral("Eliminar consulta"));
         QCOMPARE(history.model()->count(), confirm ? 0 : 1);
         QCOMPARE(await(clinic.repo().clinicalRecords()).size(), std::size_t(confirm ? 0 : 1));
         QCOMPARE(loading.count(), 0);
@@ -591,12 +507,9 @@ private Q_SLOTS:
     void thePrescriptionIsShared() {
         QFETCH(QString, action);
         Clinic clinic(m_backend);
-        Json body = Json::object();
-        body["nombre"] = "Ana María Pérez";
-        body["documentType"] = "DNI";
-        body["documentNumber"] = "40000001";
-        const Json ana = await(clinic.repo().createPatient(body));
-        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Faringitis aguda", "prescripcion": "Amoxicilina 500 mg c/8 h",
+        const Json ana = await(clinic.repo().createPatient(
+            jsonObject({{"nombre", "Ana María Pérez"}, {"documentType", "DNI"}, {"documentNumber", "40000001"}})));
+        const Json stored = clinic.record(ana, J(R"({"analisis": "Faringitis aguda", "prescripcion": "Amoxicilina 500 mg c/8 h",
             "cie10": "J02.9", "vitals": {"spo2": "98"}})"));
         ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana María Pérez"));
         clinic.ui().answer(action.isEmpty() ? QVariant() : QVariant(action));
@@ -608,10 +521,7 @@ private Q_SLOTS:
         const auto& asked = clinic.ui().asked;
         QCOMPARE(asked[0].kind, QStringLiteral("sheet"));
         QCOMPARE(asked[0].component, QStringLiteral("ActionSheet"));
-        QStringList labels;
-        for (const QVariant& e : asked[0].properties.value("entries").toList())
-            labels << e.toMap().value("label").toString();
-        QCOMPARE(labels, (QStringList{"Abrir", "Guardar como…", "Imprimir"}));
+        QCOMPARE(entriesOf(asked[0]), (QStringList{"Abrir", "Guardar como…", "Imprimir"}));
         const QString fileName = QStringLiteral("receta_Ana_María_Pérez_20250305.pdf");
         QByteArray bytes;
         if (action == "open") {
@@ -620,17 +530,16 @@ private Q_SLOTS:
             bytes = clinic.ui().openedDocuments[0].bytes;
         } else if (!action.isEmpty()) {
             QCOMPARE(asked.size(), 2);
-            QCOMPARE(asked[1].kind, action);
-            QCOMPARE(asked[1].properties.value("name").toString(),
+            QCOMPARE(clinic.ui().lastOf(action).properties.value("name").toString(),
                      action == "save" ? fileName : QStringLiteral("receta_Ana_María_Pérez_20250305"));
-            bytes = asked[1].properties.value("bytes").toByteArray();
+            bytes = clinic.ui().lastOf(action).properties.value("bytes").toByteArray();
         } else {
             QCOMPARE(asked.size(), 1);
             QVERIFY(clinic.ui().openedDocuments.isEmpty());
             return;
         }
         QVERIFY(bytes.startsWith("%PDF"));
-        const QString text = textOfPdf(bytes);
+        const QString text = pdfText(bytes);
         for (const char* expected : {"RECETA MÉDICA", "Paciente: Ana María Pérez", "DNI: 40000001", "Faringitis aguda",
                                      "CIE-10: J02.9", "Amoxicilina 500 mg c/8 h", "SpO2 98%"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
@@ -640,13 +549,13 @@ private Q_SLOTS:
     void aPrescriptionForAnArchivedPatient() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe"})"));
+        const Json stored = clinic.record(ana, J(R"({"analisis": "Gripe"})"));
         await(clinic.repo().deletePatient(json::text(ana, "id")));
         ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
         clinic.ui().answer(QStringLiteral("open"));
         await(page._generatePdf());
         QCOMPARE(clinic.ui().openedDocuments.size(), 1);
-        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        const QString text = pdfText(clinic.ui().openedDocuments[0].bytes);
         QVERIFY(text.contains("Paciente: Ana Quispe"));
         QVERIFY(text.contains("DNI:"));
         QVERIFY(!text.contains("40000001"));
@@ -733,7 +642,7 @@ private Q_SLOTS:
     void aNullVitalIsLeftOutOfThePage() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Control",
+        const Json stored = clinic.record(ana, J(R"({"analisis": "Control",
             "vitals": {"pesoKg": null, "tallaCm": "", "fc": "72", "spo2": null}})"));
         ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
         QString vitals;
@@ -761,7 +670,7 @@ private Q_SLOTS:
         profile["cmp"] = "045678";
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe", "prescripcion": "Reposo"})"));
+        Json stored = clinic.record(ana, J(R"({"analisis": "Gripe", "prescripcion": "Reposo"})"));
         // The record as the backend sends it: written on 26 February by a colleague.
         stored["fecha"] = "2025-02-26T09:15:00";
         // Whatever the backend named, the record of each row is exactly this.
@@ -781,7 +690,7 @@ private Q_SLOTS:
         QCOMPARE(clinic.ui().openedDocuments.size(), 1);
         // The file name keeps the day it was made.
         QCOMPARE(clinic.ui().openedDocuments[0].fileName, QStringLiteral("receta_Ana_Quispe_20250305.pdf"));
-        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        const QString text = pdfText(clinic.ui().openedDocuments[0].bytes);
         QVERIFY2(text.contains("26/2/2025") && text.contains("Impreso el 5/3/2025"), qPrintable(text));
         QVERIFY2(text.contains("DNI: 40000001"), qPrintable(text));
         const QStringList author{"Dr. Luis Rojas Vega", "Pediatría", "CMP N.° 098765"};
@@ -801,7 +710,7 @@ private Q_SLOTS:
         profile["cmp"] = "045678";
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        const Json stored = record(clinic, ana, Json::parse(R"({"analisis": "Gripe"})"));
+        const Json stored = clinic.record(ana, J(R"({"analisis": "Gripe"})"));
         QCOMPARE(json::text(stored, "autorNombre"), QStringLiteral("Lucía Quispe"));
         QCOMPARE(json::text(stored, "autorFirma"), QStringLiteral("Dra. Lucía Quispe Mamani"));
         QCOMPARE(json::text(stored, "autorCmp"), QStringLiteral("045678"));
@@ -859,23 +768,18 @@ private Q_SLOTS:
         clinic.ui().answer(QStringLiteral("open"));
         await(page._generatePdf());
         QCOMPARE(clinic.ui().openedDocuments.size(), 1);
-        const QString pdf = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        const QString pdf = pdfText(clinic.ui().openedDocuments[0].bytes);
         for (const char* expected : {"CIE-10: I10", "Diagnósticos secundarios (CIE-10):", "E11.9 — Diabetes mellitus",
                                      "E78.5 — Hiperlipidemia no especificada"})
             QVERIFY2(pdf.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n---\n" + pdf));
 
         // The patient's portal shows them on the consultation's card.
         {
-            Json body = Json::object();
-            body["patientId"] = json::text(carlos, "id").toStdString();
             PatientPortalScreenState portal;
-            portal.setToken(json::text(await(clinic.repo().createPortalToken(body)), "token"));
+            portal.setToken(clinic.portalToken(carlos));
             await(portal._load(false));
             QCOMPARE(portal.records().size(), 1);
-            QStringList blocks;
-            for (const QVariant& b : portal.records().at(0).toMap().value("blocks").toList())
-                blocks << b.toMap().value("label").toString() + ": " + b.toMap().value("text").toString();
-            QCOMPARE(blocks, (QStringList{"Diagnóstico: Hipertensión esencial",
+            QCOMPARE(blocksOf(portal.records().at(0)), (QStringList{"Diagnóstico: Hipertensión esencial",
                                           "Diagnósticos secundarios: " + dm2 + "\n" + lipids}));
         }
 
@@ -904,7 +808,7 @@ private Q_SLOTS:
     // it (the same list again) does not.
     void secondaryChangesAreChanges() {
         Clinic clinic(m_backend);
-        const Json saved = Json::parse(R"({"id": "r1", "pacienteId": "p1", "subjetivo": "Tos", "analisis": "HTA",
+        const Json saved = J(R"({"id": "r1", "pacienteId": "p1", "subjetivo": "Tos", "analisis": "HTA",
             "cie10": "I10", "cie10Secundarios": [{"codigo": "E11.9",
             "descripcion": "Diabetes mellitus no insulinodependiente, sin mención de complicación"}]})");
         ClinicalRecordFormState form(ClinicalRecordForm(saved, QStringLiteral("p1")), {});
@@ -936,23 +840,23 @@ private Q_SLOTS:
         ClinicalRecordForm start(std::nullopt, QStringLiteral("p1"));
         start.chooseCie10(Cie10Entry(QStringLiteral("I10"), QStringLiteral("Hipertensión esencial (primaria)")));
         w.open(start);
-        QQuickItem* tabs = w.named(QStringLiteral("recordTabs"));
+        QQuickItem* tabs = w.app.named(QStringLiteral("recordTabs"));
         QVERIFY(tabs);
         tabs->setProperty("currentIndex", int(ClinicalRecordTab::Cie10));
         w.app.settle(300);
-        QVERIFY(w.shows(QStringLiteral("Diagnósticos secundarios")));
-        QCOMPARE(w.textOf("secondaryDiagnosesEmpty"), QStringLiteral("Ninguno"));
-        QQuickItem* add = w.button(QStringLiteral("Agregar diagnóstico"));
+        QVERIFY(w.app.shows(QStringLiteral("Diagnósticos secundarios")));
+        QCOMPARE(w.app.textOf("secondaryDiagnosesEmpty"), QStringLiteral("Ninguno"));
+        QQuickItem* add = w.app.button(QStringLiteral("Agregar diagnóstico"));
         QVERIFY(add);
-        w.press(add);
-        QVERIFY(w.named(QStringLiteral("cie10Search")));
-        w.type(QStringLiteral("e11.9"));
-        w.key(Qt::Key_Return);
-        QVERIFY(!w.named(QStringLiteral("cie10Search")));
-        QCOMPARE(w.textOf("secondaryDiagnosisText_0"),
+        w.app.press(add);
+        QVERIFY(w.app.named(QStringLiteral("cie10Search")));
+        w.app.type(QStringLiteral("e11.9"));
+        w.app.keys(Qt::Key_Return);
+        QVERIFY(!w.app.named(QStringLiteral("cie10Search")));
+        QCOMPARE(w.app.textOf("secondaryDiagnosisText_0"),
                  QStringLiteral("E11.9 — Diabetes mellitus no insulinodependiente, sin mención de complicación"));
-        QCOMPARE(w.textOf("secondaryDiagnosesEmpty"), QStringLiteral("<hidden>"));
-        QQuickItem* remove = w.named(QStringLiteral("secondaryDiagnosisRemove_0"));
+        QCOMPARE(w.app.textOf("secondaryDiagnosesEmpty"), QStringLiteral("<hidden>"));
+        QQuickItem* remove = w.app.named(QStringLiteral("secondaryDiagnosisRemove_0"));
         QVERIFY(remove);
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(remove);
         QVERIFY(a);
@@ -960,21 +864,21 @@ private Q_SLOTS:
         QCOMPARE(a->role(), QAccessible::Button);
 
         // The principal code again: refused with the message, nothing added.
-        w.press(w.button(QStringLiteral("Agregar diagnóstico")));
-        w.type(QStringLiteral("i10"));
-        w.key(Qt::Key_Return);
-        QCOMPARE(w.textOf("secondaryDiagnosesError"), QStringLiteral("Ese diagnóstico ya está en la consulta"));
-        QVERIFY(!w.named(QStringLiteral("secondaryDiagnosisText_1")));
+        w.app.press(w.app.button(QStringLiteral("Agregar diagnóstico")));
+        w.app.type(QStringLiteral("i10"));
+        w.app.keys(Qt::Key_Return);
+        QCOMPARE(w.app.textOf("secondaryDiagnosesError"), QStringLiteral("Ese diagnóstico ya está en la consulta"));
+        QVERIFY(!w.app.named(QStringLiteral("secondaryDiagnosisText_1")));
 
-        w.press(w.named(QStringLiteral("secondaryDiagnosisRemove_0")));
-        QCOMPARE(w.textOf("secondaryDiagnosisText_0"), QStringLiteral("<hidden>"));
-        QCOMPARE(w.textOf("secondaryDiagnosesError"), QStringLiteral("<hidden>"));
-        QVERIFY(!w.done);
+        w.app.press(w.app.named(QStringLiteral("secondaryDiagnosisRemove_0")));
+        QCOMPARE(w.app.textOf("secondaryDiagnosisText_0"), QStringLiteral("<hidden>"));
+        QCOMPARE(w.app.textOf("secondaryDiagnosesError"), QStringLiteral("<hidden>"));
+        QVERIFY(!w.done());
         // Back to the list it opened with: Esc closes at once, answering nothing.
-        w.key(Qt::Key_Escape);
-        QVERIFY(!w.shows(QStringLiteral("¿Descartar los cambios?")));
-        QVERIFY(QTest::qWaitFor([&] { return w.done; }, 5000));
-        QVERIFY(!w.result);
+        w.app.keys(Qt::Key_Escape);
+        QVERIFY(!w.app.shows(QStringLiteral("¿Descartar los cambios?")));
+        QVERIFY(QTest::qWaitFor([&] { return w.done(); }, 5000));
+        QVERIFY(!w.saved());
     }
 
     // The ICD-10 picker opens on the typed code with its results, follows the typing, and a pick
@@ -1055,9 +959,7 @@ private Q_SLOTS:
         QCOMPARE(json::text(stored["cie10Secundarios"][0], "codigo"), QStringLiteral("E11.9"));
 
         // A week later, from the patient's portal.
-        Json body = Json::object();
-        body["patientId"] = json::text(rosa, "id").toStdString();
-        const QString token = json::text(await(clinic.repo().createPortalToken(body)), "token");
+        const QString token = clinic.portalToken(rosa);
         clinic.clock.advanceSeconds(7 * 24 * 3600);
         PatientPortalScreenState portal;
         portal.setToken(token);
@@ -1066,7 +968,7 @@ private Q_SLOTS:
         clinic.ui().answer(QStringLiteral("open"));
         portal.downloadPdf(0);
         QVERIFY(QTest::qWaitFor([&] { return !clinic.ui().openedDocuments.isEmpty(); }, 10000));
-        const QString text = textOfPdf(clinic.ui().openedDocuments[0].bytes);
+        const QString text = pdfText(clinic.ui().openedDocuments[0].bytes);
         for (const char* expected : {"Dra. Lucía Quispe Mamani", "Medicina familiar", "CMP N.° 045678", "5/3/2025",
                                      "Impreso el 12/3/2025", "DNI: 40000009", "I10", "E11.9", "Losartán 50 mg"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n---\n" + text));

@@ -50,24 +50,26 @@ private Q_SLOTS:
         QVERIFY(component::isNotYetAvailable(name));
     }
 
-    // The shell loads a section's screen by the name in the section table, or the placeholder
-    // while the section has none.
-    void sectionsLoadTheirScreenOrThePlaceholder() {
+    // Every section has its screen in the module: a missing file would fall back to the
+    // placeholder and show an empty page.
+    void everySectionHasItsScreen_data() {
+        QTest::addColumn<QString>("screen");
+        for (const AppSectionInfo& info : appSections())
+            QTest::newRow(qPrintable(info.key)) << info.screen;
+    }
+    void everySectionHasItsScreen() {
+        QFETCH(QString, screen);
+        QVERIFY2(!component::fileOf(screen).isEmpty(), qPrintable(screen + QStringLiteral(".qml is not in the module")));
+    }
+
+    // The shell loads a section's screen by the name in the section table.
+    void sectionsLoadTheirScreen() {
         apptest::Providers providers;
         DashboardShellState shell;
-        const QUrl placeholder = component::fileOf(u"SectionPlaceholder");
-        QVERIFY(!placeholder.isEmpty());
+        QVERIFY(!component::fileOf(u"SectionPlaceholder").isEmpty());
         for (const AppSectionInfo& info : appSections()) {
             shell.selectSection(int(info.section));
-            const QUrl screen = component::fileOf(info.screen);
-            QCOMPARE(shell.sectionSource(), screen.isEmpty() ? placeholder : screen);
-        }
-        // The landed screens are found by their names.
-        for (const char* name : {"HomeScreen", "AgendaScreen", "PacientesScreen"}) {
-            bool listed = false;
-            for (const AppSectionInfo& info : appSections())
-                listed = listed || info.screen == QLatin1String(name);
-            QVERIFY2(listed && !component::fileOf(QString::fromLatin1(name)).isEmpty(), name);
+            QCOMPARE(shell.sectionSource(), component::fileOf(info.screen));
         }
     }
 };

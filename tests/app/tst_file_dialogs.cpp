@@ -27,21 +27,6 @@ using namespace screentest;
 
 namespace {
 
-// The answer of a task still running, read once it has ended (its failure as its text).
-template <typename T> struct Pending {
-    std::optional<T> value;
-    QString failure;
-    bool done = false;
-};
-template <typename T> QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
-    try {
-        out->value = co_await std::move(task);
-    } catch (...) {
-        out->failure = errorText(std::current_exception());
-    }
-    out->done = true;
-}
-
 // Qt Quick's own file dialog (this platform offers no native one) while it is shown in the window.
 QObject* shownFileDialog(QQuickWindow* window) {
     for (QObject* o : window->findChildren<QObject*>()) {
@@ -64,16 +49,6 @@ QObject* opened(QmlUi* ui, const char* type) {
             return o;
     }
     return nullptr;
-}
-
-QByteArray pngBytes() {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
@@ -109,15 +84,9 @@ struct Desk {
 
     explicit Desk(Backend& backend) : clock(kNow * 1000), providers(nullptr, backend.baseUrl, false) {
         providers->setClock(&clock);
-        static int users = 0;
-        const QString email =
-            QStringLiteral("dialogs.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++users);
         if (!providers.restored())
             qFatal("the session was not restored");
-        AuthService* auth = providers->auth();
-        await(auth->signUp(email, Clinic::kPassword));
-        await(auth->confirmSignUp(email, backend.codeFor(email)));
-        await(auth->signIn(email, Clinic::kPassword));
+        registerAndSignIn(backend, freshEmail(QStringLiteral("dialogs")));
         app = std::make_unique<apptest::AppWindow>();
         Router* router = providers->router();
         if (!app->window ||
@@ -206,14 +175,14 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(save ? QStringLiteral("receta_copia.pdf") : QStringLiteral("logo.png"));
-        const QByteArray bytes = save ? QByteArray("%PDF-1.4 receta\n%%EOF\n") : pngBytes();
+        const QByteArray bytes = save ? QByteArray("%PDF-1.4 receta\n%%EOF\n") : apptest::pngBytes();
         auto saved = std::make_shared<Pending<bool>>();
         auto picked = std::make_shared<Pending<std::optional<PickedFile>>>();
         if (save) {
-            collect(ui->saveDocument(bytes, QStringLiteral("receta.pdf"), {QStringLiteral("PDF (*.pdf)")}), saved);
+            saved = collect(ui->saveDocument(bytes, QStringLiteral("receta.pdf"), {QStringLiteral("PDF (*.pdf)")}));
         } else {
             QVERIFY(writeFile(path, bytes));
-            collect(ui->pickFile(QStringLiteral("Logo de la clínica"), {QStringLiteral("Imágenes (*.png)")}), picked);
+            picked = collect(ui->pickFile(QStringLiteral("Logo de la clínica"), {QStringLiteral("Imágenes (*.png)")}));
         }
         QObject* dialog = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (dialog = shownFileDialog(app.window)) != nullptr; }, 5000));
@@ -288,12 +257,9 @@ private Q_SLOTS:
         QFETCH(bool, chosen);
         Desk desk(m_backend);
         SanviraRepository& repo = *desk.providers->repository();
-        Json body = Json::object();
-        body["nombre"] = "Ana Quispe";
-        body["documentType"] = "DNI";
-        body["documentNumber"] = "40000001";
-        const Json ana = await(repo.createPatient(body));
-        Json fields = Json::parse(R"({"analisis": "Faringitis aguda", "prescripcion": "Amoxicilina 500 mg"})");
+        const Json ana = await(repo.createPatient(
+            jsonObject({{"nombre", "Ana Quispe"}, {"documentType", "DNI"}, {"documentNumber", "40000001"}})));
+        Json fields = J(R"({"analisis": "Faringitis aguda", "prescripcion": "Amoxicilina 500 mg"})");
         fields["pacienteId"] = json::text(ana, "id").toStdString();
         const Json stored = await(repo.createClinicalRecord(fields));
         ClinicalRecordDetailScreenState page(stored, QStringLiteral("Ana Quispe"));
@@ -303,11 +269,10 @@ private Q_SLOTS:
             QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_launcher, "open");
         }
 
-        auto shared = std::make_shared<Pending<bool>>();
-        collect([](ClinicalRecordDetailScreenState* p) -> QCoro::Task<bool> {
+        auto shared = collect([](ClinicalRecordDetailScreenState* p) -> QCoro::Task<bool> {
             co_await p->_generatePdf();
             co_return true;
-        }(&page), shared);
+        }(&page));
         QQuickItem* button = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (button = desk.item("sheetEntry_" + entry)) != nullptr; }, 10000));
         desk.app->settle(400);
@@ -370,7 +335,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Imágenes (*.bmp *.gif *.jpeg *.jpg *.png)")});
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("logo.png"));
-        const QByteArray bytes = pngBytes();
+        const QByteArray bytes = apptest::pngBytes();
         QVERIFY(writeFile(path, bytes));
         if (chosen)
             choose(dialog, path);

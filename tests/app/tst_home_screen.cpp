@@ -20,12 +20,7 @@ class TestHomeScreen : public QObject {
 
     Backend m_backend;
 
-    static QStringList figureTexts(const HomeScreenState& home) {
-        QStringList out;
-        for (const QVariant& f : home.figures())
-            out << f.toMap().value("label").toString() + ": " + f.toMap().value("value").toString();
-        return out;
-    }
+    static QStringList figureTexts(const HomeScreenState& home) { return listOf(home.figures(), {"label", "value"}, ": "); }
 
 private Q_SLOTS:
     void initTestCase() { m_backend.start(); }

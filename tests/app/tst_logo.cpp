@@ -18,13 +18,7 @@ Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 namespace {
 
 QString pngDataUri() {
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(apptest::pngBytes(4, Qt::red).toBase64());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "TestKit.h"
 
 #include "domain/Patients.h"
 #include "features/agenda/AppointmentFormState.h"
@@ -11,10 +12,6 @@
 Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
 
 // Two patients of the same name told apart by their documents, accents, a patient without a
 // name, and one without a document.
@@ -33,80 +30,24 @@ JsonList patients() {
 class TestPatientField : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<apptest::Providers> m_providers;
-    std::unique_ptr<apptest::AppWindow> m_app;
-    QmlUi* m_ui = nullptr;
+    std::unique_ptr<apptest::RealUi> m_real;
+    apptest::AppWindow* m_app = nullptr;
 
-    QQuickWindow* window() const { return m_app->window; }
-    QQuickItem* named(const QString& name) const {
-        const QList<QQuickItem*> found =
-            m_app->items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-    QQuickItem* button(const QString& text) const {
-        const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
-            return i->inherits("QQuickAbstractButton") && i->isVisible() && i->property("text").toString() == text;
-        });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
     // The entries the open list shows, as "label | detail".
     QStringList listed() const {
-        QStringList out;
-        QQuickItem* list = named(QStringLiteral("patientSearchList"));
+        QQuickItem* list = m_app->named(QStringLiteral("patientSearchList"));
         if (!list)
             return {QStringLiteral("<no list>")};
-        for (const QVariant& entry : list->property("model").toList()) {
-            const QVariantMap map = entry.toMap();
-            out << map.value(QStringLiteral("label")).toString() + QStringLiteral(" | ") +
-                       map.value(QStringLiteral("detail")).toString();
-        }
-        return out;
+        return listOf(list->property("model").toList(), {QStringLiteral("label"), QStringLiteral("detail")});
     }
-    void click(QQuickItem* item) {
-        QVERIFY(item);
-        QTest::mouseClick(window(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        m_app->settle(60);
-    }
-    void keys(Qt::Key key, int times = 1) {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(window(), key);
-        m_app->settle(60);
-    }
-    void type(const QString& text) {
-        for (const QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
-        m_app->settle(60);
-    }
-    QString fieldText() const {
-        QQuickItem* input = named(QStringLiteral("patientSearchInput"));
-        return input ? input->property("text").toString() : QStringLiteral("<hidden>");
-    }
-
-    struct Pending {
-        std::optional<Json> payload;
-        bool done = false;
-    };
-    static QCoro::Task<> collect(QCoro::Task<std::optional<Json>> task, std::shared_ptr<Pending> out) {
-        out->payload = co_await std::move(task);
-        out->done = true;
-    }
+    QString fieldText() const { return m_app->textOf(QStringLiteral("patientSearchInput")); }
 
 private Q_SLOTS:
     void init() {
-        m_providers = std::make_unique<apptest::Providers>(nullptr, QString(), false);
-        m_app = std::make_unique<apptest::AppWindow>();
-        QVERIFY(m_app->window);
-        m_ui = dynamic_cast<QmlUi*>((*m_providers)->ui());
-        QVERIFY(m_ui && m_ui->host());
-        m_app->settle();
+        m_real = std::make_unique<apptest::RealUi>();
+        m_app = &m_real->app;
     }
-    void cleanup() {
-        if (m_ui)
-            m_ui->closeAll();
-        m_app.reset();
-        m_providers.reset();
-    }
+    void cleanup() { m_real.reset(); }
 
     void searchRule_data() {
         QTest::addColumn<QString>("query");
@@ -146,71 +87,69 @@ private Q_SLOTS:
     // Typing filters the list, the keyboard chooses, and the form holds the chosen patient: the
     // second "María López Quispe", told apart by her document.
     void typingAndEnterChooseThePatient() {
-        auto out = std::make_shared<Pending>();
-        collect(AppointmentFormDialog::open(std::nullopt, QDate(2026, 12, 15), patients(), m_app->window), out);
+        auto out = collect(AppointmentFormDialog::open(std::nullopt, QDate(2026, 12, 15), patients(), m_app->window));
         m_app->settle(300);
         auto* form = m_app->window->findChild<AppointmentFormState*>();
         QVERIFY(form);
-        QQuickItem* input = named(QStringLiteral("patientSearchInput"));
+        QQuickItem* input = m_app->named(QStringLiteral("patientSearchInput"));
         QVERIFY(input);
         QVERIFY(input->hasActiveFocus()); // the first field takes the first keystrokes
 
-        type("maria");
+        m_app->type("maria");
         QCOMPARE(listed(), QStringList({"María López Quispe | DNI: 40000001", "María López Quispe | CE: 001234567"}));
-        keys(Qt::Key_Down); // from the first to the second
-        keys(Qt::Key_Return);
+        m_app->keys(Qt::Key_Down); // from the first to the second
+        m_app->keys(Qt::Key_Return);
         QCOMPARE(form->patientIndex(), 1);
-        QVERIFY(!named(QStringLiteral("patientSearchList")));
+        QVERIFY(!m_app->named(QStringLiteral("patientSearchList")));
         QCOMPARE(fieldText(), QStringLiteral("María López Quispe · CE: 001234567"));
 
         // Nothing matches: the list says so and Enter chooses nothing.
-        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
-        type("zzz");
-        QQuickItem* empty = named(QStringLiteral("patientSearchEmpty"));
+        QTest::keyClick(m_app->window, Qt::Key_A, Qt::ControlModifier);
+        m_app->type("zzz");
+        QQuickItem* empty = m_app->named(QStringLiteral("patientSearchEmpty"));
         QVERIFY(empty);
         QCOMPARE(empty->property("text").toString(), QStringLiteral("Sin resultados para «zzz»"));
         QCOMPARE(form->patientIndex(), 1);
         // Esc closes the list and shows the chosen patient again; the dialog stays.
-        keys(Qt::Key_Escape);
-        QVERIFY(!named(QStringLiteral("patientSearchList")));
+        m_app->keys(Qt::Key_Escape);
+        QVERIFY(!m_app->named(QStringLiteral("patientSearchList")));
         QCOMPARE(fieldText(), QStringLiteral("María López Quispe · CE: 001234567"));
         QVERIFY(!out->done);
 
         // A click on an entry chooses it.
-        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
-        type("4512");
+        QTest::keyClick(m_app->window, Qt::Key_A, Qt::ControlModifier);
+        m_app->type("4512");
         QCOMPARE(listed(), QStringList({"José Ñahui | DNI: 45120000"}));
-        QQuickItem* list = named(QStringLiteral("patientSearchList"));
+        QQuickItem* list = m_app->named(QStringLiteral("patientSearchList"));
         QVERIFY(list);
         const QList<QQuickItem*> rows =
             m_app->items([&](QQuickItem* i) { return i->inherits("QQuickItemDelegate") && list->isAncestorOf(i); });
         QCOMPARE(rows.size(), 1);
-        click(rows.first());
+        m_app->click(rows.first());
         QCOMPARE(form->patientIndex(), 2);
         QCOMPARE(fieldText(), QStringLiteral("José Ñahui · DNI: 45120000"));
 
         // The chosen patient travels with the saved appointment.
-        click(button(form->submitText()));
+        m_app->click(m_app->button(form->submitText()));
         QTRY_VERIFY(out->done);
-        QVERIFY(out->payload);
-        QCOMPARE(json::text(*out->payload, "pacienteId"), QStringLiteral("p3"));
+        QVERIFY(out->value && *out->value);
+        QCOMPARE(json::text(**out->value, "pacienteId"), QStringLiteral("p3"));
     }
 
     // Leaving the field after typing, without choosing, keeps the earlier choice: a half-typed
     // name never becomes a patient.
     void leavingWithoutChoosingKeepsTheChoice() {
-        auto out = std::make_shared<Pending>();
         Json existing = J(R"({"id": "a1", "pacienteId": "p4", "pacienteNombre": "Ana Torres", "fecha": "2026-12-15",
                              "hora": "09:00", "motivo": "", "estado": "pendiente"})");
-        collect(AppointmentFormDialog::open(existing, QDate(2026, 12, 15), patients(), m_app->window), out);
+        auto out = collect(AppointmentFormDialog::open(existing, QDate(2026, 12, 15), patients(), m_app->window));
         m_app->settle(300);
         auto* form = m_app->window->findChild<AppointmentFormState*>();
         QVERIFY(form);
         QCOMPARE(fieldText(), QStringLiteral("Ana Torres"));
-        type("jos");
+        m_app->type("jos");
         QCOMPARE(listed(), QStringList({"José Ñahui | DNI: 45120000"}));
-        keys(Qt::Key_Tab);
-        QVERIFY(!named(QStringLiteral("patientSearchList")));
+        m_app->keys(Qt::Key_Tab);
+        QVERIFY(!m_app->named(QStringLiteral("patientSearchList")));
         QCOMPARE(fieldText(), QStringLiteral("Ana Torres"));
         QCOMPARE(form->patientIndex(), 3);
     }

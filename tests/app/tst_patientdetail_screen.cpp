@@ -26,12 +26,10 @@ class TestPatientDetailScreen : public QObject {
     Backend m_backend;
 
     static Json record(Clinic& clinic, const Json& patient, const char* diagnostico, const char* sintomas) {
-        Json body = Json::object();
-        body["pacienteId"] = json::text(patient, "id").toStdString();
+        Json fields = jsonObject({{"sintomas", sintomas}});
         if (diagnostico)
-            body["diagnostico"] = diagnostico;
-        body["sintomas"] = sintomas;
-        return await(clinic.repo().createClinicalRecord(body));
+            fields["diagnostico"] = diagnostico;
+        return clinic.record(patient, fields);
     }
     // The token of a link the page copied.
     static QString tokenOf(const QString& link) {
@@ -42,17 +40,6 @@ class TestPatientDetailScreen : public QObject {
         PortalApi portal(m_backend.baseUrl);
         return failureOf(portal.view(token)).isEmpty();
     }
-    static Json linkRequest(const Json& patient) {
-        Json body = Json::object();
-        body["patientId"] = json::text(patient, "id").toStdString();
-        return body;
-    }
-    static QStringList entries(const ScriptedUi::Asked& sheet) {
-        QStringList out;
-        for (const QVariant& e : sheet.properties.value("entries").toList())
-            out << e.toMap().value("label").toString() + " | " + e.toMap().value("subtitle").toString();
-        return out;
-    }
     static QStringList questionOf(const ScriptedUi::Asked& dialog) {
         return {dialog.component, dialog.properties.value("title").toString(),
                 dialog.properties.value("message").toString(), dialog.properties.value("confirmText").toString(),
@@ -60,12 +47,7 @@ class TestPatientDetailScreen : public QObject {
     }
 
     static QStringList rows(PatientDetailScreenState& page) {
-        QStringList out;
-        PatientRecordListModel* model = page.records();
-        for (int row = 0; row < model->rowCount(); ++row)
-            out << model->data(model->index(row), PatientRecordListModel::TitleRole).toString() + " | " +
-                       model->data(model->index(row), PatientRecordListModel::SubtitleRole).toString();
-        return out;
+        return rowsOf(*page.records(), {PatientRecordListModel::TitleRole, PatientRecordListModel::SubtitleRole});
     }
 
     // The owner invites reception, who registers with that e-mail and signs in instead.
@@ -388,11 +370,11 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
-        const QString luisToken = json::text(await(clinic.repo().createPortalToken(linkRequest(luis))), "token");
+        const QString luisToken = clinic.portalToken(luis);
         PatientDetailScreenState page(ana);
         await(page._sharePortal()); // the first: nothing to ask
         QVERIFY(clinic.ui().asked.isEmpty());
-        await(clinic.repo().createPortalToken(linkRequest(ana))); // another one, made elsewhere
+        clinic.portalToken(ana); // another one, made elsewhere
         clinic.ui().answer(answer);
         await(page._sharePortal());
 
@@ -427,8 +409,8 @@ private Q_SLOTS:
         QFETCH(bool, revoked);
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        const QString older = json::text(await(clinic.repo().createPortalToken(linkRequest(ana))), "token");
-        const QString newer = json::text(await(clinic.repo().createPortalToken(linkRequest(ana))), "token");
+        const QString older = clinic.portalToken(ana);
+        const QString newer = clinic.portalToken(ana);
         PatientDetailScreenState page(ana);
         clinic.ui().answer(QStringLiteral("1")); // the second entry: the older link
         clinic.ui().answer(confirm);
@@ -438,12 +420,12 @@ private Q_SLOTS:
         const ScriptedUi::Asked& sheet = clinic.ui().asked[0];
         QCOMPARE(sheet.component, QStringLiteral("ActionSheet"));
         QCOMPARE(sheet.properties.value("title").toString(), QStringLiteral("Enlaces del portal"));
-        const QStringList listed = entries(sheet);
+        const QStringList listed = entriesOf(sheet, {"label", "subtitle"});
         QCOMPARE(listed.size(), 2);
         for (const QString& entry : listed)
             QVERIFY2(entry.startsWith("Creado el 5/3/2025") && entry.endsWith("| Vence el 3/6/2025 · con historial"),
                      qPrintable(entry));
-        const QStringList question = questionOf(clinic.ui().asked[1]);
+        const QStringList question = questionOf(clinic.ui().lastOf("dialog"));
         QCOMPARE(question.mid(0, 2), (QStringList{"ConfirmDeleteDialog", "Revocar enlace"}));
         QCOMPARE(question.mid(3), (QStringList{"Revocar", "Cancelar"}));
         QCOMPARE(opens(older), !revoked);
@@ -524,9 +506,9 @@ private Q_SLOTS:
         clinic.ui().answer(QStringLiteral("0"));
         clinic.ui().answer(true);
         await(page._showPortalLinks());
-        QCOMPARE(entries(clinic.ui().asked[0]),
+        QCOMPARE(entriesOf(clinic.ui().lastOf("sheet"), {"label", "subtitle"}),
                  QStringList{"Creado el 5/3/2025 por Rosa Recepción | Vence el 3/6/2025 · sin historial"});
-        QCOMPARE(clinic.ui().asked[1].properties.value("message").toString(),
+        QCOMPARE(clinic.ui().lastOf("dialog").properties.value("message").toString(),
                  QStringLiteral("¿Revocar el enlace creado el 5/3/2025? El paciente ya no podrá abrir su portal con él."));
         QStringList sent;
         for (const auto& r : scripted.requests())

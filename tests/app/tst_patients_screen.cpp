@@ -18,13 +18,7 @@ class TestPacientesScreen : public QObject {
 
     Backend m_backend;
 
-    static QStringList titles(PacientesScreenState& screen) {
-        QStringList out;
-        PatientListModel* model = screen.model();
-        for (int row = 0; row < model->rowCount(); ++row)
-            out << model->data(model->index(row), PatientListModel::TitleRole).toString();
-        return out;
-    }
+    static QStringList titles(PacientesScreenState& screen) { return rowsOf(*screen.model(), {PatientListModel::TitleRole}); }
     static JsonList onServer(Clinic& clinic) { return await(clinic.repo().patients()); }
 
     // Plays the user in the patient form: types what is given (an empty text leaves a field as it
@@ -139,11 +133,8 @@ private Q_SLOTS:
         clinic.ui().answerWith(type({QString(), QStringLiteral("PAS"), QStringLiteral("AB-12 34ñ5"), QString()}));
         await(screen._showActions(*screen.model()->patientAt(0)));
 
-        QStringList labels;
-        for (const QVariant& e : clinic.ui().asked[0].properties.value("entries").toList())
-            labels << e.toMap().value("label").toString();
-        QCOMPARE(labels, (QStringList{"Ver ficha", "Editar", "Eliminar"}));
-        auto* form = qobject_cast<PatientFormState*>(clinic.ui().asked[1].state.data());
+        QCOMPARE(entriesOf(clinic.ui().lastOf("sheet")), (QStringList{"Ver ficha", "Editar", "Eliminar"}));
+        auto* form = qobject_cast<PatientFormState*>(clinic.ui().lastOf("PatientFormDialog").state.data());
         QVERIFY(!form); // released when the dialog closed
         const JsonList stored = onServer(clinic);
         QCOMPARE(json::text(stored[0], "id"), json::text(ana, "id"));
@@ -214,7 +205,7 @@ private Q_SLOTS:
         clinic.ui().answer(QStringLiteral("delete"));
         clinic.ui().answer(true);
         await(screen._showActions(*screen.model()->patientAt(0)));
-        const auto& confirm = clinic.ui().asked[1];
+        const ScriptedUi::Asked confirm = clinic.ui().lastOf("ConfirmDeleteDialog");
         QCOMPARE(confirm.properties.value("title").toString(), QStringLiteral("Eliminar paciente"));
         QCOMPARE(confirm.properties.value("message").toString(),
                  QStringLiteral("¿Eliminar a Ana Quispe? Esta acción no se puede deshacer."));
@@ -300,8 +291,8 @@ private Q_SLOTS:
             co_return QVariant();
         });
         await(screen._showActions(*screen.model()->patientAt(0)));
-        QCOMPARE(clinic.ui().asked[1].kind, QStringLiteral("page"));
-        QCOMPARE(clinic.ui().asked[1].component, QStringLiteral("PatientDetailScreen"));
+        QCOMPARE(clinic.ui().asked.size(), 2);
+        QCOMPARE(clinic.ui().lastOf("page").component, QStringLiteral("PatientDetailScreen"));
         QCOMPARE(shownTitle, QStringLiteral("Ana Quispe"));
         QCOMPARE(bumps.count(), 0);
     }

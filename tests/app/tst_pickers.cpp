@@ -19,95 +19,35 @@ Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 class TestPickers : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<apptest::Providers> m_providers;
-    std::unique_ptr<apptest::AppWindow> m_app;
+    std::unique_ptr<apptest::RealUi> m_real;
+    apptest::AppWindow* m_app = nullptr;
     QmlUi* m_ui = nullptr;
 
-    template <typename T> struct Pending {
-        std::optional<T> value;
-        bool done = false;
-    };
-    template <typename T> static QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
-        out->value = co_await std::move(task);
-        out->done = true;
-    }
-
-    QQuickWindow* window() const { return m_app->window; }
-    QQuickItem* named(const QString& name) const {
-        const QList<QQuickItem*> found =
-            m_app->items([&](QQuickItem* i) { return i->objectName() == name && i->isVisible(); });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-    QQuickItem* button(const QString& text) const {
-        const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
-            return i->inherits("QQuickAbstractButton") && i->isVisible() &&
-                   i->property("text").toString() == text;
-        });
-        return found.size() == 1 ? found.first() : nullptr;
-    }
-    QPoint at(QQuickItem* item, qreal dy = 0) const {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2 + dy)).toPoint();
-    }
-    void click(QQuickItem* item, qreal dy = 0) {
-        QTest::mouseClick(window(), Qt::LeftButton, {}, at(item, dy));
-        m_app->settle(30);
-    }
-    // Notches of the mouse wheel over an item; positive turns towards the user (later values).
-    void turn(QQuickItem* item, int notches) {
-        const QPointF pos = at(item);
-        QWheelEvent event(pos, window()->mapToGlobal(pos), QPoint(), QPoint(0, -120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window(), &event);
-        m_app->settle(30);
-    }
-    void keys(Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = {}) {
-        for (int i = 0; i < times; ++i)
-            QTest::keyClick(window(), key, modifiers);
-        m_app->settle(30);
-    }
-    void type(const QString& text) {
-        for (const QChar c : text)
-            QTest::keyClick(window(), c.toLatin1());
-        m_app->settle(30);
-    }
     static int valueOf(QQuickItem* wheel) { return wheel->property("value").toInt(); }
     QString resultCode(int row) const {
-        QQuickItem* item = named(QStringLiteral("cie10Result_%1").arg(row));
+        QQuickItem* item = m_app->named(QStringLiteral("cie10Result_%1").arg(row));
         return item ? item->property("modelData").toMap().value(QStringLiteral("code")).toString() : QString();
     }
-    QString textOf(const QString& name) const {
-        QQuickItem* item = named(name);
-        return item ? item->property("text").toString() : QStringLiteral("<hidden>");
-    }
     void replaceText(QQuickItem* field, const QString& text) {
-        click(field);
-        keys(Qt::Key_A, 1, Qt::ControlModifier);
-        keys(Qt::Key_Backspace);
-        type(text);
+        m_app->click(field);
+        m_app->keys(Qt::Key_A, 1, Qt::ControlModifier);
+        m_app->keys(Qt::Key_Backspace);
+        m_app->type(text);
     }
 
     std::shared_ptr<Pending<std::optional<QTime>>> openTime(QTime initial) {
-        auto out = std::make_shared<Pending<std::optional<QTime>>>();
-        collect(m_ui->pickTime(initial), out);
+        auto out = collect(m_ui->pickTime(initial));
         m_app->settle(300);
         return out;
     }
 
 private Q_SLOTS:
     void init() {
-        m_providers = std::make_unique<apptest::Providers>(nullptr, QString(), false);
-        m_app = std::make_unique<apptest::AppWindow>();
-        QVERIFY(m_app->window);
-        m_ui = dynamic_cast<QmlUi*>((*m_providers)->ui());
-        QVERIFY(m_ui && m_ui->host());
-        m_app->settle();
+        m_real = std::make_unique<apptest::RealUi>(30);
+        m_app = &m_real->app;
+        m_ui = m_real->ui;
     }
-    void cleanup() {
-        if (m_ui)
-            m_ui->closeAll();
-        m_app.reset();
-        m_providers.reset();
-    }
+    void cleanup() { m_real.reset(); }
 
     // Every way of setting 10:30 answers 10:30.
     void setsTenThirty_data() {
@@ -124,52 +64,52 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QTime, start);
         auto out = openTime(start);
-        QQuickItem* hours = named(QStringLiteral("hourWheel"));
-        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
-        QQuickItem* field = named(QStringLiteral("typedTime"));
+        QQuickItem* hours = m_app->named(QStringLiteral("hourWheel"));
+        QQuickItem* minutes = m_app->named(QStringLiteral("minuteWheel"));
+        QQuickItem* field = m_app->named(QStringLiteral("typedTime"));
         QVERIFY(hours && minutes && field);
         QVERIFY(hours->hasActiveFocus()); // the keyboard works at once
         QCOMPARE(field->property("text").toString(), start.toString(QStringLiteral("HH:mm")));
 
         if (how == QLatin1String("wheel")) {
-            turn(hours, 1);
-            turn(minutes, 6); // steps of 5
-            turn(minutes, 1);
-            turn(minutes, -1); // and back
+            m_app->turn(hours, 1);
+            m_app->turn(minutes, 6); // steps of 5
+            m_app->turn(minutes, 1);
+            m_app->turn(minutes, -1); // and back
             QCOMPARE(field->property("text").toString(), QStringLiteral("10:30"));
-            click(button(QStringLiteral("Aceptar")));
+            m_app->click(m_app->button(QStringLiteral("Aceptar")));
         } else if (how == QLatin1String("arrows")) {
-            keys(Qt::Key_Down);
-            keys(Qt::Key_Right);
+            m_app->keys(Qt::Key_Down);
+            m_app->keys(Qt::Key_Right);
             QVERIFY(minutes->hasActiveFocus());
-            keys(Qt::Key_Down, 6);
-            keys(Qt::Key_Return);
+            m_app->keys(Qt::Key_Down, 6);
+            m_app->keys(Qt::Key_Return);
         } else if (how == QLatin1String("tab")) {
-            keys(Qt::Key_Tab);
+            m_app->keys(Qt::Key_Tab);
             QVERIFY(minutes->hasActiveFocus());
-            keys(Qt::Key_Up, 3);
-            keys(Qt::Key_Left);
+            m_app->keys(Qt::Key_Up, 3);
+            m_app->keys(Qt::Key_Left);
             QVERIFY(hours->hasActiveFocus());
-            keys(Qt::Key_Up);
-            keys(Qt::Key_Return);
+            m_app->keys(Qt::Key_Up);
+            m_app->keys(Qt::Key_Return);
         } else if (how == QLatin1String("click")) {
             const qreal row = hours->property("rowHeight").toReal();
-            click(hours, row);       // the hour below the middle: 10
-            click(minutes, 2 * row); // two below 20: 30
+            m_app->click(hours, row);       // the hour below the middle: 10
+            m_app->click(minutes, 2 * row); // two below 20: 30
             QCOMPARE(valueOf(hours), 10);
             QCOMPARE(valueOf(minutes), 30);
-            click(button(QStringLiteral("Aceptar")));
+            m_app->click(m_app->button(QStringLiteral("Aceptar")));
         } else if (how == QLatin1String("digits")) {
-            type(QStringLiteral("1030"));
+            m_app->type(QStringLiteral("1030"));
             QVERIFY(field->hasActiveFocus());
             QCOMPARE(valueOf(hours), 10); // the wheels follow the typing
             QCOMPARE(valueOf(minutes), 30);
-            keys(Qt::Key_Return);
+            m_app->keys(Qt::Key_Return);
         } else {
-            click(field);
+            m_app->click(field);
             m_app->settle(50);
-            type(QStringLiteral("10:30"));
-            keys(Qt::Key_Return);
+            m_app->type(QStringLiteral("10:30"));
+            m_app->keys(Qt::Key_Return);
         }
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(out->value->has_value());
@@ -179,20 +119,20 @@ private Q_SLOTS:
     // A time between two steps of 5 is shown and answered exactly; a minute off the steps is typed.
     void exactMinutes() {
         auto out = openTime(QTime(10, 7));
-        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
+        QQuickItem* minutes = m_app->named(QStringLiteral("minuteWheel"));
         QVERIFY(minutes);
         QCOMPARE(valueOf(minutes), 7);
-        QCOMPARE(named(QStringLiteral("typedTime"))->property("text").toString(), QStringLiteral("10:07"));
-        keys(Qt::Key_Return);
+        QCOMPARE(m_app->named(QStringLiteral("typedTime"))->property("text").toString(), QStringLiteral("10:07"));
+        m_app->keys(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QCOMPARE(out->value->value_or(QTime()), QTime(10, 7));
 
         out = openTime(QTime(8, 0));
-        keys(Qt::Key_Backtab);
-        QVERIFY(named(QStringLiteral("typedTime"))->hasActiveFocus());
-        type(QStringLiteral("8:13"));
-        QCOMPARE(valueOf(named(QStringLiteral("minuteWheel"))), 13);
-        keys(Qt::Key_Return);
+        m_app->keys(Qt::Key_Backtab);
+        QVERIFY(m_app->named(QStringLiteral("typedTime"))->hasActiveFocus());
+        m_app->type(QStringLiteral("8:13"));
+        QCOMPARE(valueOf(m_app->named(QStringLiteral("minuteWheel"))), 13);
+        m_app->keys(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QCOMPARE(out->value->value_or(QTime()), QTime(8, 13));
     }
@@ -200,10 +140,10 @@ private Q_SLOTS:
     // Text that is no time is marked and keeps the dialog open; mended, it is answered.
     void typedNonsenseStays() {
         auto out = openTime(QTime(9, 0));
-        QQuickItem* field = named(QStringLiteral("typedTime"));
-        keys(Qt::Key_Backtab);
-        type(QStringLiteral("25:00"));
-        keys(Qt::Key_Return);
+        QQuickItem* field = m_app->named(QStringLiteral("typedTime"));
+        m_app->keys(Qt::Key_Backtab);
+        m_app->type(QStringLiteral("25:00"));
+        m_app->keys(Qt::Key_Return);
         m_app->settle(200);
         QVERIFY(!out->done);
         QCOMPARE(field->property("text").toString(), QStringLiteral("25:00"));
@@ -213,9 +153,9 @@ private Q_SLOTS:
                                 i->property("text").toString() == QStringLiteral("Hora no válida (HH:mm)");
                      })
                      .isEmpty());
-        keys(Qt::Key_Backspace, 5);
-        type(QStringLiteral("2330"));
-        keys(Qt::Key_Return);
+        m_app->keys(Qt::Key_Backspace, 5);
+        m_app->type(QStringLiteral("2330"));
+        m_app->keys(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QCOMPARE(out->value->value_or(QTime()), QTime(23, 30));
     }
@@ -223,8 +163,8 @@ private Q_SLOTS:
     // Assistive technology meets two spin boxes, "Hora" and "Minutos", and reads their values.
     void wheelsAreSpinBoxes() {
         auto out = openTime(QTime(9, 5));
-        QQuickItem* hours = named(QStringLiteral("hourWheel"));
-        QQuickItem* minutes = named(QStringLiteral("minuteWheel"));
+        QQuickItem* hours = m_app->named(QStringLiteral("hourWheel"));
+        QQuickItem* minutes = m_app->named(QStringLiteral("minuteWheel"));
         QAccessibleInterface* hour = QAccessible::queryAccessibleInterface(hours);
         QAccessibleInterface* minute = QAccessible::queryAccessibleInterface(minutes);
         QVERIFY(hour && minute);
@@ -238,14 +178,14 @@ private Q_SLOTS:
         QCOMPARE(minute->text(QAccessible::Description), QStringLiteral("05"));
         QCOMPARE(hour->valueInterface()->maximumValue().toInt(), 23);
 
-        keys(Qt::Key_Down);
+        m_app->keys(Qt::Key_Down);
         QCOMPARE(hour->valueInterface()->currentValue().toInt(), 10);
         QVERIFY(minute->actionInterface());
         minute->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
         m_app->settle(30);
         QCOMPARE(minute->valueInterface()->currentValue().toInt(), 10);
         QCOMPARE(minute->text(QAccessible::Description), QStringLiteral("10"));
-        keys(Qt::Key_Escape);
+        m_app->keys(Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(!out->value->has_value());
     }
@@ -253,8 +193,7 @@ private Q_SLOTS:
     // December 2026 begins on a Tuesday: the grid's first cell is Monday 30 November, under "lu";
     // the month reads as the agenda writes it; a click on a day and "Aceptar" answer it.
     void calendarFromMonday() {
-        auto out = std::make_shared<Pending<std::optional<QDate>>>();
-        collect(m_ui->pickDate(QDate(2026, 12, 15), QDate(2020, 1, 1), QDate(2035, 1, 1)), out);
+        auto out = collect(m_ui->pickDate(QDate(2026, 12, 15), QDate(2020, 1, 1), QDate(2035, 1, 1)));
         m_app->settle(300);
         auto visibleText = [&](const QString& text) {
             const QList<QQuickItem*> found = m_app->items([&](QQuickItem* i) {
@@ -282,11 +221,11 @@ private Q_SLOTS:
         QQuickItem* lu = visibleText(QStringLiteral("lu"));
         QQuickItem* ma = visibleText(QStringLiteral("ma"));
         QVERIFY(lu && ma);
-        QVERIFY(qAbs(at(cell(0)).x() - at(lu).x()) < 4);
-        QVERIFY(qAbs(at(cell(1)).x() - at(ma).x()) < 4);
+        QVERIFY(qAbs(m_app->centreOf(cell(0)).x() - m_app->centreOf(lu).x()) < 4);
+        QVERIFY(qAbs(m_app->centreOf(cell(1)).x() - m_app->centreOf(ma).x()) < 4);
 
-        click(cell(24)); // Thursday 24 December
-        click(button(QStringLiteral("Aceptar")));
+        m_app->click(cell(24)); // Thursday 24 December
+        m_app->click(m_app->button(QStringLiteral("Aceptar")));
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QCOMPARE(out->value->value_or(QDate()), QDate(2026, 12, 24));
     }
@@ -356,27 +295,26 @@ private Q_SLOTS:
     // move the highlight while the box keeps the keys, Enter chooses the highlighted result.
     void cie10SheetFromTheKeyboard() {
         QObject owner;
-        auto out = std::make_shared<Pending<std::optional<Cie10Entry>>>();
-        collect(Cie10PickerSheet::open(QString(), &owner), out);
+        auto out = collect(Cie10PickerSheet::open(QString(), &owner));
         m_app->settle(300);
-        QQuickItem* box = named(QStringLiteral("cie10Search"));
-        QQuickItem* list = named(QStringLiteral("cie10Results"));
+        QQuickItem* box = m_app->named(QStringLiteral("cie10Search"));
+        QQuickItem* list = m_app->named(QStringLiteral("cie10Results"));
         QVERIFY(box && list);
         QVERIFY(box->hasActiveFocus());
-        type(QStringLiteral("presion alta"));
+        m_app->type(QStringLiteral("presion alta"));
         QCOMPARE(resultCode(0), QStringLiteral("I10"));
         QCOMPARE(list->property("currentIndex").toInt(), 0);
-        QVERIFY(!named(QStringLiteral("cie10NoResults")));
+        QVERIFY(!m_app->named(QStringLiteral("cie10NoResults")));
 
-        keys(Qt::Key_Down, 2);
+        m_app->keys(Qt::Key_Down, 2);
         QCOMPARE(list->property("currentIndex").toInt(), 2);
-        keys(Qt::Key_Up, 5); // stops at the first
+        m_app->keys(Qt::Key_Up, 5); // stops at the first
         QCOMPARE(list->property("currentIndex").toInt(), 0);
-        keys(Qt::Key_Down);
+        m_app->keys(Qt::Key_Down);
         QVERIFY(box->hasActiveFocus());
         const QString second = resultCode(1);
         QVERIFY(!second.isEmpty());
-        keys(Qt::Key_Return);
+        m_app->keys(Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(out->value->has_value());
         QCOMPARE(out->value->value().code(), second);
@@ -385,20 +323,19 @@ private Q_SLOTS:
     // Nothing matches: the sheet says so with the query; Enter chooses nothing.
     void cie10SheetSaysWhenNothingMatches() {
         QObject owner;
-        auto out = std::make_shared<Pending<std::optional<Cie10Entry>>>();
-        collect(Cie10PickerSheet::open(QStringLiteral("I10"), &owner), out);
+        auto out = collect(Cie10PickerSheet::open(QStringLiteral("I10"), &owner));
         m_app->settle(300);
         QCOMPARE(resultCode(0), QStringLiteral("I10"));
-        keys(Qt::Key_End);
-        type(QStringLiteral(" xqzw"));
-        QCOMPARE(textOf(QStringLiteral("cie10NoResults")), QStringLiteral("Sin resultados para «I10 xqzw»"));
-        QCOMPARE(named(QStringLiteral("cie10Results"))->property("count").toInt(), 0);
-        keys(Qt::Key_Return);
+        m_app->keys(Qt::Key_End);
+        m_app->type(QStringLiteral(" xqzw"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10NoResults")), QStringLiteral("Sin resultados para «I10 xqzw»"));
+        QCOMPARE(m_app->named(QStringLiteral("cie10Results"))->property("count").toInt(), 0);
+        m_app->keys(Qt::Key_Return);
         QVERIFY(!out->done);
-        keys(Qt::Key_Backspace, 5);
-        QCOMPARE(textOf(QStringLiteral("cie10NoResults")), QStringLiteral("<hidden>"));
+        m_app->keys(Qt::Key_Backspace, 5);
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10NoResults")), QStringLiteral("<hidden>"));
         QCOMPARE(resultCode(0), QStringLiteral("I10"));
-        keys(Qt::Key_Escape);
+        m_app->keys(Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(!out->value->has_value());
     }
@@ -414,30 +351,29 @@ private Q_SLOTS:
         start.tallaCm = QStringLiteral("1.70");
         start.chooseCie10(Cie10Entry(QStringLiteral("I10"), QStringLiteral("Hipertensión esencial (primaria)")));
         start.setCie10(QStringLiteral("Ie11.9"));
-        auto out = std::make_shared<Pending<std::optional<ClinicalRecordForm>>>();
-        collect(ClinicalRecordFormDialog::open(start, {}, &owner), out);
+        auto out = collect(ClinicalRecordFormDialog::open(start, {}, &owner));
         m_app->settle(300);
 
-        click(named(QStringLiteral("recordFormSubmit")));
+        m_app->click(m_app->named(QStringLiteral("recordFormSubmit")));
         QVERIFY(!out->done);
-        QCOMPARE(textOf(QStringLiteral("vitalError_tallaCm")), QStringLiteral("Talla en centímetros, p. ej. 170"));
-        QCOMPARE(textOf(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("1.70"));
-        QCOMPARE(textOf(QStringLiteral("vitalError_pesoKg")), QStringLiteral("<hidden>"));
-        QVERIFY(!named(QStringLiteral("bodyMassIndexLine")));
+        QCOMPARE(m_app->textOf(QStringLiteral("vitalError_tallaCm")), QStringLiteral("Talla en centímetros, p. ej. 170"));
+        QCOMPARE(m_app->textOf(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("1.70"));
+        QCOMPARE(m_app->textOf(QStringLiteral("vitalError_pesoKg")), QStringLiteral("<hidden>"));
+        QVERIFY(!m_app->named(QStringLiteral("bodyMassIndexLine")));
 
-        replaceText(named(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("170"));
-        QVERIFY(named(QStringLiteral("bodyMassIndexLine")));
-        click(named(QStringLiteral("recordFormSubmit")));
+        replaceText(m_app->named(QStringLiteral("vitalInput_tallaCm")), QStringLiteral("170"));
+        QVERIFY(m_app->named(QStringLiteral("bodyMassIndexLine")));
+        m_app->click(m_app->named(QStringLiteral("recordFormSubmit")));
         QVERIFY(!out->done);
-        QCOMPARE(textOf(QStringLiteral("cie10Error")), QStringLiteral("Código CIE-10 no encontrado"));
-        QCOMPARE(textOf(QStringLiteral("cie10CodeField")), QStringLiteral("Ie11.9"));
-        QCOMPARE(textOf(QStringLiteral("cie10Description")), QStringLiteral("<hidden>"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10Error")), QStringLiteral("Código CIE-10 no encontrado"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10CodeField")), QStringLiteral("Ie11.9"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10Description")), QStringLiteral("<hidden>"));
 
-        replaceText(named(QStringLiteral("cie10CodeField")), QStringLiteral("j06.9"));
-        QCOMPARE(textOf(QStringLiteral("cie10CodeField")), QStringLiteral("J06.9"));
-        QCOMPARE(textOf(QStringLiteral("cie10Description")),
+        replaceText(m_app->named(QStringLiteral("cie10CodeField")), QStringLiteral("j06.9"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10CodeField")), QStringLiteral("J06.9"));
+        QCOMPARE(m_app->textOf(QStringLiteral("cie10Description")),
                  QStringLiteral("Infección aguda de las vías respiratorias superiores, no especificada"));
-        click(named(QStringLiteral("recordFormSubmit")));
+        m_app->click(m_app->named(QStringLiteral("recordFormSubmit")));
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(out->value->has_value());
         QCOMPARE(out->value->value().cie10, QStringLiteral("J06.9"));

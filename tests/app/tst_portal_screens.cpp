@@ -10,8 +10,6 @@
 
 #include <QPointer>
 #include <QSignalSpy>
-#include <QProcess>
-#include <QTemporaryDir>
 
 using namespace screentest;
 
@@ -36,35 +34,9 @@ class TestPortalScreens : public QObject {
         apptest::Providers providers;
     };
 
-    static Json record(Clinic& clinic, const Json& patient, const Json& keys) {
-        Json body = keys;
-        body["pacienteId"] = json::text(patient, "id").toStdString();
-        return await(clinic.repo().createClinicalRecord(body));
-    }
-    static QString portalToken(Clinic& clinic, const Json& patient) {
-        Json body = Json::object();
-        body["patientId"] = json::text(patient, "id").toStdString();
-        return json::text(await(clinic.repo().createPortalToken(body)), "token");
-    }
     static QString slugOf(Clinic&) {
         const Json clinic = await(AppProviders::instance().clinic()->getClinic());
         return json::text(clinic.value("meta", Json::object()), "slug");
-    }
-    static QStringList list(const QVariantList& items, const QStringList& keys) {
-        QStringList out;
-        for (const QVariant& item : items) {
-            QStringList parts;
-            for (const QString& key : keys)
-                parts << item.toMap().value(key).toString();
-            out << parts.join(QStringLiteral(" | "));
-        }
-        return out;
-    }
-    static QStringList blocks(const QVariant& record) {
-        QStringList out;
-        for (const QVariant& b : record.toMap().value("blocks").toList())
-            out << b.toMap().value("label").toString() + ": " + b.toMap().value("text").toString();
-        return out;
     }
     // The clinic's appointments of a day, as "hora estado motivo pacienteNombre".
     static QStringList agenda(Clinic& clinic, const QDate& day) {
@@ -74,17 +46,6 @@ class TestPortalScreens : public QObject {
                                json::text(a, "pacienteNombre")}
                        .join(QLatin1Char(' '));
         return out;
-    }
-    static QString pdfText(const QByteArray& bytes) {
-        QTemporaryDir dir;
-        QFile file(dir.filePath("r.pdf"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            return {};
-        file.close();
-        QProcess p;
-        p.start("pdftotext", {"-layout", file.fileName(), "-"});
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
     // The scripted server's next reply, and every one after it.
     static void replyWith(TestHttpServer& server, int status, const QByteArray& body) {
@@ -111,11 +72,11 @@ private Q_SLOTS:
         clinic.appointment(ana, "2025-03-11", "09:30", "en_sala", "Dolor");
         clinic.appointment(ana, "2025-03-07", "16:00", "cancelada");
         clinic.appointment(other, "2025-03-12", "11:00");
-        record(clinic, ana, {{"diagnostico", "J00 Resfriado"}, {"analisis", "Rinofaringitis"}, {"tratamiento", "Paracetamol 500 mg"}});
-        record(clinic, ana, {{"analisis", "Cefalea tensional"}, {"plan", "Reposo"}, {"indicaciones", "Hidratación"}});
+        clinic.record(ana, {{"diagnostico", "J00 Resfriado"}, {"analisis", "Rinofaringitis"}, {"tratamiento", "Paracetamol 500 mg"}});
+        clinic.record(ana, {{"analisis", "Cefalea tensional"}, {"plan", "Reposo"}, {"indicaciones", "Hidratación"}});
 
         PatientPortalScreenState screen;
-        screen.setToken(portalToken(clinic, ana));
+        screen.setToken(clinic.portalToken(ana));
         QCOMPARE(screen.body(), QStringLiteral("loading"));
         await(screen._load(false));
 
@@ -129,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(screen.clinicName(), QStringLiteral("Mi consultorio"));
         // Only this patient's appointments, soonest first (the backend answers the latest first);
         // each status read as the agenda reads it.
-        QCOMPARE(list(screen.appointments(), {"title", "subtitle", "status", "statusLabel"}),
+        QCOMPARE(listOf(screen.appointments(), {"title", "subtitle", "status", "statusLabel"}),
                  (QStringList{"7/3/2025 · 16:00 |  | cancelada | Cancelada",
                               "11/3/2025 · 09:30 | Dolor | en_sala | En sala de espera",
                               "12/3/2025 · 10:00 | Control | confirmada | Confirmada"}));
@@ -138,9 +99,9 @@ private Q_SLOTS:
         const QVariant withTreatment = screen.records().at(1);
         const QVariant soapOnly = screen.records().at(0);
         QCOMPARE(withTreatment.toMap().value("date").toString(), QStringLiteral("5/3/2025 10:00"));
-        QCOMPARE(blocks(withTreatment), (QStringList{"Diagnóstico: J00 Resfriado", "Tratamiento: Paracetamol 500 mg"}));
+        QCOMPARE(blocksOf(withTreatment), (QStringList{"Diagnóstico: J00 Resfriado", "Tratamiento: Paracetamol 500 mg"}));
         QVERIFY(withTreatment.toMap().value("offersPrescription").toBool());
-        QCOMPARE(blocks(soapOnly),
+        QCOMPARE(blocksOf(soapOnly),
                  (QStringList{"Diagnóstico: Cefalea tensional", "Tratamiento: Reposo", "Indicaciones: Hidratación"}));
         QVERIFY(!soapOnly.toMap().value("offersPrescription").toBool());
         QVERIFY(screen.offersRequests());
@@ -152,13 +113,13 @@ private Q_SLOTS:
     void thePrescriptionIsHandedToTheDesktop() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        record(clinic, ana, {{"diagnostico", "J00 Resfriado"}, {"tratamiento", "Paracetamol 500 mg c/8h"}});
+        clinic.record(ana, {{"diagnostico", "J00 Resfriado"}, {"tratamiento", "Paracetamol 500 mg c/8h"}});
         PatientPortalScreenState screen;
-        screen.setToken(portalToken(clinic, ana));
+        screen.setToken(clinic.portalToken(ana));
         await(screen._load(false));
         clinic.ui().answer(QStringLiteral("open")); // the share sheet's "Abrir"
         await(screen._downloadPdf(portal::records(*screen.page().view()).at(0)));
-        QCOMPARE(clinic.ui().asked.last().component, QStringLiteral("ActionSheet"));
+        QCOMPARE(clinic.ui().lastOf("sheet").component, QStringLiteral("ActionSheet"));
 
         QCOMPARE(clinic.ui().openedDocuments.size(), 1);
         const ScriptedUi::Document& pdf = clinic.ui().openedDocuments[0];
@@ -226,9 +187,9 @@ private Q_SLOTS:
         profile["cmp"] = "045678";
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        record(clinic, ana, {{"diagnostico", "Resfriado"}, {"tratamiento", "Reposo"}});
+        clinic.record(ana, {{"diagnostico", "Resfriado"}, {"tratamiento", "Reposo"}});
         PatientPortalScreenState screen;
-        screen.setToken(portalToken(clinic, ana));
+        screen.setToken(clinic.portalToken(ana));
         await(screen._load(false));
         const Json view = *screen.page().view();
         QCOMPARE(json::text(view, "patientDocumentType"), QStringLiteral("DNI"));
@@ -354,14 +315,14 @@ private Q_SLOTS:
         QFETCH(bool, announced);
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        record(clinic, ana, {{"diagnostico", "J00"}});
-        record(clinic, ana, {{"diagnostico", "J01"}});
+        clinic.record(ana, {{"diagnostico", "J00"}});
+        clinic.record(ana, {{"diagnostico", "J01"}});
         PatientPortalScreenState screen;
-        screen.setToken(portalToken(clinic, ana));
+        screen.setToken(clinic.portalToken(ana));
         await(screen._load(false));
         QVERIFY(clinic.ui().messages.isEmpty());
         for (int i = 0; i < added; ++i)
-            record(clinic, ana, {{"diagnostico", "K29"}});
+            clinic.record(ana, {{"diagnostico", "K29"}});
         await(screen._load(silent));
         QCOMPARE(screen.records().size(), 2 + added);
         const QStringList expected =
@@ -416,7 +377,7 @@ private Q_SLOTS:
         PatientPortalScreenState screen;
         screen.setToken("t");
         await(screen._load(false));
-        QCOMPARE(list(screen.tabs(), {"label"}), tabs);
+        QCOMPARE(listOf(screen.tabs(), {"label"}), tabs);
         // The last tab of the strip is always the request form.
         screen.selectTabAt(int(tabs.size()) - 1);
         QCOMPARE(screen.tab(), int(portal::Tab::Solicitar));
@@ -452,23 +413,21 @@ private Q_SLOTS:
     void aReceptionLinkShowsNoHistory() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        record(clinic, ana, {{"analisis", "Cefalea tensional"}, {"prescripcion", "Paracetamol"}});
-        const QString ownerToken = portalToken(clinic, ana);
+        clinic.record(ana, {{"analisis", "Cefalea tensional"}, {"prescripcion", "Paracetamol"}});
+        const QString ownerToken = clinic.portalToken(ana);
         clinic.signInAsInvited(QStringLiteral("recepcion"));
-        Json body = Json::object();
-        body["patientId"] = json::text(ana, "id").toStdString();
-        const Json reply = await(clinic.repo().createPortalToken(body));
+        const Json reply = await(clinic.repo().createPortalToken(jsonObject({{"patientId", json::text(ana, "id")}})));
         QCOMPARE(json::toQ(reply.value("historial", Json()).dump()), QStringLiteral("false"));
 
         PatientPortalScreenState byReception;
         byReception.setToken(json::text(reply, "token"));
         await(byReception._load(false));
-        QCOMPARE(list(byReception.tabs(), {"label"}), (QStringList{"Citas", "Solicitar"}));
+        QCOMPARE(listOf(byReception.tabs(), {"label"}), (QStringList{"Citas", "Solicitar"}));
         QVERIFY(byReception.records().isEmpty());
         PatientPortalScreenState byOwner;
         byOwner.setToken(ownerToken);
         await(byOwner._load(false));
-        QCOMPARE(list(byOwner.tabs(), {"label"}), (QStringList{"Citas", "Historial", "Solicitar"}));
+        QCOMPARE(listOf(byOwner.tabs(), {"label"}), (QStringList{"Citas", "Historial", "Solicitar"}));
         QCOMPARE(byOwner.records().size(), 1);
     }
 
@@ -478,7 +437,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
         PatientPortalScreenState screen;
-        screen.setToken(portalToken(clinic, ana));
+        screen.setToken(clinic.portalToken(ana));
         await(screen._load(false));
         screen.selectTab(2);
         PortalBookingFormState* form = screen.bookingForm();
@@ -487,9 +446,10 @@ private Q_SLOTS:
 
         pickDay(clinic.ui(), *form, kDay);
         QCOMPARE(clinic.ui().asked[0].kind, QStringLiteral("date"));
-        QCOMPARE(clinic.ui().asked[0].properties.value("first").toDate(), QDate(2025, 3, 5));
-        QCOMPARE(clinic.ui().asked[0].properties.value("last").toDate(), QDate(2025, 5, 4));
-        QCOMPARE(clinic.ui().asked[0].properties.value("initial").toDate(), QDate(2025, 3, 5));
+        const QVariantMap picker = clinic.ui().asked[0].properties;
+        QCOMPARE(picker.value("first").toDate(), QDate(2025, 3, 5));
+        QCOMPARE(picker.value("last").toDate(), QDate(2025, 5, 4));
+        QCOMPARE(picker.value("initial").toDate(), QDate(2025, 3, 5));
         QCOMPARE(form->dayButtonLabel(), QStringLiteral("lunes 10 de marzo de 2025"));
         QCOMPARE(form->times().mid(0, 3), (QStringList{"09:00", "09:30", "10:00"}));
         QVERIFY(!form->showsDetails());
@@ -504,10 +464,10 @@ private Q_SLOTS:
         QCOMPARE(agenda(clinic, kDay), QStringList{"10:00 pendiente Consulta Ana Quispe"});
         // The reload started by the request shows it among the patient's appointments.
         QTRY_VERIFY(
-            list(screen.appointments(), {"title", "status"}).contains("10/3/2025 · 10:00 | pendiente"));
+            listOf(screen.appointments(), {"title", "status"}).contains("10/3/2025 · 10:00 | pendiente"));
         // The form opens again on the day chosen; the time is gone from that day's times.
         pickDay(clinic.ui(), *form, kDay);
-        QCOMPARE(clinic.ui().asked.last().properties.value("initial").toDate(), kDay);
+        QCOMPARE(clinic.ui().lastOf("date").properties.value("initial").toDate(), kDay);
         QVERIFY(!form->times().contains("10:00"));
         QVERIFY(form->times().contains("09:00"));
     }
@@ -553,7 +513,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
-        clinic.providers->setStartLocation("/patient/view?token=" + portalToken(clinic, ana));
+        clinic.providers->setStartLocation("/patient/view?token=" + clinic.portalToken(ana));
         apptest::AppWindow app(QSize(420, 860));
         QVERIFY(app.window);
         PatientPortalScreenState* portal = nullptr;
@@ -674,7 +634,7 @@ private Q_SLOTS:
         QCOMPARE(visitor.ui().messageTexts(), QStringList{"Exception: Fecha fuera de rango"});
         QVERIFY(!choice->loadingTimes());
         // The last picker asked opened on the chosen day.
-        QCOMPARE(visitor.ui().asked.last().properties.value("initial").toDate(), kDay.addDays(1));
+        QCOMPARE(visitor.ui().lastOf("date").properties.value("initial").toDate(), kDay.addDays(1));
     }
 
     // A second press while the request is on its way sends nothing more.
@@ -692,7 +652,7 @@ private Q_SLOTS:
         BookingChoiceState* choice = nullptr;
         std::function<void()> press;
         if (page == QLatin1String("portal")) {
-            portal.setToken(portalToken(clinic, ana));
+            portal.setToken(clinic.portalToken(ana));
             await(portal._load(false));
             choice = portal.bookingForm();
             press = [&portal] { portal.bookingForm()->submit(); };
@@ -729,7 +689,7 @@ private Q_SLOTS:
         PublicBookingScreenState booking;
         BookingChoiceState* choice = nullptr;
         if (page == QLatin1String("portal")) {
-            portal.setToken(portalToken(clinic, ana));
+            portal.setToken(clinic.portalToken(ana));
             await(portal._load(false));
             choice = portal.bookingForm();
         } else {
@@ -826,7 +786,7 @@ private Q_SLOTS:
         PatientPortalScreenState portal;
         BookingChoiceState* choice = nullptr;
         if (portalPage) {
-            portal.setToken(portalToken(clinic, clinic.patient("Ana Quispe", "40000001")));
+            portal.setToken(clinic.portalToken(clinic.patient("Ana Quispe", "40000001")));
             await(portal._load(false));
             choice = portal.bookingForm();
         } else {
@@ -996,7 +956,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         const QString location =
-            sanviraapp::parseArguments({"sanvira", QString(argument).replace("%1", portalToken(clinic, ana)).replace("%2", slugOf(clinic))})
+            sanviraapp::parseArguments({"sanvira", QString(argument).replace("%1", clinic.portalToken(ana)).replace("%2", slugOf(clinic))})
                 .startLocation;
         if (!signedIn)
             await(clinic.providers->auth()->signOut());

@@ -172,51 +172,47 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("colours outside the theme:\n") + found.join(QLatin1Char('\n'))));
     }
 
-    // Core answers a status code; the chip's colours are the theme's: the colour, and the colour at
-    // 12 % (fill) and 35 % (outline).
+    // Core answers a status code; the chip's colours are the theme's token for it: the colour,
+    // and the colour at 12 % (fill) and 35 % (outline).
     void statusColours_data() {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("color");
-        QTest::newRow("pendiente") << "pendiente"
-                                   << "#EF6C00";
-        QTest::newRow("confirmada") << "confirmada"
-                                    << "#388E3C";
-        QTest::newRow("en_sala") << "en_sala"
-                                 << "#1976D2";
-        QTest::newRow("en_consulta") << "en_consulta"
-                                     << "#1976D2";
-        QTest::newRow("completada") << "completada"
-                                    << "#00796B";
-        QTest::newRow("cancelada") << "cancelada"
-                                   << "#D32F2F";
-        QTest::newRow("no_asistio") << "no_asistio"
-                                    << "#D32F2F";
-        QTest::newRow("not a code") << "reprogramada"
-                                    << "#EF6C00";
+        QTest::addColumn<QString>("token");
+        QTest::newRow("pendiente") << "pendiente" << "statusPending";
+        QTest::newRow("confirmada") << "confirmada" << "statusConfirmed";
+        QTest::newRow("en_sala") << "en_sala" << "statusWithDoctor";
+        QTest::newRow("en_consulta") << "en_consulta" << "statusWithDoctor";
+        QTest::newRow("completada") << "completada" << "statusDone";
+        QTest::newRow("cancelada") << "cancelada" << "statusMissed";
+        QTest::newRow("no_asistio") << "no_asistio" << "statusMissed";
+        QTest::newRow("not a code") << "reprogramada" << "statusPending";
     }
     void statusColours() {
         QFETCH(QString, code);
-        QFETCH(QString, color);
+        QFETCH(QString, token);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Sanvira\nQtObject {\n"
                           "    property string code\n"
+                          "    property string token\n"
+                          "    readonly property color expected: Theme[token]\n"
                           "    readonly property color color: Theme.statusColor(code)\n"
                           "    readonly property color fill: Theme.statusFill(code)\n"
                           "    readonly property color border: Theme.statusBorder(code)\n"
                           "}\n",
                           QUrl(QStringLiteral("qrc:/qt/qml/Sanvira/StatusProbe.qml")));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QObject> probe(
-            component.createWithInitialProperties({{QStringLiteral("code"), code}}));
+        std::unique_ptr<QObject> probe(component.createWithInitialProperties(
+            {{QStringLiteral("code"), code}, {QStringLiteral("token"), token}}));
         QVERIFY2(probe, qPrintable(component.errorString()));
         const auto hexOf = [&](const char* property) {
             return probe->property(property).value<QColor>().name(QColor::HexArgb).toUpper();
         };
-        QCOMPARE(hexOf("color"), "#FF" + color.mid(1));
-        QCOMPARE(hexOf("fill"), "#1F" + color.mid(1));
-        QCOMPARE(hexOf("border"), "#59" + color.mid(1));
+        const QString rgb = hexOf("expected").mid(3); // the token's colour without its alpha
+        QCOMPARE(hexOf("expected").left(3), QStringLiteral("#FF"));
+        QCOMPARE(hexOf("color"), "#FF" + rgb);
+        QCOMPARE(hexOf("fill"), "#1F" + rgb);
+        QCOMPARE(hexOf("border"), "#59" + rgb);
     }
 };
 

@@ -19,19 +19,9 @@ Q_IMPORT_QML_PLUGIN(SanviraPlugin)
 class TestUi : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<apptest::Providers> m_providers;
-    std::unique_ptr<apptest::AppWindow> m_app;
+    std::unique_ptr<apptest::RealUi> m_real;
+    apptest::AppWindow* m_app = nullptr;
     QmlUi* m_ui = nullptr;
-
-    // The answer of a task that is still running is read once it has ended.
-    template <typename T> struct Pending {
-        std::optional<T> value;
-        bool done = false;
-    };
-    template <typename T> static QCoro::Task<> collect(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
-        out->value = co_await std::move(task);
-        out->done = true;
-    }
 
     QObject* openPopup(const char* type) const {
         for (QObject* o : m_app->window->findChildren<QObject*>()) {
@@ -42,21 +32,10 @@ class TestUi : public QObject {
         return nullptr;
     }
 
-    // Items under `root` by the visual tree.
-    static QList<QQuickItem*> itemsUnder(QQuickItem* root, const std::function<bool(QQuickItem*)>& wanted) {
-        QList<QQuickItem*> found;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (wanted(item))
-                found << item;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        if (root)
-            walk(root);
-        return found;
-    }
-    static QQuickItem* named(QQuickItem* root, const QString& name) {
-        const auto found = itemsUnder(root, [&](QQuickItem* i) { return i->objectName() == name; });
+    QQuickItem* named(QQuickItem* root, const QString& name) const {
+        if (!root)
+            return nullptr;
+        const auto found = m_app->items([&](QQuickItem* i) { return i->objectName() == name; }, root);
         return found.isEmpty() ? nullptr : found.first();
     }
     static bool isWithin(const QQuickItem* item, const QQuickItem* ancestor) {
@@ -73,23 +52,16 @@ class TestUi : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_providers = std::make_unique<apptest::Providers>(nullptr, QString(), false);
-        m_app = std::make_unique<apptest::AppWindow>();
-        QVERIFY(m_app->window);
-        m_ui = dynamic_cast<QmlUi*>((*m_providers)->ui());
-        QVERIFY(m_ui && m_ui->host());
-        m_app->settle();
+        m_real = std::make_unique<apptest::RealUi>();
+        m_app = &m_real->app;
+        m_ui = m_real->ui;
     }
-    void cleanup() {
-        m_app.reset();
-        m_providers.reset();
-    }
+    void cleanup() { m_real.reset(); }
 
     // A dialog driven by a state closes with the state's answer.
     void dialogAnswersWithItsState() {
         auto* state = new DatePickerState(QDate(2026, 3, 4), QDate(2026, 3, 1), QDate(2026, 3, 31));
-        auto out = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->dialog(QStringLiteral("DatePickerDialog"), state, {}), out);
+        auto out = collect(m_ui->dialog(QStringLiteral("DatePickerDialog"), state, {}));
         m_app->settle(250);
         QVERIFY(openPopup("DatePickerDialog"));
         state->selectDay(2026, 2, 20);
@@ -103,8 +75,7 @@ private Q_SLOTS:
 
     // Esc dismisses a dialog: the answer is "nothing".
     void escapeDismisses() {
-        auto out = std::make_shared<Pending<std::optional<QTime>>>();
-        collect(m_ui->pickTime(QTime(14, 45)), out);
+        auto out = collect(m_ui->pickTime(QTime(14, 45)));
         m_app->settle(250);
         QObject* dialog = openPopup("TimePickerDialog");
         QVERIFY(dialog);
@@ -115,8 +86,7 @@ private Q_SLOTS:
 
     // The pickers answer the value chosen, as date or time.
     void pickersAnswer() {
-        auto date = std::make_shared<Pending<std::optional<QDate>>>();
-        collect(m_ui->pickDate(QDate(2026, 5, 10), QDate(2026, 5, 1), QDate(2026, 5, 31)), date);
+        auto date = collect(m_ui->pickDate(QDate(2026, 5, 10), QDate(2026, 5, 1), QDate(2026, 5, 31)));
         m_app->settle(250);
         QObject* dialog = openPopup("DatePickerDialog");
         QVERIFY(dialog);
@@ -126,8 +96,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return date->done; }, 5000));
         QCOMPARE(date->value->value_or(QDate()), QDate(2026, 5, 10));
 
-        auto time = std::make_shared<Pending<std::optional<QTime>>>();
-        collect(m_ui->pickTime(QTime(8, 5)), time);
+        auto time = collect(m_ui->pickTime(QTime(8, 5)));
         m_app->settle(250);
         dialog = openPopup("TimePickerDialog");
         QVERIFY(dialog);
@@ -143,11 +112,9 @@ private Q_SLOTS:
     // A sheet opens at its initial height, and its limits are those asked for.
     void sheetHeights() {
         auto* state = new DialogState;
-        auto out = std::make_shared<Pending<QVariant>>();
         m_app->window->resize(420, 800);
         m_app->settle();
-        collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), state, {}, SheetOptions{0.55, 0.35, 0.92}),
-                out);
+        auto out = collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), state, {}, SheetOptions{0.55, 0.35, 0.92}));
         m_app->settle(400);
         QObject* sheet = openPopup("MobileMenuSheet");
         QVERIFY(sheet);
@@ -165,8 +132,7 @@ private Q_SLOTS:
     // A state that goes away closes its dialog.
     void stateGoneClosesTheDialog() {
         auto* state = new DatePickerState(QDate(2026, 1, 1), {}, {});
-        auto out = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->dialog(QStringLiteral("DatePickerDialog"), state, {}), out);
+        auto out = collect(m_ui->dialog(QStringLiteral("DatePickerDialog"), state, {}));
         m_app->settle(250);
         delete state;
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
@@ -186,8 +152,7 @@ private Q_SLOTS:
 
     // A page lies over the window and answers when it closes; an unknown component answers nothing.
     void pagesAndUnknownComponents() {
-        auto out = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}), out);
+        auto out = collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}));
         m_app->settle();
         auto* layer = m_ui->host()->property("pageLayer").value<QQuickItem*>();
         QVERIFY(layer);
@@ -197,8 +162,7 @@ private Q_SLOTS:
         QVERIFY(!out->value->isValid());
 
         apptest::WarningCollector warnings;
-        auto unknown = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->dialog(QStringLiteral("NoSuchDialog"), nullptr, {}), unknown);
+        auto unknown = collect(m_ui->dialog(QStringLiteral("NoSuchDialog"), nullptr, {}));
         QVERIFY(unknown->done);
         QVERIFY(!unknown->value->isValid());
         QVERIFY(!warnings.take().isEmpty());
@@ -213,15 +177,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return route->property("status").toInt() == 1; }, 5000)); // Loader.Ready
         m_app->settle();
         const QList<QQuickItem*> beneath =
-            itemsUnder(route, [](QQuickItem* i) { return i->activeFocusOnTab() && i->isVisible(); });
+            m_app->items([](QQuickItem* i) { return i->activeFocusOnTab() && i->isVisible(); }, route);
         QVERIFY2(!beneath.isEmpty(), "the route's page has nothing to focus");
         QQuickItem* before = beneath.first();
         before->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(before->hasActiveFocus());
         QVERIFY(shownToAssistiveTechnology(before));
 
-        auto first = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}), first);
+        auto first = collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}));
         m_app->settle();
         auto* layer = m_ui->host()->property("pageLayer").value<QQuickItem*>();
         QCOMPARE(layer->childItems().size(), 1);
@@ -238,8 +201,7 @@ private Q_SLOTS:
             QVERIFY2(!shownToAssistiveTechnology(item), item->metaObject()->className());
 
         // A second page over the first: only the newest is shown; closing it shows the first again.
-        auto second = std::make_shared<Pending<QVariant>>();
-        collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}), second);
+        auto second = collect(m_ui->page(QStringLiteral("AppPage"), nullptr, {}));
         m_app->settle();
         QCOMPARE(layer->childItems().size(), 2);
         QVERIFY(!page->isVisible());
@@ -260,8 +222,7 @@ private Q_SLOTS:
 
     // A modal dialog keeps Tab and Shift+Tab among its own controls.
     void aDialogKeepsTheFocusChain() {
-        auto out = std::make_shared<Pending<bool>>();
-        collect(ConfirmDeleteDialog::open(QStringLiteral("Eliminar cita"), QStringLiteral("¿Eliminar la cita?")), out);
+        auto out = collect(ConfirmDeleteDialog::open(QStringLiteral("Eliminar cita"), QStringLiteral("¿Eliminar la cita?")));
         m_app->settle(300);
         QObject* dialog = openPopup("ConfirmDeleteDialog");
         QVERIFY(dialog);
@@ -307,11 +268,9 @@ private Q_SLOTS:
 
     // The actions sheet shows its title at its top (the row it belongs to), named as a heading.
     void anActionSheetShowsItsTitle() {
-        auto out = std::make_shared<Pending<QString>>();
-        collect(ActionSheet::open(QStringLiteral("10:30 · Ana Quispe"),
+        auto out = collect(ActionSheet::open(QStringLiteral("10:30 · Ana Quispe"),
                                   {{QStringLiteral("edit"), QStringLiteral("Editar cita"), QStringLiteral("edit")},
-                                   {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}}),
-                out);
+                                   {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}}));
         m_app->settle(400);
         QObject* sheet = openPopup("ActionSheet");
         QVERIFY(sheet);
@@ -345,8 +304,7 @@ private Q_SLOTS:
             all << info.section;
         for (const double max : {0.92, 0.4}) {
             auto* menu = new MobileMenuState(all, AppSection::inicio);
-            auto out = std::make_shared<Pending<QVariant>>();
-            collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), menu, {}, SheetOptions{0.55, 0.2, max}), out);
+            auto out = collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), menu, {}, SheetOptions{0.55, 0.2, max}));
             m_app->settle(400);
             QObject* sheet = openPopup("MobileMenuSheet");
             QVERIFY(sheet);
@@ -354,7 +312,7 @@ private Q_SLOTS:
             auto* scroller = named(content, QStringLiteral("sheetScroller"));
             QVERIFY(scroller);
             const QList<QQuickItem*> rows =
-                itemsUnder(content, [](QQuickItem* i) { return i->property("section").isValid() && i->activeFocusOnTab(); });
+                m_app->items([](QQuickItem* i) { return i->property("section").isValid() && i->activeFocusOnTab(); }, content);
             QCOMPARE(rows.size(), all.size());
             QQuickItem* last = rows.last();
             QCOMPARE(last->property("label").toString(), QStringLiteral("Ajustes"));
@@ -398,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(named(root.get(), "bar"))->text(QAccessible::Name),
                  QStringLiteral("Desplazamiento"));
         const QList<QQuickItem*> combos =
-            itemsUnder(root.get(), [](QQuickItem* i) { return i->inherits("QQuickComboBox"); });
+            m_app->items([](QQuickItem* i) { return i->inherits("QQuickComboBox"); }, root.get());
         QCOMPARE(combos.size(), 1);
         QObject* popup = combos.first()->property("popup").value<QObject*>();
         QVERIFY(popup);

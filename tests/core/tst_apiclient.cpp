@@ -1,7 +1,5 @@
 #include "Await.h"
-#include "TestHttpServer.h"
-#include "TestTokenSource.h"
-#include "net/ApiClient.h"
+#include "ApiClientFixture.h"
 #include "services/BillingService.h"
 #include "services/ClinicService.h"
 #include "services/SanviraRepository.h"
@@ -18,23 +16,12 @@ using Reply = TestHttpServer::Reply;
 using FacadeCall = std::function<QCoro::Task<>(SanviraRepository&, BillingService&, ClinicService&)>;
 Q_DECLARE_METATYPE(FacadeCall)
 
-class TestApiClient : public QObject {
+class TestApiClient : public QObject, ApiClientFixture {
     Q_OBJECT
 
-    TestHttpServer* server = nullptr;
-    ScriptedTokenSource tokens;
-    std::unique_ptr<ApiClient> api;
-
 private Q_SLOTS:
-    void init() {
-        server = new TestHttpServer(this);
-        tokens = ScriptedTokenSource();
-        api = std::make_unique<ApiClient>(&tokens, server->baseUrl());
-    }
-    void cleanup() {
-        api.reset();
-        delete server;
-    }
+    void init() { startClient(); }
+    void cleanup() { stopClient(); }
 
     void sendsTheTwoHeadersAndJsonBody() {
         server->enqueueJson(201, R"({"id": "a1", "nombre": "Ana"})");

@@ -1,3 +1,4 @@
+#include "TestKit.h"
 #include "config/AppConfig.h"
 #include "domain/AppointmentForm.h"
 #include "domain/Appointments.h"
@@ -5,24 +6,6 @@
 #include <QTest>
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
-
-JsonList list(const char* jsonArray) {
-    JsonList out;
-    for (const auto& item : Json::parse(jsonArray))
-        out.push_back(item);
-    return out;
-}
-
-QStringList texts(const JsonList& items, const char* key) {
-    QStringList out;
-    for (const auto& i : items)
-        out << json::text(i, key);
-    return out;
-}
 
 const QString kBase = QStringLiteral("https://wa.me");
 
@@ -222,7 +205,7 @@ private Q_SLOTS:
     }
 
     void dayListSortedByHoraText() {
-        const JsonList week = list(R"([
+        const JsonList week = jsonList(R"([
             {"id":1,"fecha":"2025-03-07","hora":"09:00","estado":"cancelada"},
             {"id":2,"fecha":"2025-03-07","hora":"08:30"},
             {"id":3,"fecha":"2025-03-08","hora":"07:00"},
@@ -233,14 +216,14 @@ private Q_SLOTS:
             {"id":8,"hora":"11:00"}
         ])");
         const JsonList day = agenda::dayItems(week, QDate(2025, 3, 7));
-        QCOMPARE(texts(day, "id"), QStringList({"5", "2", "1", "4", "6"}));
-        QCOMPARE(texts(day, "hora"), QStringList({"", "08:30", "09:00", "14:15", "9:00"}));
+        QCOMPARE(textsOf(day, "id"), QStringList({"5", "2", "1", "4", "6"}));
+        QCOMPARE(textsOf(day, "hora"), QStringList({"", "08:30", "09:00", "14:15", "9:00"}));
         QCOMPARE(agenda::buildWeek(week, QDate(2025, 3, 7), QDate(2025, 3, 7)).dayItems, day);
         QVERIFY(agenda::dayItems(week, QDate(2025, 3, 9)).empty());
     }
 
     void groupsAndBadges() {
-        const JsonList week = list(R"([
+        const JsonList week = jsonList(R"([
             {"id":1,"fecha":"2025-03-03","estado":"cancelada"},
             {"id":2,"fecha":"2025-03-05","estado":"no_asistio"},
             {"id":3,"fecha":"2025-03-03"},
@@ -267,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(view.cells[4].today && !view.cells[4].selected);
         QCOMPARE(view.cells[6].dayOfMonth, 9);
         QCOMPARE(view.cells[0].toVariantMap().value("iso").toString(), QString("2025-03-03"));
-        QCOMPARE(texts(view.dayItems, "id"), QStringList({"2"}));
+        QCOMPARE(textsOf(view.dayItems, "id"), QStringList({"2"}));
     }
 
     void pendingTitle() {
@@ -358,7 +341,7 @@ private Q_SLOTS:
     }
 
     void allRemindersSkipPhoneless() {
-        const JsonList pending = list(R"([
+        const JsonList pending = jsonList(R"([
             {"id":"a1","pacienteNombre":"Ana","pacienteTelefono":"987654321","fecha":"2025-03-07","hora":"09:30"},
             {"id":"a2","pacienteNombre":"Luis","fecha":"2025-03-07","hora":"10:00"},
             {"id":3,"pacienteNombre":"Rosa","pacienteTelefono":"912 345 678","fecha":"2025-03-08","hora":"08:00"}
@@ -437,7 +420,7 @@ private Q_SLOTS:
     }
 
     void formNewAppointmentPayload() {
-        const JsonList patients = list(R"([
+        const JsonList patients = jsonList(R"([
             {"id":11,"nombre":"Ana","telefono":"987654321"},
             {"id":"p2"}
         ])");
@@ -456,7 +439,7 @@ private Q_SLOTS:
     }
 
     void formPatientChoice() {
-        JsonList patients = list(R"([{"id":"p1","nombre":"Ana","telefono":"987654321"},{"id":"p2"}])");
+        JsonList patients = jsonList(R"([{"id":"p1","nombre":"Ana","telefono":"987654321"},{"id":"p2"}])");
         AppointmentForm form(std::nullopt, QDate(2025, 3, 6));
         const auto options = AppointmentForm::patientOptions(patients);
         QCOMPARE(options.size(), 2);
@@ -480,7 +463,7 @@ private Q_SLOTS:
     }
 
     void formEditKeepsStoredPatient() {
-        const JsonList patients = list(R"([{"id":"p1","nombre":"Ana María","telefono":"900000000"}])");
+        const JsonList patients = jsonList(R"([{"id":"p1","nombre":"Ana María","telefono":"900000000"}])");
         const Json existing =
             J(R"({"id":"c9","pacienteId":"p1","pacienteNombre":"Ana","pacienteTelefono":"987654321",
             "fecha":"2025-03-10","hora":"7","motivo":"  Control  ","estado":"en_sala","recordatorioEnviado":true})");

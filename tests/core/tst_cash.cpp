@@ -1,20 +1,10 @@
+#include "TestKit.h"
 #include "domain/Cash.h"
 #include "domain/Income.h"
 
 #include <QTest>
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
-
-JsonList list(const char* jsonArray) {
-    JsonList out;
-    for (const auto& item : Json::parse(jsonArray))
-        out.push_back(item);
-    return out;
-}
 
 qint64 localMs(QDate day, QTime time) {
     return QDateTime(day, time).toMSecsSinceEpoch();
@@ -64,7 +54,7 @@ private Q_SLOTS:
         QFETCH(QDateTime, now);
         QFETCH(QString, total);
         FixedClock clock(now.toMSecsSinceEpoch());
-        const JsonList records = list(income);
+        const JsonList records = jsonList(income);
         QCOMPARE(cash::monthTotalText(records, clock), total);
     }
 

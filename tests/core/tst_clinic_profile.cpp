@@ -1,4 +1,5 @@
 // JSON texts write "https:\/\/": moc takes "//" inside a raw string for a comment.
+#include "TestKit.h"
 #include "domain/BillingConfig.h"
 #include "domain/Clinic.h"
 #include "domain/LogoDataUri.h"
@@ -7,18 +8,6 @@
 #include "services/UserRoleService.h"
 
 #include <QTest>
-
-namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
-
-QByteArray dump(const Json& j) {
-    return QByteArray::fromStdString(j.dump());
-}
-
-} // namespace
 
 Q_DECLARE_METATYPE(clinic::View)
 
@@ -142,7 +131,7 @@ private Q_SLOTS:
         if (!certificate.isEmpty())
             QVERIFY(form.chooseCertificate("cert.pfx", certificate));
         QVERIFY(!form.rucError());
-        QCOMPARE(dump(form.body()), expected);
+        QCOMPARE(dumpOf(form.body()), expected);
     }
 
     void billingBodyAfterLoad() {
@@ -153,7 +142,7 @@ private Q_SLOTS:
                                 "series":{"boleta":" B003 ","factura":"F003"}})"));
         form.chooseEnvironment("produccion");
         QCOMPARE(form.environmentIndex(), 1);
-        QCOMPARE(dump(form.body()),
+        QCOMPARE(dumpOf(form.body()),
                  QByteArray(R"({"ruc":"20123456789","razonSocial":"","nombreComercial":"","direccion":"",)"
                             R"("ubigeo":"040101","environment":"produccion","solUser":"",)"
                             R"("series":{"boleta":"B003","factura":"F003"},"provision":true})"));
@@ -219,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(toggledDays({1, 2}, 2, true), std::optional<QList<int>>(QList<int>{1, 2}));
         QVERIFY(!toggledDays({5}, 5, false)); // the last open day stays
         QVERIFY(!toggledDays({5}, 8, true));
-        QCOMPARE(dump(clinic::openDaysBody({1, 3})), QByteArray(R"({"diasAtencion":[1,3]})"));
-        QCOMPARE(dump(clinic::holidaysBody(true)), QByteArray(R"({"atiendeFeriados":true})"));
+        QCOMPARE(dumpOf(clinic::openDaysBody({1, 3})), QByteArray(R"({"diasAtencion":[1,3]})"));
+        QCOMPARE(dumpOf(clinic::holidaysBody(true)), QByteArray(R"({"atiendeFeriados":true})"));
         QCOMPARE(clinic::weekdayChips().size(), 7);
         QCOMPARE(clinic::weekdayChips().at(5).label, QString("Sá"));
         QCOMPARE(clinic::weekdayChips().at(6).name, QString("Domingo"));
@@ -452,26 +441,26 @@ private Q_SLOTS:
         QCOMPARE(invite.roleIndex(), 0);
         invite.nombre = "  Luis Díaz ";
         invite.email = " luis@x.pe";
-        QCOMPARE(dump(invite.payload()),
+        QCOMPARE(dumpOf(invite.payload()),
                  QByteArray(R"({"email":"luis@x.pe","nombre":"Luis Díaz","role":"recepcion"})"));
         invite.chooseRole("medico");
         QCOMPARE(invite.roleIndex(), 1);
-        QCOMPARE(dump(invite.payload()),
+        QCOMPARE(dumpOf(invite.payload()),
                  QByteArray(R"({"email":"luis@x.pe","nombre":"Luis Díaz","role":"medico"})"));
         invite.chooseRole("");
         QCOMPARE(invite.role(), QString("recepcion"));
         // Nothing is validated: empty fields are sent empty.
-        QCOMPARE(dump(clinic::InviteForm().payload()),
+        QCOMPARE(dumpOf(clinic::InviteForm().payload()),
                  QByteArray(R"({"email":"","nombre":"","role":"recepcion"})"));
 
         clinic::LocationForm location;
         location.nombre = " Miraflores ";
         location.direccion = "Av. Larco 100  ";
-        QCOMPARE(dump(location.payload()),
+        QCOMPARE(dumpOf(location.payload()),
                  QByteArray(R"({"nombre":"Miraflores","direccion":"Av. Larco 100"})"));
 
-        QCOMPARE(dump(clinic::bookingSwitchBody(false)), QByteArray(R"({"onlineBookingEnabled":false})"));
-        QCOMPARE(dump(clinic::bookingSwitchBody(true)), QByteArray(R"({"onlineBookingEnabled":true})"));
+        QCOMPARE(dumpOf(clinic::bookingSwitchBody(false)), QByteArray(R"({"onlineBookingEnabled":false})"));
+        QCOMPARE(dumpOf(clinic::bookingSwitchBody(true)), QByteArray(R"({"onlineBookingEnabled":true})"));
     }
 
     // ---- profile and logo
@@ -627,7 +616,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         ProfileForm form;
         form.applyLoaded(Json::parse(record));
-        QCOMPARE(dump(form.body()), body);
+        QCOMPARE(dumpOf(form.body()), body);
     }
 
     void logoPickedAndRemoved() {

@@ -1,15 +1,12 @@
 // Clinical records without a window: the record form (fall-backs, payload, BMI, save rules), the
 // history rows and the record page.
 
+#include "TestKit.h"
 #include "domain/ClinicalRecords.h"
 
 #include <QTest>
 
 namespace {
-
-Json J(const QByteArray& text) {
-    return Json::parse(text.toStdString());
-}
 
 QString dump(const Json& j) {
     return QString::fromStdString(j.dump());

@@ -1,3 +1,4 @@
+#include "TestKit.h"
 #include "domain/Base64.h"
 #include "domain/Invoices.h"
 #include "net/Errors.h"
@@ -6,10 +7,6 @@
 #include <QTest>
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
 
 // The text form a screen shows for whatever pdfBytes raised; empty when it raised nothing.
 QString failureOf(const Json& reply) {

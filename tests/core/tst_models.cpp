@@ -1,3 +1,4 @@
+#include "TestKit.h"
 #include "models/AgendaDayModel.h"
 #include "models/PatientListModel.h"
 
@@ -7,10 +8,6 @@
 #include <QTest>
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
 
 JsonList somePatients() {
     return {
@@ -69,14 +66,12 @@ private Q_SLOTS:
         model.setPatients(somePatients());
         QCOMPARE(model.rowCount(), 5);
         const QModelIndex first = model.index(0);
-        QCOMPARE(model.data(first, PatientListModel::TitleRole).toString(), QString("Ana Torres"));
-        QCOMPARE(model.data(first, PatientListModel::SubtitleRole).toString(),
-                 QString("DNI: 45120001 · 987000001"));
+        // Each row as the list shows it: title, subtitle (a missing name is "—", a missing type DNI),
+        // the document type's label.
+        QCOMPARE_GOLDEN(rowsOf(model, {PatientListModel::TitleRole, PatientListModel::SubtitleRole,
+                                       PatientListModel::DocumentLabelRole}),
+                        "patients-list");
         QCOMPARE(model.data(first, Qt::DisplayRole).toString(), QString("Ana Torres"));
-        QCOMPARE(model.data(model.index(2), PatientListModel::DocumentLabelRole).toString(),
-                 QString("Pasaporte"));
-        QCOMPARE(model.data(model.index(4), PatientListModel::TitleRole).toString(), QString("—"));
-        QCOMPARE(model.data(model.index(4), PatientListModel::SubtitleRole).toString(), QString("DNI: "));
         QCOMPARE(model.data(first, PatientListModel::RecordRole).toMap().value("id").toLongLong(), 1);
         QCOMPARE(model.get(3).value("nombre").toString(), QString("José Quispe"));
         QVERIFY(model.get(9).isEmpty());

@@ -1,3 +1,4 @@
+#include "TestKit.h"
 #include "domain/Patients.h"
 #include "net/Errors.h"
 
@@ -6,10 +7,6 @@
 #include <climits>
 
 namespace {
-
-Json J(const char* text) {
-    return Json::parse(text);
-}
 
 using Message = std::optional<QString>;
 

@@ -1,6 +1,7 @@
 // The prescription PDF: the printed values and their fall-backs, the text encoding, the file
 // name, and the documents themselves read back with poppler's pdftotext, pdffonts and pdfinfo.
 
+#include "TestKit.h"
 #include "net/Errors.h"
 #include "documents/PrescriptionPdfService.h"
 
@@ -13,10 +14,6 @@
 #include <QTest>
 
 namespace {
-
-Json J(const QByteArray& text) {
-    return Json::parse(text.toStdString());
-}
 
 const QString kNone = QStringLiteral("<none>");
 const QDateTime kNow(QDate(2025, 3, 5), QTime(10, 0));

@@ -1,8 +1,6 @@
 #include "Await.h"
-#include "TestHttpServer.h"
-#include "TestTokenSource.h"
+#include "ApiClientFixture.h"
 #include "domain/LogoDataUri.h"
-#include "net/ApiClient.h"
 #include "services/AppSection.h"
 #include "services/ClinicBranding.h"
 #include "services/DashboardNavigationService.h"
@@ -22,22 +20,12 @@ QStringList visibleLabels(const UserRoleService& roles) {
 }
 } // namespace
 
-class TestServices : public QObject {
+class TestServices : public QObject, ApiClientFixture {
     Q_OBJECT
-    TestHttpServer* server = nullptr;
-    ScriptedTokenSource tokens;
-    std::unique_ptr<ApiClient> api;
 
 private Q_SLOTS:
-    void init() {
-        server = new TestHttpServer(this);
-        tokens = ScriptedTokenSource();
-        api = std::make_unique<ApiClient>(&tokens, server->baseUrl());
-    }
-    void cleanup() {
-        api.reset();
-        delete server;
-    }
+    void init() { startClient(); }
+    void cleanup() { stopClient(); }
 
     void roles_data() {
         QTest::addColumn<QByteArray>("profile");

@@ -3,11 +3,10 @@
 // against the link exactly like the view.
 
 #include "RestHarness.h"
+#include "TestKit.h"
 #include "web/WebPages.h"
 
-#include <QProcess>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace resttest;
@@ -78,21 +77,6 @@ class TestWebPages : public QObject {
 
     static std::string prescriptionPath(const std::string& token, const std::string& recordId) {
         return "/v1/portal/prescription?token=" + seg(token) + "&recordId=" + seg(recordId);
-    }
-
-    // The text pdftotext reads from the bytes.
-    static QString pdfText(const std::string& bytes) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("receta.pdf"));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return {};
-        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
-        f.close();
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-        p.waitForFinished(30000);
-        return QString::fromUtf8(p.readAllStandardOutput());
     }
 
 private Q_SLOTS:
@@ -201,7 +185,7 @@ private Q_SLOTS:
                  QStringLiteral("attachment; filename=\"receta_Lucia_Perez_20250305.pdf\"; "
                                 "filename*=UTF-8''receta_Luc%C3%ADa_P%C3%A9rez_20250305.pdf"));
         QVERIFY(r.body.rfind("%PDF-", 0) == 0);
-        const QString text = pdfText(r.body);
+        const QString text = pdfText(QByteArray::fromStdString(r.body), false);
         QVERIFY2(text.contains(QStringLiteral("RECETA MÉDICA")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Lucía Pérez")));
         QVERIFY(text.contains(QStringLiteral("DNI: 12345678")));

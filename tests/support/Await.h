@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 // Blocks on a task in a nested event loop and rethrows its failure. QCoro::waitFor of this QCoro
@@ -72,6 +73,15 @@ inline void await(QCoro::Task<>&& task, int timeoutMs = 30000) {
         std::rethrow_exception(error);
 }
 
+// The answer of a task, or nothing when it failed: for a tool that carries on (the gallery).
+template <typename T> std::optional<T> resultOf(QCoro::Task<T>&& task) {
+    try {
+        return await(std::move(task));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // Runs a task to its end and answers its failure's text form (errorText), or "" when it succeeded.
 template <typename T> QString failureOf(QCoro::Task<T> task) {
     try {
@@ -80,4 +90,30 @@ template <typename T> QString failureOf(QCoro::Task<T> task) {
         return errorText(std::current_exception());
     }
     return {};
+}
+
+// The answer of a task left running while the test plays the user (in a window, through a
+// scripted action), read once it has ended: its value, or its failure's text.
+template <typename T> struct Pending {
+    std::optional<T> value;
+    QString failure;
+    bool done = false;
+};
+
+namespace testing_detail {
+template <typename T> QCoro::Task<> collectInto(QCoro::Task<T> task, std::shared_ptr<Pending<T>> out) {
+    try {
+        out->value = co_await std::move(task);
+    } catch (...) {
+        out->failure = errorText(std::current_exception());
+    }
+    out->done = true;
+}
+} // namespace testing_detail
+
+// Starts following a task; the answer is shared with the task, so it outlives the test's frame.
+template <typename T> std::shared_ptr<Pending<T>> collect(QCoro::Task<T>&& task) {
+    auto out = std::make_shared<Pending<T>>();
+    testing_detail::collectInto<T>(std::move(task), out);
+    return out;
 }

@@ -27,6 +27,7 @@ public:
         options.dbPath = ":memory:";
         options.port = 0;
         options.quiet = true;
+        options.demo = demo;
         options.devOutbox = true; // codeFor reads it
         // One test program signs up and in hundreds of times in seconds from one address; the
         // per-address budget has its own tests (tst_idp_guessing).
@@ -59,6 +60,8 @@ public:
     }
 
     QString baseUrl;
+    // Set before start(): the demo clinic with its people and a week of data (the gallery's).
+    bool demo = false;
 
 private:
     std::unique_ptr<sanvira::server::SanviraServer> m_server;

@@ -1,49 +1,23 @@
 #include "Gallery.h"
 
+#include "ScreenHarness.h"
+
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "features/billing/BillingConfigCardState.h"
 #include "features/clinic/ClinicAdminScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
 #include "features/profile/ProfileScreenState.h"
-#include "net/Http.h"
 #include "routing/Router.h"
 #include "seed/DemoSeed.h"
 #include "ui/QmlUi.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
-
-namespace {
-
-// Registers, confirms (code from the local backend's outbox) and signs in a new account, which
-// becomes the owner of a new clinic: billing not set up, no logo.
-QCoro::Task<> signUpNewOwner(QString email, QString password, std::shared_ptr<bool> done) {
-    try {
-        AppProviders& providers = AppProviders::instance();
-        AuthService* auth = providers.auth();
-        co_await auth->signUp(email, password);
-        const QUrl outbox = http::buildUrl(providers.config().apiBaseUrl, QStringLiteral("/dev/outbox"),
-                                           {{QStringLiteral("email"), email}});
-        const HttpReply reply = co_await http::send("GET", outbox, {});
-        const Json body = Json::parse(reply.body.toStdString(), nullptr, false);
-        QString code;
-        if (body.is_object() && body.contains("items") && body["items"].is_array() && !body["items"].empty())
-            code = json::text(body["items"].at(0), "code");
-        co_await auth->confirmSignUp(email, code);
-        co_await auth->signIn(email, password);
-    } catch (...) {
-    }
-    *done = true;
-}
-
-} // namespace
 
 // The clinic administration (owner with billing ready, a new clinic without it, and "Sin
 // permiso" for reception), both of its dialogs, and the profile with and without a logo.
@@ -66,12 +40,7 @@ void Gallery::adminShots() {
         };
         return walk(m_window->contentItem());
     };
-    auto waitFor = [this](const std::function<bool()>& done) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!done() && wait.elapsed() < 15000)
-            settle(50);
-    };
+    const auto waitLong = [this](const std::function<bool()>& done) { waitFor(done, 15000); }; // a new clinic
     // The clinic section shown, loaded and, when asked, scrolled so the named item is at the top.
     auto showClinic = [&](DashboardShellState* shell) -> ClinicAdminScreenState* {
         closeAll();
@@ -80,8 +49,8 @@ void Gallery::adminShots() {
         auto* admin = m_window->findChild<ClinicAdminScreenState*>();
         if (!admin)
             return nullptr;
-        waitFor([admin] { return admin->view() != QLatin1String("progress"); });
-        waitFor([&] {
+        waitLong([admin] { return admin->view() != QLatin1String("progress"); });
+        waitLong([&] {
             QQuickItem* cardItem = item(QStringLiteral("billingConfigCard"));
             auto* card = cardItem ? cardItem->findChild<BillingConfigCardState*>() : nullptr;
             return admin->view() != QLatin1String("content") || (card && !card->loading());
@@ -103,7 +72,7 @@ void Gallery::adminShots() {
         settle(300);
         auto* profile = m_window->findChild<ProfileScreenState*>();
         if (profile)
-            waitFor([profile] { return !profile->loading(); });
+            waitLong([profile] { return !profile->loading(); });
         return profile;
     };
 
@@ -153,14 +122,13 @@ void Gallery::adminShots() {
 
     // A clinic just made: billing to be set up, no logo.
     if (wanted(QStringLiteral("billing-not-ready")) || wanted(QStringLiteral("profile-no-logo"))) {
-        static int accounts = 0;
-        const QString email =
-            QStringLiteral("nuevo.%1.%2@clinica.pe").arg(QCoreApplication::applicationPid()).arg(++accounts);
         show(QStringLiteral("/auth/login"));
-        auto done = std::make_shared<bool>(false);
-        signUpNewOwner(email, QStringLiteral("Consultorio2026"), done);
-        waitFor([done] { return *done; });
-        waitFor([this] { return m_router->route() == QLatin1String("dashboard"); });
+        try {
+            screentest::registerAndSignIn(*m_server, screentest::freshEmail(QStringLiteral("nuevo")));
+        } catch (...) {
+            // shown below: the workspace does not open
+        }
+        waitLong([this] { return m_router->route() == QLatin1String("dashboard"); });
         settle(800);
         auto* shell = m_window->findChild<DashboardShellState*>();
         if (!shell) {

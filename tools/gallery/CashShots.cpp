@@ -8,7 +8,6 @@
 #include "features/cash/CajaScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
 
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -32,12 +31,6 @@ void Gallery::cashShots() {
     auto* shell = m_window->findChild<DashboardShellState*>();
     if (!shell)
         return;
-    auto waitFor = [this](const std::function<bool()>& done) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!done() && wait.elapsed() < 10000)
-            settle(50);
-    };
 
     closeAll();
     shell->selectSection(int(AppSection::caja));

@@ -13,7 +13,6 @@
 #include "services/AppSection.h"
 #include "documents/PrescriptionPdfService.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QQuickItem>
@@ -34,12 +33,6 @@ void Gallery::clinicalShots() {
     auto* shell = m_window->findChild<DashboardShellState*>();
     if (!shell)
         return;
-    auto waitFor = [this](const std::function<bool()>& done) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!done() && wait.elapsed() < 10000)
-            settle(50);
-    };
     // A field's text as if typed (the form fields take their text from the state only when made).
     auto setVisibleText = [this](const QString& name, const QString& text) {
         for (QQuickItem* item : m_window->findChildren<QQuickItem*>(name))

@@ -1,9 +1,10 @@
 #include "Gallery.h"
 
+#include "AppHarness.h"
+#include "InProcessServer.h"
+
 #include "SanviraApp.h"
 #include "auth/AuthService.h"
-#include "auth/store/MemorySecretStore.h"
-#include "auth/store/Preferences.h"
 #include "di/AppProviders.h"
 #include "features/auth/LoginScreenState.h"
 #include "features/auth/RecoveryDialogState.h"
@@ -14,36 +15,33 @@
 #include "features/patients/PacientesScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "services/SanviraRepository.h"
-#include "http/SanviraServer.h"
 #include "routing/Router.h"
 #include "seed/DemoSeed.h"
 #include "ui/QmlUi.h"
 
 #include <QProcess>
 #include <QFile>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <functional>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 
 Gallery::Gallery(QDir output, QStringList only) : m_output(std::move(output)), m_only(std::move(only)) {}
 
 template <typename T> T* Gallery::find() const {
-    return m_window->findChild<T*>();
+    return m_app->find<T>();
 }
 
 void Gallery::settle(int ms) {
-    m_window->update();
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    m_app->settle(ms);
+}
+
+void Gallery::waitFor(const std::function<bool()>& done, int timeoutMs) {
+    m_app->waitFor(done, timeoutMs);
 }
 
 void Gallery::shoot(const QString& name) {
@@ -99,10 +97,7 @@ bool Gallery::signIn(const QString& email) {
     login->setEmail(email);
     login->setPassword(QString::fromLatin1(sanvira::server::seed::kDemoPassword));
     login->submit();
-    QElapsedTimer wait;
-    wait.start();
-    while (m_router->route() != QLatin1String("dashboard") && wait.elapsed() < 15000)
-        settle(50);
+    waitFor([this] { return m_router->route() == QLatin1String("dashboard"); }, 15000);
     settle(800); // role, branding and the first section load
     return m_router->route() == QLatin1String("dashboard");
 }
@@ -113,10 +108,7 @@ void Gallery::signOut() {
         shell->signOut();
     else
         AppProviders::instance().auth()->signOut();
-    QElapsedTimer wait;
-    wait.start();
-    while (m_router->route() != QLatin1String("login") && wait.elapsed() < 10000)
-        settle(50);
+    waitFor([this] { return m_router->route() == QLatin1String("login"); });
 }
 
 void Gallery::signedOutShots() {
@@ -142,10 +134,7 @@ void Gallery::signedOutShots() {
             shoot(QStringLiteral("recovery-request"));
             if (auto* recovery = login->findChild<RecoveryDialogState*>()) {
                 recovery->submit();
-                QElapsedTimer wait;
-                wait.start();
-                while (!recovery->confirming() && wait.elapsed() < 10000)
-                    settle(50);
+                waitFor([recovery] { return recovery->confirming(); });
                 recovery->setCode(QStringLiteral("482913"));
                 recovery->setNewPassword(QStringLiteral("NuevaClave2026"));
                 shoot(QStringLiteral("recovery-confirm"));
@@ -163,10 +152,7 @@ void Gallery::signedOutShots() {
             registration->setEmail(QStringLiteral("dr.huaman@clinica.pe"));
             registration->setPassword(QStringLiteral("corta"));
             registration->submit();
-            QElapsedTimer wait;
-            wait.start();
-            while (registration->errorText().isEmpty() && wait.elapsed() < 10000)
-                settle(50);
+            waitFor([registration] { return !registration->errorText().isEmpty(); });
         }
         shoot(QStringLiteral("register-error"));
     }
@@ -176,10 +162,7 @@ void Gallery::signedOutShots() {
             registration->setEmail(m_wide ? QStringLiteral("dr.huaman@clinica.pe") : QStringLiteral("dra.rojas@clinica.pe"));
             registration->setPassword(QStringLiteral("Consultorio2026"));
             registration->submit();
-            QElapsedTimer wait;
-            wait.start();
-            while (!registration->codeSent() && wait.elapsed() < 10000)
-                settle(50);
+            waitFor([registration] { return registration->codeSent(); });
             registration->setCode(QStringLiteral("123456"));
         }
         shoot(QStringLiteral("register-code"));
@@ -215,12 +198,6 @@ void Gallery::schedulingShots() {
     auto* shell = find<DashboardShellState>();
     if (!shell)
         return;
-    auto waitFor = [this](const std::function<bool()>& done) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!done() && wait.elapsed() < 10000)
-            settle(50);
-    };
     const QStringList agendaShots{"agenda-empty-day", "agenda-actions", "appointment-form", "appointment-form-check",
                                   "confirm-delete"};
     if (std::any_of(agendaShots.begin(), agendaShots.end(), [this](const QString& s) { return wanted(s); })) {
@@ -305,20 +282,10 @@ void Gallery::schedulingShots() {
         }
         if (wanted(QStringLiteral("patient-page")) || wanted(QStringLiteral("patient-portal-link"))) {
             // A patient with a clinical history.
-            auto records = std::make_shared<std::optional<JsonList>>();
-            auto fetch = [](std::shared_ptr<std::optional<JsonList>> into) -> QCoro::Task<> {
-                try {
-                    JsonList all = co_await AppProviders::instance().repository()->clinicalRecords();
-                    *into = std::move(all);
-                } catch (...) {
-                    *into = JsonList();
-                }
-            };
-            fetch(records);
-            waitFor([records] { return records->has_value(); });
+            const std::optional<JsonList> records = resultOf(AppProviders::instance().repository()->clinicalRecords());
             Json chosen = patients.front();
-            if (*records && !(*records)->empty()) {
-                const QString id = json::text((*records)->front(), "pacienteId");
+            if (records && !records->empty()) {
+                const QString id = json::text(records->front(), "pacienteId");
                 for (const Json& p : patients)
                     if (json::text(p, "id") == id)
                         chosen = p;
@@ -386,46 +353,25 @@ void Gallery::sharedShots() {
 
 int Gallery::run() {
     // The fixture: the demo clinic of the local backend, in memory.
-    sanvira::server::ServerOptions options;
-    options.dbPath = ":memory:";
-    options.port = 0;
-    options.demo = true;
-    options.quiet = true;
-    options.devOutbox = true; // the new owner of AdminShots confirms with the code kept there
-    options.identity.requestBurst = 1e6; // every shot signs in again from this one address
-    options.identity.requestsPerSecond = 1e6;
-    sanvira::server::SanviraServer server(options);
-    const int port = server.startInBackground();
-    if (port <= 0) {
-        QTextStream(stderr) << "the local backend did not start" << Qt::endl;
-        return 1;
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-
-    QTemporaryDir dir;
-    AppProviders& providers = AppProviders::instance();
-    AppConfig config = AppConfig::current();
-    config.apiBaseUrl = base;
-    config.idpEndpoint = base;
-    providers.setConfig(config);
-    providers.setSecretStore(std::make_unique<MemorySecretStore>());
-    providers.setPreferences(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
-    providers.setStartLocation(QStringLiteral("/"));
+    InProcessServer server;
+    server.demo = true;
+    server.start();
+    m_server = &server;
+    // The composition root of the tests with the running application's Ui.
+    apptest::Providers providers(nullptr, server.baseUrl, false);
+    providers->setStartLocation(QStringLiteral("/"));
 
     int status = 0;
     {
-        QQmlApplicationEngine engine;
-        m_window = buildSanviraApp(engine, false);
-        if (!m_window) {
+        apptest::AppWindow app;
+        if (!app.window) {
             QTextStream(stderr) << "the interface did not load" << Qt::endl;
-            server.stop();
             return 1;
         }
-        m_router = providers.router();
-        QElapsedTimer restoring;
-        restoring.start();
-        while (m_router->waiting() && restoring.elapsed() < 10000)
-            settle(20);
+        m_app = &app;
+        m_window = app.window;
+        m_router = providers->router();
+        waitFor([this] { return !m_router->waiting(); });
 
         for (const bool wide : {true, false}) {
             m_wide = wide;
@@ -457,9 +403,8 @@ int Gallery::run() {
         }
         closeAll();
         settle(300);
+        m_app = nullptr;
     }
-    providers.reset();
-    server.stop();
 
     QTextStream out(stdout);
     for (const QString& file : std::as_const(m_written))

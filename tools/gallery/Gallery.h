@@ -5,8 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class InProcessServer;
 class QQuickWindow;
 class Router;
+namespace apptest {
+struct AppWindow;
+}
 
 // Walks the application in one offscreen window, signed in to the demo clinic of an in-process
 // local backend, and writes a picture of each screen, dialog and sheet, wide (1280×800) and
@@ -23,6 +29,8 @@ private:
     // The first page of a PDF as <name>.png (documents have no width: drawn on the wide pass only).
     void shootPdfPage(const QString& name, const QByteArray& pdf);
     void settle(int ms = 80);
+    // Lets the window run until `done` or the time is up.
+    void waitFor(const std::function<bool()>& done, int timeoutMs = 10000);
     void show(const QString& location);
     bool signIn(const QString& email);
     void signOut();
@@ -39,6 +47,8 @@ private:
     void portalShots();
     template <typename T> T* find() const;
 
+    InProcessServer* m_server = nullptr;
+    apptest::AppWindow* m_app = nullptr;
     QDir m_output;
     QStringList m_only;
     QQuickWindow* m_window = nullptr;

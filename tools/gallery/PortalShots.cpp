@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "Await.h"
+
 #include "di/AppProviders.h"
 #include "features/booking/PublicBookingScreenState.h"
 #include "domain/Portal.h"
@@ -12,35 +14,12 @@
 #include "documents/PrescriptionPdfService.h"
 #include "services/SanviraRepository.h"
 
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-// The answer of a task, waiting on the gallery's event loop; nothing when it failed.
-template <typename T>
-std::optional<T> resultOf(QCoro::Task<T> task, const std::function<void(int)>& settle) {
-    auto out = std::make_shared<std::optional<T>>();
-    auto done = std::make_shared<bool>(false);
-    auto run = [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> into,
-                  std::shared_ptr<bool> finished) -> QCoro::Task<> {
-        try {
-            T value = co_await std::move(t);
-            *into = std::move(value);
-        } catch (...) {
-        }
-        *finished = true;
-    };
-    run(std::move(task), out, done);
-    QElapsedTimer wait;
-    wait.start();
-    while (!*done && wait.elapsed() < 10000)
-        settle(50);
-    return *out;
-}
 
 QCoro::Task<bool> finished(QCoro::Task<> task) {
     co_await std::move(task);
@@ -60,22 +39,15 @@ void Gallery::portalShots() {
                             "booking-success", "booking-error",    "portal-prescription-page1"};
     if (std::none_of(shots.begin(), shots.end(), [this](const QString& s) { return wanted(s); }))
         return;
-    auto settleFor = [this](int ms) { settle(ms); };
-    auto waitFor = [this](const std::function<bool()>& done) {
-        QElapsedTimer wait;
-        wait.start();
-        while (!done() && wait.elapsed() < 10000)
-            settle(50);
-    };
     SanviraRepository* repo = AppProviders::instance().repository();
     ClinicService* clinic = AppProviders::instance().clinic();
 
     // A demo patient with consultations, and the link made for them.
     QString token;
-    if (const auto records = resultOf(repo->clinicalRecords(), settleFor); records && !records->empty()) {
+    if (const auto records = resultOf(repo->clinicalRecords()); records && !records->empty()) {
         Json body = Json::object();
         body["patientId"] = json::text(records->front(), "pacienteId").toStdString();
-        if (const auto link = resultOf(repo->createPortalToken(body), settleFor))
+        if (const auto link = resultOf(repo->createPortalToken(body)))
             token = json::text(*link, "token");
     }
     if (token.isEmpty()) {
@@ -86,7 +58,7 @@ void Gallery::portalShots() {
     // dated with the consultation, printed today.
     if (m_wide && wanted("portal-prescription-page1")) {
         PortalApi api(AppProviders::instance().config().apiBaseUrl);
-        if (const auto view = resultOf(api.view(token), settleFor)) {
+        if (const auto view = resultOf(api.view(token))) {
             const JsonList records = portal::records(*view);
             const Json* chosen = records.empty() ? nullptr : &records.front();
             for (const Json& r : records)
@@ -164,10 +136,10 @@ void Gallery::portalShots() {
             body["nombre"] = "Paciente Nuevo";
             body["documentType"] = "DNI";
             body["documentNumber"] = "70000001";
-            if (const auto patient = resultOf(repo->createPatient(body), settleFor)) {
+            if (const auto patient = resultOf(repo->createPatient(body))) {
                 Json request = Json::object();
                 request["patientId"] = json::text(*patient, "id").toStdString();
-                if (const auto newLink = resultOf(repo->createPortalToken(request), settleFor)) {
+                if (const auto newLink = resultOf(repo->createPortalToken(request))) {
                     if (PatientPortalScreenState* portal =
                             portalPage(QStringLiteral("/patient/view?token=") + json::text(*newLink, "token"))) {
                         shoot(QStringLiteral("portal-empty-citas") + suffix);
@@ -176,20 +148,20 @@ void Gallery::portalShots() {
                     }
                 }
                 show(QStringLiteral("/"));
-                resultOf(finished(repo->deletePatient(json::text(*patient, "id"))), settleFor);
+                resultOf(finished(repo->deletePatient(json::text(*patient, "id"))));
             }
         }
         if (wanted("portal-no-requests")) {
             Json off = Json::object();
             off["onlineBookingEnabled"] = false;
-            if (resultOf(clinic->updateClinic(off), settleFor)) {
+            if (resultOf(clinic->updateClinic(off))) {
                 if (PatientPortalScreenState* portal = portalPage(link)) {
                     portal->selectTab(2);
                     shoot(QStringLiteral("portal-no-requests") + suffix);
                 }
                 Json on = Json::object();
                 on["onlineBookingEnabled"] = true;
-                resultOf(clinic->updateClinic(on), settleFor);
+                resultOf(clinic->updateClinic(on));
             }
         }
         if (wanted("portal-error")) {

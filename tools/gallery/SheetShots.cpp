@@ -4,7 +4,6 @@
 #include "features/patients/PacientesScreenState.h"
 #include "models/PatientListModel.h"
 
-#include <QElapsedTimer>
 #include <QQuickWindow>
 
 // The shared sheets: a patient's actions under the patient's name, and the narrow section menu
@@ -18,10 +17,7 @@ void Gallery::sheetShots() {
         shell->selectSection(int(AppSection::pacientes));
         settle(300);
         if (auto* patients = m_window->findChild<PacientesScreenState*>()) {
-            QElapsedTimer wait;
-            wait.start();
-            while (patients->loading() && wait.elapsed() < 10000)
-                settle(50);
+            waitFor([patients] { return !patients->loading(); });
             if (patients->model()->rowCount() > 0) {
                 patients->showActions(0);
                 shoot(QStringLiteral("actions-sheet-title"));

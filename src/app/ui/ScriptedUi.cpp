@@ -18,6 +18,13 @@ QStringList ScriptedUi::messageTexts() const {
     return texts;
 }
 
+ScriptedUi::Asked ScriptedUi::lastOf(const QString& kindOrComponent) const {
+    for (auto it = asked.crbegin(); it != asked.crend(); ++it)
+        if (it->kind == kindOrComponent || it->component == kindOrComponent)
+            return *it;
+    return {};
+}
+
 QCoro::Task<QVariant> ScriptedUi::next(Asked a) {
     asked.append(a);
     if (m_script.empty()) {

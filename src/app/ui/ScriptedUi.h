@@ -51,6 +51,9 @@ public:
     int unscripted = 0;
 
     QStringList messageTexts() const;
+    // The newest thing asked of a kind ("dialog", "sheet", "date"…) or of a component
+    // ("ConfirmDeleteDialog"); an empty Asked when there was none.
+    Asked lastOf(const QString& kindOrComponent) const;
 
     QCoro::Task<QVariant> dialog(QString component, QObject* state, QVariantMap properties) override;
     QCoro::Task<QVariant> sheet(QString component, QObject* state, QVariantMap properties,
