@@ -1,6 +1,7 @@
 #include "AppHarness.h"
 
 #include "features/dashboard/DashboardShellState.h"
+#include "features/dashboard/SectionScreens.h"
 #include "services/AppSection.h"
 #include "ui/Components.h"
 
@@ -59,14 +60,14 @@ private Q_SLOTS:
         QVERIFY(!placeholder.isEmpty());
         for (const AppSectionInfo& info : appSections()) {
             shell.selectSection(int(info.section));
-            const QUrl screen = component::fileOf(info.screen);
+            const QUrl screen = component::fileOf(sectionScreen(info.section));
             QCOMPARE(shell.sectionSource(), screen.isEmpty() ? placeholder : screen);
         }
         // The landed screens are found by their names.
         for (const char* name : {"HomeScreen", "AgendaScreen", "PacientesScreen"}) {
             bool listed = false;
             for (const AppSectionInfo& info : appSections())
-                listed = listed || info.screen == QLatin1String(name);
+                listed = listed || sectionScreen(info.section) == QLatin1String(name);
             QVERIFY2(listed && !component::fileOf(QString::fromLatin1(name)).isEmpty(), name);
         }
     }
