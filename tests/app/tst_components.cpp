@@ -1,6 +1,7 @@
 #include "AppHarness.h"
 
 #include "features/dashboard/DashboardShellState.h"
+#include "features/dashboard/SectionScreens.h"
 #include "services/AppSection.h"
 #include "ui/Components.h"
 
@@ -55,7 +56,7 @@ private Q_SLOTS:
     void everySectionHasItsScreen_data() {
         QTest::addColumn<QString>("screen");
         for (const AppSectionInfo& info : appSections())
-            QTest::newRow(qPrintable(info.key)) << info.screen;
+            QTest::newRow(qPrintable(info.key)) << sectionScreen(info.section);
     }
     void everySectionHasItsScreen() {
         QFETCH(QString, screen);
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QVERIFY(!component::fileOf(u"SectionPlaceholder").isEmpty());
         for (const AppSectionInfo& info : appSections()) {
             shell.selectSection(int(info.section));
-            QCOMPARE(shell.sectionSource(), component::fileOf(info.screen));
+            QCOMPARE(shell.sectionSource(), component::fileOf(sectionScreen(info.section)));
         }
     }
 };

@@ -2,33 +2,73 @@
 
 #include "auth/AuthService.h"
 #include "documents/PrescriptionPdfService.h"
+#include "platform/PrivateDocuments.h"
 #include "ui/QmlUi.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using namespace screentest;
 
-// The copies "Abrir" writes for the system's viewer hold health data: they go when the session
-// ends, and a start-up without a session clears what an earlier run left.
+// The copies "Abrir" writes for the system's viewer hold health data: only their owner reads them,
+// they go when the session ends, and a start-up without a session clears what an earlier run left.
 class TestDocumentCopies : public QObject {
     Q_OBJECT
 
     Backend m_backend;
 
     static QString writeCopy(const QString& name) {
-        PrescriptionPdf pdf;
-        pdf.bytes = "%PDF-1.4 receta";
-        pdf.fileName = name;
-        return PrescriptionPdfService::writePrivateCopy(pdf, QmlUi::documentsFolder());
+        return PrivateDocuments::write("%PDF-1.4 receta", name);
     }
     static QStringList copies() {
-        return QDir(QmlUi::documentsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(PrivateDocuments::folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private Q_SLOTS:
     void initTestCase() { m_backend.start(); }
     void cleanupTestCase() { m_backend.stop(); }
+
+    void privateCopyIsOwnerOnly() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, Json{{"nombre", "Ana Torres"}},
+                                                                  Json{{"nombre", "Dr. Luis"}}, Json::object(), now);
+        const QString folder = dir.filePath(QStringLiteral("datos/recetas"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        const QString stale = QDir(folder).filePath(pdf.fileName);
+        {
+            QFile f(stale);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        QVERIFY(QFile::setPermissions(stale, QFileDevice::Permissions(0x6644)));
+
+        const QString path = PrivateDocuments::write(pdf.bytes, pdf.fileName, folder);
+        QCOMPARE(path, stale);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), pdf.bytes);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
+    }
+
+    // A prescription whose file name was cut to its limit is written under that name.
+    void copyUnderALongName() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDateTime now(QDate(2025, 3, 5), QTime(10, 0));
+        const Json patient{{"nombre", json::toStd(QString(QStringLiteral("中")).repeated(200))}};
+        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, patient, Json{{"nombre", "Dr. Luis"}},
+                                                                  Json::object(), now);
+        const QString path = PrivateDocuments::write(pdf.bytes, pdf.fileName, dir.filePath(QStringLiteral("largos")));
+        QVERIFY(QFile::exists(path));
+    }
 
     void copiesGoAtSignOut() {
         Clinic clinic(m_backend);
@@ -53,7 +93,7 @@ private Q_SLOTS:
     // of a run that ended without signing out (a crash, a power cut) go once it starts signed out.
     void aSignedOutStartClearsWhatWasLeft() {
         apptest::Providers providers(nullptr, m_backend.baseUrl, false);
-        QVERIFY(QDir().mkpath(QmlUi::documentsFolder()));
+        QVERIFY(QDir().mkpath(PrivateDocuments::folder()));
         writeCopy(QStringLiteral("receta_Ana_20250305.pdf"));
         QCOMPARE(copies().size(), 1);
         {
@@ -62,7 +102,7 @@ private Q_SLOTS:
             QVERIFY(providers.restored());
             QVERIFY(!providers->auth()->isAuthenticated());
             QVERIFY(QTest::qWaitFor([] { return copies().isEmpty(); }, 5000));
-            QVERIFY(!QDir(QmlUi::documentsFolder()).exists());
+            QVERIFY(!QDir(PrivateDocuments::folder()).exists());
         }
     }
 };

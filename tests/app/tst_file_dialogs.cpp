@@ -4,6 +4,7 @@
 #include "features/profile/ProfileScreenState.h"
 #include "net/ApiClient.h"
 #include "net/Errors.h"
+#include "platform/PrivateDocuments.h"
 #include "ui/QmlUi.h"
 
 #include <QBuffer>
@@ -62,7 +63,7 @@ QByteArray readFile(const QString& path) {
 }
 
 QStringList documentCopies() {
-    return QDir(QmlUi::documentsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    return QDir(PrivateDocuments::folder()).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 // Stands for the system's launcher: the addresses handed to it.
@@ -150,7 +151,7 @@ private Q_SLOTS:
     void cleanup() {
         qputenv("XDG_DATA_DIRS", m_dataDirs);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        QmlUi::removeDocumentCopies();
+        PrivateDocuments::removeAll();
     }
 
     // Saving and opening through the window's Ui: the dialog is shown with the window as its

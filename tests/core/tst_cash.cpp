@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 qint64 localMs(QDate day, QTime time) {
@@ -56,6 +58,15 @@ private Q_SLOTS:
         FixedClock clock(now.toMSecsSinceEpoch());
         const JsonList records = jsonList(income);
         QCOMPARE(cash::monthTotalText(records, clock), total);
+    }
+
+    // An amount no reply carries (a record made in memory) counts as 0, as on its row, so the
+    // month keeps the other amounts.
+    void monthTotalSkipsNonFiniteAmounts() {
+        const JsonList records{Json{{"monto", std::numeric_limits<double>::infinity()}, {"fecha", "2025-03-01"}},
+                               Json{{"monto", std::numeric_limits<double>::quiet_NaN()}, {"fecha", "2025-03-02"}},
+                               Json{{"monto", 10.5}, {"fecha", "2025-03-03"}}};
+        QCOMPARE(cash::monthTotal(records, QStringLiteral("2025-03")), 10.5);
     }
 
     void monthPrefixIsTheLocalMonth() {

@@ -1,4 +1,5 @@
 #include "domain/Formats.h"
+#include "domain/Money.h"
 
 #include <QPoint>
 #include <QTest>
@@ -218,6 +219,43 @@ private Q_SLOTS:
         QCOMPARE(read.ok(), error.isEmpty());
         if (read.ok())
             QCOMPARE(read.value, value);
+    }
+
+    // How every screen reads an amount from a reply (the cash rows and month total, the
+    // receipts, the home card): a number or a number's text; everything else, NaN and the
+    // infinities count as 0.
+    void recordAmount_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("real") << QByteArray(R"({"monto":80.5})") << 80.5;
+        QTest::newRow("whole") << QByteArray(R"({"monto":150})") << 150.0;
+        QTest::newRow("negative") << QByteArray(R"({"monto":-20})") << -20.0;
+        QTest::newRow("text") << QByteArray(R"({"monto":"99.90"})") << 99.9;
+        QTest::newRow("text with blanks") << QByteArray(R"({"monto":" 12.5 "})") << 12.5;
+        QTest::newRow("text not a number") << QByteArray(R"({"monto":"mucho"})") << 0.0;
+        QTest::newRow("text with a comma") << QByteArray(R"({"monto":"12,5"})") << 0.0;
+        QTest::newRow("text NaN") << QByteArray(R"({"monto":"nan"})") << 0.0;
+        QTest::newRow("text infinite") << QByteArray(R"({"monto":"inf"})") << 0.0;
+        QTest::newRow("text beyond a double") << QByteArray(R"({"monto":"1e999"})") << 0.0;
+        QTest::newRow("missing") << QByteArray(R"({"otro":5})") << 0.0;
+        QTest::newRow("null") << QByteArray(R"({"monto":null})") << 0.0;
+        QTest::newRow("bool") << QByteArray(R"({"monto":true})") << 0.0;
+        QTest::newRow("object") << QByteArray(R"({"monto":{"v":1}})") << 0.0;
+        QTest::newRow("not an object") << QByteArray(R"([1,2])") << 0.0;
+    }
+    void recordAmount() {
+        QFETCH(QByteArray, record);
+        QFETCH(double, amount);
+        QCOMPARE(money::amountOf(Json::parse(record.toStdString()), "monto"), amount);
+    }
+    // Numbers a reply cannot carry but a record made in memory can: a month total keeps the
+    // other amounts instead of turning into one of them.
+    void recordAmountSkipsNonFiniteNumbers() {
+        for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity()}) {
+            QCOMPARE(money::amountOf(Json{{"monto", odd}}, "monto"), 0.0);
+            QCOMPARE(money::amountOf(Json{{"ingresosMes", odd}}, "ingresosMes"), 0.0);
+        }
     }
 
     void names() {

@@ -166,9 +166,9 @@ private Q_SLOTS:
     }
 
     void vitalsLine() {
-        QCOMPARE(PrescriptionPdfService::vitalsLine(J(kRecord)["vitals"]),
+        QCOMPARE(prescription::vitalsLine(J(kRecord)["vitals"]),
                  QStringLiteral("Peso 70,5 kg · Talla 170 cm · IMC 24.4 · PA 120/80 · FC 72 lpm · T 38,2 °C · SpO₂ 97%"));
-        QCOMPARE(PrescriptionPdfService::vitalsLine(J(R"({"spo2": 98, "pesoKg": 70.5})")),
+        QCOMPARE(prescription::vitalsLine(J(R"({"spo2": 98, "pesoKg": 70.5})")),
                  QStringLiteral("Peso 70.5 kg · SpO₂ 98%"));
     }
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
     void winAnsi() {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(PrescriptionPdfService::toWinAnsi(text), bytes);
+        QCOMPARE(pdftext::toWinAnsi(text), bytes);
     }
 
     void fileName_data() {
@@ -257,12 +257,7 @@ private Q_SLOTS:
         const QString b = PrescriptionPdfService::fileName(start + QStringLiteral("乙"), kNow.date());
         QVERIFY(a != b);
         QCOMPARE(a, PrescriptionPdfService::fileName(start + QStringLiteral("甲"), kNow.date())); // stable
-        // The copy for the system's viewer can be written under it.
-        Json patient = J(kPatient);
-        patient["nombre"] = json::toStd(QString(QStringLiteral("中")).repeated(200));
-        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, patient, J(kDoctor), J(kRecord), kNow);
-        const QString path = PrescriptionPdfService::writePrivateCopy(pdf, m_dir.filePath(QStringLiteral("largos")));
-        QVERIFY(QFile::exists(path));
+        // The copy for the system's viewer is written under it: tst_document_copies.
     }
 
     // ---- documents read back
@@ -615,31 +610,6 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QString(line).replace("SpO₂", "SpO2")), qPrintable(text));
         for (const char* empty : {"Peso  kg", "FC  lpm", "Talla  cm", "T  °C", "SpO2 %"})
             QVERIFY2(!text.contains(empty), qPrintable(text));
-    }
-
-    void privateCopyIsOwnerOnly() {
-        const PrescriptionPdf pdf = PrescriptionPdfService::build(std::nullopt, J(kPatient), J(kDoctor), J(kRecord), kNow);
-        const QString folder = m_dir.filePath(QStringLiteral("datos/recetas"));
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
-        const QString stale = QDir(folder).filePath(pdf.fileName);
-        {
-            QFile f(stale);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("old");
-        }
-        QVERIFY(QFile::setPermissions(stale, QFileDevice::Permissions(0x6644)));
-
-        const QString path = PrescriptionPdfService::writePrivateCopy(pdf, folder);
-        QCOMPARE(path, stale);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), pdf.bytes);
-        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-        QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
-        QCOMPARE(QFile::permissions(folder) & others, QFileDevice::Permissions());
-        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOwner);
     }
 };
 

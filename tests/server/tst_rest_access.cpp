@@ -1,7 +1,7 @@
 // Who may do what: the bearer token check, the role table and the walls between clinics.
 
 #include "RestHarness.h"
-#include "idp/Encoding.h"
+#include "encoding/Base64.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,8 +62,8 @@ const char* kRoles[] = {"owner", "admin", "medico", "recepcion"};
 // A JWT with the given header and payload and the original signature.
 std::string reassemble(const std::string& jwt, const Json& header, const Json& payload, bool keepSignature) {
     const auto last = jwt.rfind('.');
-    return sanvira::server::idp::base64UrlEncode(header.dump()) + "." +
-           sanvira::server::idp::base64UrlEncode(payload.dump()) + "." + (keepSignature ? jwt.substr(last + 1) : "");
+    return base64::encode(header.dump(), base64::kUrl) + "." + base64::encode(payload.dump(), base64::kUrl) + "." +
+           (keepSignature ? jwt.substr(last + 1) : "");
 }
 
 Json part(const std::string& jwt, int index) {
@@ -71,7 +71,8 @@ Json part(const std::string& jwt, int index) {
     for (int i = 0; i < index; ++i)
         start = jwt.find('.', start) + 1;
     const auto end = jwt.find('.', start);
-    return Json::parse(*sanvira::server::idp::base64UrlDecode(jwt.substr(start, end - start)));
+    const base64::Decoded decoded = base64::decode(jwt.substr(start, end - start), base64::kUrl);
+    return decoded.ok() ? Json::parse(decoded.bytes) : Json();
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 // simulation, their PDF (read back with poppler) and the RUC look-up.
 
 #include "RestHarness.h"
+#include "documents/HaruDocument.h"
+#include "documents/PdfText.h"
+#include "encoding/Base64.h"
 #include "rest/Ids.h"
 #include "rest/InvoicePdf.h"
-#include "rest/PdfText.h"
 #include "seed/DemoLogo.h"
 
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,7 +155,7 @@ std::string jpeg(int width, int height) {
 }
 
 std::string dataUri(const char* type, const std::string& bytes) {
-    return std::string("data:image/") + type + ";base64," + sanvira::server::rest::base64Encode(bytes);
+    return std::string("data:image/") + type + ";base64," + base64::encode(bytes);
 }
 
 // Damaged logos: each once crashed the server when a receipt was drawn with it.
@@ -191,9 +192,10 @@ class TestRestBilling : public QObject {
     // The receipt's PDF as the server answers it, saved in the test's folder; empty on failure.
     QString receiptPdf(const std::string& id) {
         const Reply r = s->post("/v1/invoices/" + id + "/pdf", owner, Json::object());
-        std::string pdf;
-        if (r.status != 200 || !sanvira::server::rest::base64Decode(r.body["pdf"].get<std::string>(), pdf) ||
-            pdf.rfind("%PDF-", 0) != 0)
+        if (r.status != 200)
+            return {};
+        const std::string pdf = base64::decode(r.body["pdf"].get<std::string>(), base64::kStandardBlanksIgnored).bytes;
+        if (pdf.rfind("%PDF-", 0) != 0)
             return {};
         const QString path = dir.filePath(QStringLiteral("receipt.pdf"));
         QFile f(path);
@@ -237,7 +239,7 @@ private Q_SLOTS:
         Json cfg = readyConfig();
         cfg["solPass"] = "ClaveSolSecreta123";
         const std::string p12 = makePkcs12("cert-pass-456");
-        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(p12);
+        cfg["certificadoP12"] = base64::encode(p12);
         cfg["certificadoPassword"] = "cert-pass-456";
         const Reply r = s->put("/v1/billing/config", owner, cfg);
         QCOMPARE(r.status, 200);
@@ -302,7 +304,7 @@ private Q_SLOTS:
 
     void costlyCertificateIsRefusedUnopened() {
         Json cfg = readyConfig();
-        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 0x7FFFFFFF));
+        cfg["certificadoP12"] = base64::encode(withMacIterations(makePkcs12("clave"), 0x7FFFFFFF));
         cfg["certificadoPassword"] = "clave";
         const Reply r = s->put("/v1/billing/config", owner, cfg);
         QCOMPARE(r.status, 400);
@@ -310,15 +312,15 @@ private Q_SLOTS:
                                                "nuevo con las opciones habituales de su sistema."));
         QCOMPARE(js(s->get("/v1/billing/config", owner).body["hasCertificate"]), js(Json(false)));
         // Just past the limit is refused too; a usual count opens.
-        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(withMacIterations(makePkcs12("clave"), 1'000'001));
+        cfg["certificadoP12"] = base64::encode(withMacIterations(makePkcs12("clave"), 1'000'001));
         QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 400);
-        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("clave"));
+        cfg["certificadoP12"] = base64::encode(makePkcs12("clave"));
         QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 200);
     }
 
     void wrongCertificatePasswordIsRefused() {
         Json cfg = readyConfig();
-        cfg["certificadoP12"] = sanvira::server::rest::base64Encode(makePkcs12("right"));
+        cfg["certificadoP12"] = base64::encode(makePkcs12("right"));
         cfg["certificadoPassword"] = "wrong";
         const Reply r = s->put("/v1/billing/config", owner, cfg);
         QCOMPARE(r.status, 400);
@@ -460,7 +462,7 @@ private Q_SLOTS:
         QFETCH(bool, unicodeFont);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("poppler-utils is not installed");
-        if (!QFile::exists(QString::fromLatin1(sanvira::server::rest::pdftext::kUnicodeRegular)))
+        if (!QFile::exists(pdftext::FontFiles::system().regular))
             QSKIP("fonts-dejavu-core is not installed");
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
         Json body = boleta(nullptr, 80);
@@ -479,18 +481,16 @@ private Q_SLOTS:
 
     // Without the Unicode font the text falls back to WinAnsi, as before, and the document stays sound.
     void missingUnicodeFontFallsBackToWinAnsi() {
-        namespace pdftext = sanvira::server::rest::pdftext;
-        QVERIFY(pdftext::fitsWinAnsi("Ñandú Ortíz – “cita” €"));
-        QVERIFY(!pdftext::fitsWinAnsi("王小明"));
-        HPDF_Doc pdf = HPDF_New(nullptr, nullptr);
-        QVERIFY(pdf);
-        const auto freeDoc = qScopeGuard([&] { HPDF_Free(pdf); });
-        pdftext::Fonts missing(pdf, "/nonexistent/Unicode.ttf", "/nonexistent/Unicode-Bold.ttf");
-        const pdftext::Fonts::Choice chinese = missing.pick("王小明", true);
-        QCOMPARE(QString::fromLatin1(HPDF_Font_GetFontName(chinese.font)), QStringLiteral("Helvetica-Bold"));
-        QCOMPARE(chinese.text, std::string("???"));
-        QCOMPARE(missing.pick("Ñandú", false).text, std::string("\xD1" "and\xFA"));
-        QCOMPARE(HPDF_GetError(pdf), static_cast<HPDF_STATUS>(HPDF_OK));
+        QVERIFY(pdftext::fitsWinAnsi(QStringLiteral("Ñandú Ortíz – “cita” €")));
+        QVERIFY(!pdftext::fitsWinAnsi(QStringLiteral("王小明")));
+        HaruDocument pdf;
+        QVERIFY(pdf.get());
+        pdftext::Fonts missing(pdf, {QStringLiteral("/nonexistent/Unicode.ttf"), QStringLiteral("/nonexistent/Unicode-Bold.ttf")});
+        const pdftext::Encoded chinese = missing.encode(QStringLiteral("王小明"));
+        QCOMPARE(QString::fromLatin1(HPDF_Font_GetFontName(missing.font(chinese, true))), QStringLiteral("Helvetica-Bold"));
+        QCOMPARE(chinese.bytes, QByteArray("???"));
+        QCOMPARE(missing.encode(QStringLiteral("Ñandú")).bytes, QByteArray("\xD1" "and\xFA"));
+        QCOMPARE(HPDF_GetError(pdf.get()), static_cast<HPDF_STATUS>(HPDF_OK));
     }
 
     void brokenLogosAreRefused_data() { brokenLogoRows(); }

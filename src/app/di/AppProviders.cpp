@@ -184,8 +184,12 @@ void AppProviders::setStartLocation(const QString& location) {
 }
 
 void AppProviders::attachUiHost(QQuickItem* host) {
-    if (auto* qmlUi = dynamic_cast<QmlUi*>(ui()))
-        qmlUi->setHost(host);
+    if (auto* qmlUi = dynamic_cast<QmlUi*>(ui())) {
+        qmlUi->setHost(host, [this] { return clock()->now().date(); });
+        // Copies of documents opened during a session go when it ends.
+        if (!qmlUi->followsSession())
+            qmlUi->followSession(auth());
+    }
 }
 
 void AppProviders::openTerms() {

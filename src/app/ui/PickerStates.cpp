@@ -1,7 +1,5 @@
 #include "ui/PickerStates.h"
 
-#include "di/AppProviders.h"
-#include "services/Clock.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -72,8 +70,8 @@ QHash<int, QByteArray> CalendarDaysModel::roleNames() const {
             {SelectedRole, "selected"}, {TodayRole, "today"},     {AccessibleRole, "accessibleName"}};
 }
 
-DatePickerState::DatePickerState(QDate initial, QDate first, QDate last, DayFilter open, QObject* parent)
-    : DialogState(parent), m_first(first), m_last(last), m_open(std::move(open)) {
+DatePickerState::DatePickerState(QDate initial, QDate first, QDate last, DayFilter open, QDate today, QObject* parent)
+    : DialogState(parent), m_first(first), m_last(last), m_today(today), m_open(std::move(open)) {
     if (m_first.isValid() && m_last.isValid() && m_last < m_first)
         std::swap(m_first, m_last);
     QDate day = initial.isValid() ? initial : QDate::currentDate();
@@ -111,10 +109,6 @@ QStringList DatePickerState::weekdays() const {
     for (int day = 1; day <= 7; ++day)
         names << DateFormat::weekdayAbbreviation(day).left(2);
     return names;
-}
-
-QDate DatePickerState::today() const {
-    return AppProviders::instance().clock()->now().date();
 }
 
 // Written as the agenda writes its month: "diciembre 2026".

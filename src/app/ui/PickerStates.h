@@ -69,15 +69,17 @@ class DatePickerState : public DialogState {
     Q_PROPERTY(bool canAccept READ canAccept NOTIFY changed)
 
 public:
-    DatePickerState(QDate initial, QDate first, QDate last, DayFilter open = {}, QObject* parent = nullptr);
+    // `today` is marked on the grid (the caller's clock; none when invalid).
+    DatePickerState(QDate initial, QDate first, QDate last, DayFilter open = {}, QDate today = {},
+                    QObject* parent = nullptr);
 
     CalendarDaysModel* days() { return &m_days; }
     // Two-letter names of the weekdays, Monday first: "lu" … "do".
     QStringList weekdays() const;
     // The first day of the month on screen.
     QDate shownMonth() const { return m_shown; }
-    // Today, from the application's clock.
-    QDate today() const;
+    // Today, as the caller gave it.
+    QDate today() const { return m_today; }
 
     QDate selected() const { return m_selected; }
     QDate first() const { return m_first; }
@@ -115,6 +117,7 @@ private:
     void update();
 
     QDate m_first, m_last, m_selected, m_shown; // m_shown: first day of the month on screen
+    QDate m_today;
     DayFilter m_open;
     CalendarDaysModel m_days{this};
 };

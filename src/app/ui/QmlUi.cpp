@@ -6,22 +6,16 @@
 #include "ui/PickerStates.h"
 #include "ui/UiLog.h"
 
-#include "auth/AuthService.h"
-#include "di/AppProviders.h"
-#include "net/Errors.h"
-#include "documents/PrescriptionPdfService.h"
+#include "platform/DocumentOpener.h"
+#include "platform/DocumentPrinter.h"
+#include "platform/PrivateDocuments.h"
 
-#include <QApplication>
-#include <QBuffer>
+#include "auth/AuthService.h"
+#include "net/Errors.h"
+#include "services/Clock.h"
+
 #include <QClipboard>
 #include <QDir>
-#include <QDirIterator>
-#include <QHash>
-#include <QMimeDatabase>
-#include <QPainter>
-#include <QPdfDocument>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
@@ -58,111 +52,11 @@ bool isWindowDialog(const QObject* object) {
     return object->metaObject()->indexOfProperty("parentWindow") >= 0;
 }
 
-QString noViewerText(const QMimeType& type) {
-    if (type.inherits(QStringLiteral("application/pdf")))
-        return QStringLiteral("No hay un programa instalado para abrir archivos PDF. Use «Guardar como…» o «Imprimir».");
-    return QStringLiteral("No hay un programa instalado para abrir este documento. Use «Guardar como…».");
-}
-
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-// The keys of one group ("[Desktop Entry]", "[Added Associations]") of a desktop entry or
-// mimeapps.list file; nothing when the file cannot be read.
-QHash<QString, QString> groupOf(const QString& path, const QString& group) {
-    QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return values;
-    const QString header = QLatin1Char('[') + group + QLatin1Char(']');
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inGroup = line == header;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (inGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
-            values.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
-    }
-    return values;
-}
-
-// The installed applications by desktop-file id (the path under applications/ with '-' for '/');
-// the first folder of the search path that has an id wins, as it does for the launchers.
-QHash<QString, QString> installedApplications() {
-    QHash<QString, QString> applications;
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
-        const QDir dir(folder);
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files,
-                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QString id = dir.relativeFilePath(path);
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (!applications.contains(id))
-                applications.insert(id, path);
-        }
-    }
-    return applications;
-}
-
-bool isLaunchable(const QHash<QString, QString>& entry) {
-    return entry.value(QStringLiteral("Hidden")) != QLatin1String("true") &&
-           entry.value(QStringLiteral("Type"), QStringLiteral("Application")) == QLatin1String("Application") &&
-           !entry.value(QStringLiteral("Exec")).isEmpty();
-}
-
-// Whether the desktop has an application for the type: one whose entry declares it, or one
-// associated with it by a mimeapps.list. xdg-open answers "done" whether or not anything opens,
-// so this is the only way to know beforehand.
-bool desktopCanOpen(const QMimeType& type) {
-    // Inside a sandbox the host's applications are not visible; its portal opens the file.
-    if (QFile::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP"))
-        return true;
-    QStringList names = type.aliases();
-    names.prepend(type.name());
-    const QHash<QString, QString> applications = installedApplications();
-    QStringList lists;
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
-        lists << folder + QStringLiteral("/mimeapps.list");
-    for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation))
-        lists << folder + QStringLiteral("/mimeapps.list");
-    for (const QString& list : std::as_const(lists)) {
-        for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-            const QHash<QString, QString> associations = groupOf(list, group);
-            for (const QString& name : std::as_const(names)) {
-                for (const QString& id : associations.value(name).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                    if (applications.contains(id) && isLaunchable(groupOf(applications.value(id), QStringLiteral("Desktop Entry"))))
-                        return true;
-                }
-            }
-        }
-    }
-    for (const QString& path : applications) {
-        const QHash<QString, QString> entry = groupOf(path, QStringLiteral("Desktop Entry"));
-        if (!isLaunchable(entry))
-            continue;
-        const QStringList declared = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString& name : std::as_const(names)) {
-            if (declared.contains(name))
-                return true;
-        }
-    }
-    return false;
-}
-#else
-// Elsewhere the system's answer to the launch says whether something opened it.
-bool desktopCanOpen(const QMimeType&) {
-    return true;
-}
-#endif
-
 } // namespace
 
-void QmlUi::setHost(QQuickItem* host) {
+void QmlUi::setHost(QQuickItem* host, std::function<QDate()> today) {
     m_host = host;
-    if (!m_session)
-        followSession(AppProviders::instance().auth());
+    m_today = std::move(today);
 }
 
 void QmlUi::followSession(AuthService* auth) {
@@ -170,7 +64,7 @@ void QmlUi::followSession(AuthService* auth) {
     if (!auth)
         return;
     auto clearWhenSignedOut = [auth] {
-        if (!auth->isRestoring() && !auth->isAuthenticated() && !removeDocumentCopies())
+        if (!auth->isRestoring() && !auth->isAuthenticated() && !PrivateDocuments::removeAll())
             qCWarning(lcUi) << "documents opened during the session could not all be deleted";
     };
     m_session = connect(auth, &AuthService::changed, this, clearWhenSignedOut);
@@ -320,7 +214,8 @@ void QmlUi::showMessage(QString text, int durationMs) {
 }
 
 QCoro::Task<std::optional<QDate>> QmlUi::pickDate(QDate initial, QDate first, QDate last, DayFilter open) {
-    auto* state = new DatePickerState(initial, first, last, std::move(open));
+    const QDate today = m_today ? m_today() : Clock::system()->now().date();
+    auto* state = new DatePickerState(initial, first, last, std::move(open), today);
     QPointer<DatePickerState> guard(state);
     const QVariant answer = co_await present(component::datePickerDialog, state, {}, false);
     delete guard.data();
@@ -368,28 +263,8 @@ QCoro::Task<std::optional<PickedFile>> QmlUi::pickFile(QString title, QStringLis
     co_return PickedFile{QFileInfo(file).fileName(), std::move(bytes)};
 }
 
-QString QmlUi::documentsFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/documentos");
-}
-
-bool QmlUi::removeDocumentCopies() {
-    QDir folder(documentsFolder());
-    return !folder.exists() || folder.removeRecursively();
-}
-
 QCoro::Task<bool> QmlUi::openDocument(QByteArray bytes, QString fileName) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(fileName, bytes);
-    // Asked first: with no viewer nothing is written, and the user learns why nothing opens.
-    if (!desktopCanOpen(type))
-        throw SanviraError(noViewerText(type));
-    PrescriptionPdf document;
-    document.bytes = std::move(bytes);
-    document.fileName = fileName;
-    const QString path = PrescriptionPdfService::writePrivateCopy(document, documentsFolder());
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        QFile::remove(path);
-        throw SanviraError(noViewerText(type));
-    }
+    DocumentOpener::open(bytes, fileName);
     co_return true;
 }
 
@@ -412,58 +287,7 @@ QCoro::Task<bool> QmlUi::saveDocument(QByteArray bytes, QString suggestedName, Q
 }
 
 QCoro::Task<bool> QmlUi::printPdf(QByteArray pdf, QString jobName) {
-    // The print dialog is a widget: it needs the widgets' application object (the program's).
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw std::runtime_error("Imprimir no está disponible en esta ventana");
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    // Reading from a device may finish later.
-    while (document.status() == QPdfDocument::Status::Loading)
-        co_await qCoro(&document, &QPdfDocument::statusChanged);
-    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() <= 0)
-        throw std::runtime_error("No se pudo leer el documento para imprimirlo");
-
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setFromTo(1, document.pageCount());
-    QWidget* parent = QApplication::activeWindow();
-    QPrintDialog dialog(&printer, parent);
-    dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    dialog.setMinMax(1, document.pageCount());
-    if (dialog.exec() != QDialog::Accepted)
-        co_return false;
-
-    int first = 1;
-    int last = document.pageCount();
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max(1, printer.fromPage());
-        last = std::min(document.pageCount(), std::max(first, printer.toPage()));
-    }
-    QPainter painter;
-    if (!painter.begin(&printer))
-        throw std::runtime_error("No se pudo iniciar la impresión");
-    const QRect target = printer.pageLayout().fullRectPixels(printer.resolution());
-    // 300 dpi is plenty for text on paper and keeps a page's image near 35 MB.
-    const QSizeF sheet = printer.pageLayout().fullRectPoints().size();
-    const QSize imageSize = (sheet * 300.0 / 72.0).toSize();
-    for (int page = first - 1; page < last; ++page) {
-        if (page > first - 1)
-            printer.newPage();
-        // Each page rendered at the printer's resolution, scaled to the sheet.
-        const QImage image = document.render(page, imageSize);
-        if (image.isNull()) {
-            painter.end();
-            throw std::runtime_error("No se pudo preparar la página para imprimir");
-        }
-        painter.drawImage(target, image);
-    }
-    painter.end();
-    co_return true;
+    co_return co_await DocumentPrinter::print(std::move(pdf), std::move(jobName));
 }
 
 #include "QmlUi.moc"

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <functional>
+
 class AuthService;
 
 // The Ui of the running application: dialogs and bottom sheets are popups in the window's overlay,
@@ -18,8 +20,9 @@ class QmlUi : public QObject, public Ui {
 public:
     using QObject::QObject;
 
-    // Also starts following the session (followSession) of the application's AuthService.
-    void setHost(QQuickItem* host);
+    // The window's host, and where the date picker learns which day to mark as today (the
+    // system's clock when not given).
+    void setHost(QQuickItem* host, std::function<QDate()> today = {});
     QQuickItem* host() const { return m_host; }
 
     QCoro::Task<QVariant> dialog(QString component, QObject* state, QVariantMap properties) override;
@@ -42,14 +45,10 @@ public:
     // Closes every dialog, sheet and page that is open, as if dismissed.
     void closeAll();
 
-    // Where "Abrir" writes the copies the system's viewer opens: an owner-only folder under the
-    // application's data (they hold health data).
-    static QString documentsFolder();
-    // Deletes every copy there (the folder itself goes too); false when something stayed.
-    static bool removeDocumentCopies();
-    // Deletes the copies whenever the session ends, and at once when `auth` has already finished
+    // Deletes the documents' private copies (PrivateDocuments) whenever the session ends, and at once when `auth` has already finished
     // restoring without a session (a start-up signed out), so no document outlives its session.
     void followSession(AuthService* auth);
+    bool followsSession() const { return bool(m_session); }
 
 private:
     QCoro::Task<QVariant> present(QString component, QObject* state, QVariantMap properties, bool isPage);
@@ -61,5 +60,6 @@ private:
 
     QPointer<QQuickItem> m_host;
     QMetaObject::Connection m_session;
+    std::function<QDate()> m_today;
     QList<QPointer<QObject>> m_open;
 };

@@ -3,6 +3,8 @@
 #include "ui/DialogState.h"
 #include "ui/PickerStates.h"
 
+#include "services/Clock.h"
+
 void ScriptedUi::answer(QVariant value) {
     m_script.push_back(Entry{std::move(value), {}});
 }
@@ -66,7 +68,7 @@ QCoro::Task<std::optional<QDate>> ScriptedUi::pickDate(QDate initial, QDate firs
                       {QStringLiteral("first"), first},
                       {QStringLiteral("last"), last}};
     // The picker's state as the window would show it, for an action to look at and drive.
-    DatePickerState picker(initial, first, last, std::move(open));
+    DatePickerState picker(initial, first, last, std::move(open), Clock::system()->now().date());
     // Built before the co_await: GCC 12 destroys an aggregate made in a co_await statement twice.
     Asked asked{QStringLiteral("date"), {}, props, &picker, {}};
     const QVariant answer = co_await next(std::move(asked));

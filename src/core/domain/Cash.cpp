@@ -1,6 +1,7 @@
 #include "domain/Cash.h"
 
 #include "domain/Formats.h"
+#include "domain/Money.h"
 
 #include <cmath>
 
@@ -11,20 +12,6 @@ const QString kSeparator = QStringLiteral(" · ");
 } // namespace
 
 namespace cash {
-
-double amountOf(const Json& record, std::string_view key) {
-    const Json* v = json::member(record, key);
-    if (!v)
-        return 0;
-    if (v->is_number())
-        return v->get<double>();
-    if (v->is_string()) {
-        bool ok = false;
-        const double d = json::text(*v).trimmed().toDouble(&ok);
-        return ok && std::isfinite(d) ? d : 0;
-    }
-    return 0;
-}
 
 QString monthPrefix(const QDate& day) {
     return DateFormat::isoDate(day).left(7);
@@ -46,7 +33,7 @@ double monthTotal(const JsonList& income, const QString& prefix) {
         const bool kept = fecha->is_string() ? fecha->get_ref<const std::string&>().starts_with(wanted)
                                              : json::text(*fecha).startsWith(prefix);
         if (kept)
-            total += amountOf(record);
+            total += money::amountOf(record, "monto");
     }
     return total;
 }
@@ -70,7 +57,7 @@ QString monthTotalText(const JsonList& income, const Clock& clock) {
 IncomeRow IncomeRow::from(const Json& income) {
     IncomeRow row;
     row.id = json::text(income, "id");
-    row.title = MoneyFormat::pen(amountOf(income));
+    row.title = MoneyFormat::pen(money::amountOf(income, "monto"));
     row.subtitle = formats::shortDateAsWritten(json::text(income, "fecha")) + kSeparator +
                    json::text(income, "metodo") + kSeparator + json::text(income, "descripcion");
     row.invoiceNumero = json::text(income, "invoiceNumero");
@@ -114,7 +101,7 @@ QString deleteTitle() {
 }
 
 QString deleteMessage(const Json& income) {
-    return QStringLiteral("¿Eliminar el ingreso de ") + MoneyFormat::pen(amountOf(income)) + QLatin1Char('?');
+    return QStringLiteral("¿Eliminar el ingreso de ") + MoneyFormat::pen(money::amountOf(income, "monto")) + QLatin1Char('?');
 }
 
 QString emittedMessage(const Json& issueReply) {

@@ -14,10 +14,6 @@
 // the Income records as loaded. Nothing here calls the backend.
 namespace cash {
 
-// An amount of a record: a JSON number as such, a text that reads as a number too; missing,
-// null or anything else counts as 0.
-double amountOf(const Json& record, std::string_view key = "monto");
-
 // "yyyy-MM" of the day: the prefix the month total keeps.
 QString monthPrefix(const QDate& day);
 // The local month of the clock's now.

@@ -2,6 +2,7 @@
 
 #include "config/AppConfig.h"
 #include "domain/Formats.h"
+#include "domain/Money.h"
 
 #include <QStringList>
 
@@ -12,28 +13,13 @@ QString countText(const Json& summary, std::string_view key) {
     return t.isEmpty() ? QStringLiteral("0") : t;
 }
 
-// A number as such; a text that reads as a number is taken too, anything else counts as 0.
-double amountOf(const Json& summary, std::string_view key) {
-    const Json* v = json::member(summary, key);
-    if (!v)
-        return 0;
-    if (v->is_number())
-        return v->get<double>();
-    if (v->is_string()) {
-        bool ok = false;
-        const double d = json::text(*v).trimmed().toDouble(&ok);
-        return ok ? d : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 HomeSummary HomeSummary::from(const Json& summary) {
     HomeSummary s;
     s.citasHoy = countText(summary, "citasHoy");
     s.totalPacientes = countText(summary, "totalPacientes");
-    s.ingresosMes = MoneyFormat::pen(amountOf(summary, "ingresosMes"));
+    s.ingresosMes = MoneyFormat::pen(money::amountOf(summary, "ingresosMes"));
     s.incomeGiven = summary.is_object() && summary.contains("ingresosMes");
     s.citasHoyLine = QStringLiteral("Citas hoy: ") + s.citasHoy;
 

@@ -3,6 +3,7 @@
 #include "domain/Base64.h"
 #include "domain/Cash.h"
 #include "domain/Formats.h"
+#include "domain/Money.h"
 #include "domain/Income.h"
 #include "domain/Patients.h"
 #include "net/Errors.h"
@@ -30,7 +31,7 @@ InvoiceRow InvoiceRow::from(const Json& invoice) {
     InvoiceRow row;
     row.id = json::text(invoice, "id");
     row.title = json::text(invoice, "numero") + kSeparator + json::text(invoice, "tipoLabel");
-    row.line1 = json::text(invoice, "clienteNombre") + kSeparator + MoneyFormat::pen(cash::amountOf(invoice));
+    row.line1 = json::text(invoice, "clienteNombre") + kSeparator + MoneyFormat::pen(money::amountOf(invoice, "monto"));
     row.line2 = formats::receiptDate(json::text(invoice, "fechaEmision"));
     row.subtitle = row.line1 + QLatin1Char('\n') + row.line2;
     const Json* accepted = json::member(invoice, "sunatAccepted");

@@ -3,9 +3,9 @@
 
 const QList<AppSectionInfo>& appSections() {
     static const QList<AppSectionInfo> sections{
-#define SANVIRA_APP_SECTION_ROW(value, label, title, icon, key, screen)                                      \
-    AppSectionInfo{AppSection::value,    QStringLiteral(label), QStringLiteral(title),                       \
-                   QStringLiteral(icon), QStringLiteral(key),   QStringLiteral(screen)},
+#define SANVIRA_APP_SECTION_ROW(value, label, title, icon, key)                                              \
+    AppSectionInfo{AppSection::value, QStringLiteral(label), QStringLiteral(title), QStringLiteral(icon),     \
+                   QStringLiteral(key)},
         SANVIRA_APP_SECTIONS(SANVIRA_APP_SECTION_ROW)
 #undef SANVIRA_APP_SECTION_ROW
     };

@@ -7,22 +7,21 @@ class UserRoleService;
 
 // The workspace sections, in the order of the side navigation and the mobile menu, one row each:
 // value, navigation label, header title, icon (grid, calendar, people, medical, wallet, receipt,
-// building, tune), the key of its screen (the screen's identity: switching sections replaces
-// it) and its screen's QML component. The enum and the table are both made from these rows, and
-// the workspace shell loads the component named here; a section whose component does not exist
-// yet shows an empty page under its title.
+// building, tune) and the key of its screen (the screen's identity: switching sections replaces
+// it). The enum and the table are both made from these rows; the app names each section's QML
+// component (features/dashboard/SectionScreens).
 #define SANVIRA_APP_SECTIONS(ROW)                                                                            \
-    ROW(inicio, "Inicio", "Inicio", "grid", "home", "HomeScreen")                                            \
-    ROW(agenda, "Agenda", "Agenda", "calendar", "agenda", "AgendaScreen")                                    \
-    ROW(pacientes, "Pacientes", "Pacientes", "people", "pacientes", "PacientesScreen")                       \
-    ROW(historia, "Historia clínica", "Historia clínica", "medical", "historia", "ClinicalHistoryScreen")    \
-    ROW(caja, "Caja", "Caja chica", "wallet", "caja", "CajaScreen")                                          \
-    ROW(facturacion, "Comprobantes", "Comprobantes SUNAT", "receipt", "facturacion", "InvoicesScreen")       \
-    ROW(clinica, "Clínica", "Clínica", "building", "clinica", "ClinicAdminScreen")                           \
-    ROW(ajustes, "Ajustes", "Ajustes", "tune", "ajustes", "ProfileScreen")
+    ROW(inicio, "Inicio", "Inicio", "grid", "home")                                                          \
+    ROW(agenda, "Agenda", "Agenda", "calendar", "agenda")                                                    \
+    ROW(pacientes, "Pacientes", "Pacientes", "people", "pacientes")                                          \
+    ROW(historia, "Historia clínica", "Historia clínica", "medical", "historia")                             \
+    ROW(caja, "Caja", "Caja chica", "wallet", "caja")                                                        \
+    ROW(facturacion, "Comprobantes", "Comprobantes SUNAT", "receipt", "facturacion")                         \
+    ROW(clinica, "Clínica", "Clínica", "building", "clinica")                                                \
+    ROW(ajustes, "Ajustes", "Ajustes", "tune", "ajustes")
 
 enum class AppSection {
-#define SANVIRA_APP_SECTION_VALUE(value, label, title, icon, key, screen) value,
+#define SANVIRA_APP_SECTION_VALUE(value, label, title, icon, key) value,
     SANVIRA_APP_SECTIONS(SANVIRA_APP_SECTION_VALUE)
 #undef SANVIRA_APP_SECTION_VALUE
 };
@@ -33,7 +32,6 @@ struct AppSectionInfo {
     QString title;  // header title
     QString icon;   // icon name
     QString key;    // identity of the section's screen
-    QString screen; // the screen's QML component
 };
 
 const QList<AppSectionInfo>& appSections();

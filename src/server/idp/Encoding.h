@@ -4,15 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Byte encodings and hashes the identity emulator needs (OpenSSL underneath).
+// Random values and hashes the identity emulator needs (OpenSSL underneath); Base64 is
+// encoding/Base64.
 namespace sanvira::server::idp {
-
-// base64url without padding (JWT segments).
-std::string base64UrlEncode(std::string_view bytes);
-// Strict: only the url alphabet, no padding, no stray bits; nullopt otherwise.
-std::optional<std::string> base64UrlDecode(std::string_view text);
-
-std::string base64Encode(std::string_view bytes);
 
 // n bytes from the CSPRNG; throws std::runtime_error when it fails.
 std::string randomBytes(std::size_t n);

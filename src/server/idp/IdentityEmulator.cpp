@@ -2,6 +2,7 @@
 #include "auth/identity/Srp.h"
 #include "idp/Clock.h"
 #include "idp/Encoding.h"
+#include "encoding/Base64.h"
 #include "idp/IdpStore.h"
 #include "idp/RequestBudget.h"
 #include "idp/TokenService.h"
@@ -406,10 +407,10 @@ Json Emulator::srpChallenge(const Json& params, const std::string& address) {
         c.decoy = user;
     c.srpAHex = srpA;
     c.secretBHex = server.secretBHex();
-    c.session = base64UrlEncode(randomBytes(48));
+    c.session = base64::encode(randomBytes(48), base64::kUrl);
     c.expiresAt = t + kChallengeSeconds;
     const std::string session = c.session;
-    const std::string block = base64Encode(randomBytes(64));
+    const std::string block = base64::encode(randomBytes(64));
     {
         std::lock_guard lock(challengeMutex);
         for (auto it = challenges.begin(); it != challenges.end();)
@@ -514,7 +515,7 @@ Json Emulator::tokensFor(const UserRecord& user, const std::string& originJti, b
     result["ExpiresIn"] = TokenService::kTokenLifetimeSeconds;
     result["IdToken"] = ctx.tokens->issueIdToken(user.sub, user.email, t, originJti);
     if (withRefreshToken) {
-        const std::string refresh = base64UrlEncode(randomBytes(48));
+        const std::string refresh = base64::encode(randomBytes(48), base64::kUrl);
         store.addRefreshToken(sha256Hex(refresh), user.sub, originJti, t + kRefreshSeconds, t);
         result["RefreshToken"] = refresh;
     }

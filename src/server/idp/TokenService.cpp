@@ -1,5 +1,6 @@
 #include "idp/TokenService.h"
 #include "idp/Encoding.h"
+#include "encoding/Base64.h"
 #include "rest/Secrets.h"
 #include "store/Database.h"
 
@@ -94,7 +95,7 @@ struct TokenService::Impl {
         header["kid"] = kid;
         header["alg"] = "RS256";
         const std::string input =
-            idp::base64UrlEncode(header.dump()) + "." + idp::base64UrlEncode(payload.dump());
+            base64::encode(header.dump(), base64::kUrl) + "." + base64::encode(payload.dump(), base64::kUrl);
         MdCtx md(EVP_MD_CTX_new());
         std::size_t len = 0;
         if (!md || EVP_DigestSignInit(md.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1 ||
@@ -106,7 +107,7 @@ struct TokenService::Impl {
                            reinterpret_cast<const unsigned char*>(input.data()), input.size()) != 1)
             throw std::runtime_error("token signing failed");
         sig.resize(len);
-        return input + "." + idp::base64UrlEncode(sig);
+        return input + "." + base64::encode(sig, base64::kUrl);
     }
 
     bool verifySignature(std::string_view signingInput, const std::string& sig) const {
@@ -195,10 +196,10 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
 
     d->jwk = Json::object();
     d->jwk["alg"] = "RS256";
-    d->jwk["e"] = idp::base64UrlEncode(bnBytes(d->key.get(), OSSL_PKEY_PARAM_RSA_E));
+    d->jwk["e"] = base64::encode(bnBytes(d->key.get(), OSSL_PKEY_PARAM_RSA_E), base64::kUrl);
     d->jwk["kid"] = d->kid;
     d->jwk["kty"] = "RSA";
-    d->jwk["n"] = idp::base64UrlEncode(bnBytes(d->key.get(), OSSL_PKEY_PARAM_RSA_N));
+    d->jwk["n"] = base64::encode(bnBytes(d->key.get(), OSSL_PKEY_PARAM_RSA_N), base64::kUrl);
     d->jwk["use"] = "sig";
 }
 
@@ -259,17 +260,17 @@ std::optional<Json> TokenService::signedPayload(std::string_view jwt) const {
     if (dot2 == std::string_view::npos || jwt.find('.', dot2 + 1) != std::string_view::npos)
         return std::nullopt;
 
-    const auto headerText = idp::base64UrlDecode(jwt.substr(0, dot1));
-    const auto payloadText = idp::base64UrlDecode(jwt.substr(dot1 + 1, dot2 - dot1 - 1));
-    const auto sig = idp::base64UrlDecode(jwt.substr(dot2 + 1));
-    if (!headerText || !payloadText || !sig)
+    const auto headerText = base64::decode(jwt.substr(0, dot1), base64::kUrl);
+    const auto payloadText = base64::decode(jwt.substr(dot1 + 1, dot2 - dot1 - 1), base64::kUrl);
+    const auto sig = base64::decode(jwt.substr(dot2 + 1), base64::kUrl);
+    if (!headerText.ok() || !payloadText.ok() || !sig.ok())
         return std::nullopt;
-    const auto header = parseObject(*headerText);
+    const auto header = parseObject(headerText.bytes);
     if (!header || !isString(*header, "alg", "RS256") || !isString(*header, "kid", d->kid))
         return std::nullopt;
-    if (!d->verifySignature(jwt.substr(0, dot2), *sig))
+    if (!d->verifySignature(jwt.substr(0, dot2), sig.bytes))
         return std::nullopt;
-    return parseObject(*payloadText);
+    return parseObject(payloadText.bytes);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
+#include "encoding/Base64.h"
+
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <array>
@@ -159,8 +161,8 @@ CertificateInput readCertificateInput(const validate::Fields& f) {
     CertificateInput in;
     const auto text = f.text("certificadoP12", (kMaxCertificateBytes + 2) / 3 * 4 + 4096);
     if (text && !validate::trim(*text).empty()) {
-        std::string bytes;
-        if (!base64Decode(*text, bytes) || bytes.empty())
+        std::string bytes = base64::decode(*text, base64::kStandardBlanksIgnored).bytes;
+        if (bytes.empty())
             badRequest("El certificado no es un Base64 válido");
         if (bytes.size() > kMaxCertificateBytes)
             fail(413, "El certificado es demasiado grande (máximo 1 MB)");
@@ -478,7 +480,7 @@ void invoicePdf(Call& call) {
         return d;
     });
     const std::string pdf = renderInvoicePdf(doc);
-    call.reply(Json{{"pdf", base64Encode(pdf)}, {"filename", doc.numero + ".pdf"}, {"contentType", "application/pdf"}});
+    call.reply(Json{{"pdf", base64::encode(pdf)}, {"filename", doc.numero + ".pdf"}, {"contentType", "application/pdf"}});
 }
 
 void lookupRuc(Call& call) {

@@ -11,8 +11,4 @@ std::string newSecretToken();
 // Lower-case hex SHA-256, how link secrets are stored.
 std::string sha256Hex(const std::string& data);
 
-std::string base64Encode(const std::string& bytes);
-// Standard Base64 (whitespace ignored); nullopt-like empty result with ok=false on bad input.
-bool base64Decode(const std::string& text, std::string& out);
-
 } // namespace sanvira::server::rest

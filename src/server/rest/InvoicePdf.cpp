@@ -1,8 +1,11 @@
 #include "rest/InvoicePdf.h"
-#include "rest/Ids.h"
-#include "rest/PdfText.h"
 #include "rest/Picture.h"
 
+#include "documents/HaruDocument.h"
+#include "documents/PdfText.h"
+#include "encoding/Base64.h"
+
+#include <QString>
 #include <hpdf.h>
 
 #include <cmath>
@@ -14,8 +17,6 @@
 namespace sanvira::server::rest {
 
 namespace {
-
-using pdftext::toWinAnsi;
 
 std::string money(double v) {
     char buf[64];
@@ -32,30 +33,18 @@ std::string money(double v) {
     return (negative ? "-" : "") + whole + s.substr(dot);
 }
 
-struct PdfError {
-    HPDF_STATUS status = 0;
-};
-
-void onError(HPDF_STATUS error, HPDF_STATUS, void* user) {
-    auto* e = static_cast<PdfError*>(user);
-    if (!e->status)
-        e->status = error;
-}
-
 class Writer {
 public:
-    Writer(HPDF_Doc pdf, HPDF_Page page) : m_page(page), m_fonts(pdf) {}
+    Writer(HaruDocument& document, HPDF_Page page) : m_page(page), m_fonts(document) {}
     void text(float x, float y, const std::string& utf8, float size, bool bold = false) {
-        const pdftext::Fonts::Choice t = m_fonts.pick(utf8, bold);
+        const pdftext::Encoded t = m_fonts.encode(QString::fromStdString(utf8));
         HPDF_Page_BeginText(m_page);
-        HPDF_Page_SetFontAndSize(m_page, t.font, size);
-        HPDF_Page_TextOut(m_page, x, y, t.text.c_str());
+        HPDF_Page_SetFontAndSize(m_page, m_fonts.font(t, bold), size);
+        HPDF_Page_TextOut(m_page, x, y, t.bytes.constData());
         HPDF_Page_EndText(m_page);
     }
     float width(const std::string& utf8, float size, bool bold = false) {
-        const pdftext::Fonts::Choice t = m_fonts.pick(utf8, bold);
-        HPDF_Page_SetFontAndSize(m_page, t.font, size);
-        return HPDF_Page_TextWidth(m_page, t.text.c_str());
+        return m_fonts.width(m_fonts.encode(QString::fromStdString(utf8)), bold, size);
     }
     void right(float xRight, float y, const std::string& utf8, float size, bool bold = false) {
         text(xRight - width(utf8, size, bold), y, utf8, size, bold);
@@ -109,24 +98,22 @@ private:
 
 // The logo is decoded here and handed to libharu as plain pixels: libharu's own PNG reader lets
 // libpng abort the process on a damaged file. A logo that does not decode is left out.
-HPDF_Image loadLogo(HPDF_Doc pdf, PdfError& error, const std::string& dataUri) {
+HPDF_Image loadLogo(HaruDocument& document, const std::string& dataUri) {
     const auto comma = dataUri.find(";base64,");
     if (comma == std::string::npos)
         return nullptr;
-    std::string bytes;
-    if (!base64Decode(dataUri.substr(comma + 8), bytes) || bytes.empty())
+    const std::string bytes = base64::decode(std::string_view(dataUri).substr(comma + 8), base64::kStandardBlanksIgnored).bytes;
+    if (bytes.empty())
         return nullptr;
     const auto picture = decodePicture(bytes);
     if (!picture)
         return nullptr;
     // Drawn 64 points wide: four pixels a point is sharp in print and keeps the file small.
     const RgbPicture small = shrinkPicture(*picture, 256);
-    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, small.pixels.data(), small.width, small.height,
+    HPDF_Image image = HPDF_LoadRawImageFromMem(document.get(), small.pixels.data(), small.width, small.height,
                                                 HPDF_CS_DEVICE_RGB, 8);
-    if (!image) {
-        HPDF_ResetError(pdf);
-        error.status = 0;
-    }
+    if (!image)
+        document.clearError();
     return image;
 }
 
@@ -213,23 +200,22 @@ std::string amountInWords(double amount) {
 }
 
 std::string renderInvoicePdf(const InvoiceDocument& doc) {
-    PdfError error;
-    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)> pdfHolder(HPDF_New(onError, &error), &HPDF_Free);
-    HPDF_Doc pdf = pdfHolder.get();
+    HaruDocument document;
+    HPDF_Doc pdf = document.get();
     if (!pdf)
         throw std::runtime_error("cannot create the PDF");
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
     HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "Sanvira");
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, toWinAnsi(std::string(kindTitle(doc.tipoDoc)) + " " + doc.numero).c_str());
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, pdftext::toWinAnsi(QString::fromStdString(std::string(kindTitle(doc.tipoDoc)) + " " + doc.numero)).constData());
 
     HPDF_Page page = HPDF_AddPage(pdf);
     HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
     HPDF_Page_SetLineWidth(page, 0.8f);
-    Writer w(pdf, page);
+    Writer w(document, page);
 
     const float left = 40, right = 555;
     float textLeft = left;
-    if (HPDF_Image logo = doc.logoDataUri.empty() ? nullptr : loadLogo(pdf, error, doc.logoDataUri)) {
+    if (HPDF_Image logo = doc.logoDataUri.empty() ? nullptr : loadLogo(document, doc.logoDataUri)) {
         const float iw = static_cast<float>(HPDF_Image_GetWidth(logo));
         const float ih = static_cast<float>(HPDF_Image_GetHeight(logo));
         const float scale = 64.0f / std::max(iw, ih);
@@ -309,17 +295,12 @@ std::string renderInvoicePdf(const InvoiceDocument& doc) {
     if (doc.beta)
         w.centre(297.5f, 68, "Emitido en el ambiente de pruebas (beta) de SUNAT: sin valor tributario.", 8);
 
-    if (error.status)
+    if (document.failed())
         throw std::runtime_error("the receipt PDF could not be drawn");
-    if (HPDF_SaveToStream(pdf) != HPDF_OK)
+    const std::optional<QByteArray> bytes = document.save();
+    if (!bytes)
         throw std::runtime_error("the receipt PDF could not be written");
-    HPDF_ResetStream(pdf);
-    std::string bytes(HPDF_GetStreamSize(pdf), '\0');
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
-    if (HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) != HPDF_OK && size == 0)
-        throw std::runtime_error("the receipt PDF could not be read back");
-    bytes.resize(size);
-    return bytes;
+    return bytes->toStdString();
 }
 
 } // namespace sanvira::server::rest

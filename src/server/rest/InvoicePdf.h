@@ -25,7 +25,7 @@ struct InvoiceDocument {
 };
 
 // The printed form of an electronic receipt: one A4 page in Helvetica (WinAnsi); a text beyond
-// WinAnsi (a name in another script) in an embedded Unicode font (rest/PdfText). Throws on failure.
+// WinAnsi (a name in another script) in an embedded Unicode font (documents/PdfText). Throws on failure.
 std::string renderInvoicePdf(const InvoiceDocument& doc);
 
 // "CIENTO CINCUENTA Y 00/100 SOLES": the legend every Peruvian receipt carries.

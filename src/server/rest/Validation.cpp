@@ -1,8 +1,9 @@
 #include "rest/Validation.h"
 #include "rest/Errors.h"
-#include "rest/Ids.h"
 #include "rest/Picture.h"
 #include "rest/Utf8.h"
+
+#include "encoding/Base64.h"
 
 #include <QDate>
 #include <QString>
@@ -349,8 +350,8 @@ std::optional<std::string> logoError(const std::string& dataUri) {
     const std::string_view type = std::string_view(dataUri).substr(prefix.size(), comma - prefix.size());
     if (std::find(kTypes.begin(), kTypes.end(), type) == kTypes.end())
         return message;
-    std::string bytes;
-    if (!base64Decode(dataUri.substr(comma + 8), bytes) || bytes.empty())
+    const std::string bytes = base64::decode(std::string_view(dataUri).substr(comma + 8), base64::kStandardBlanksIgnored).bytes;
+    if (bytes.empty())
         return std::string("El logo no es un Base64 válido");
     if (bytes.size() > kMaxLogoBytes)
         return std::string("El logo es muy grande. Use una imagen menor a 280 KB.");

@@ -3,6 +3,7 @@
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "features/dashboard/MobileMenuState.h"
+#include "features/dashboard/SectionScreens.h"
 #include "screen/Outcome.h"
 #include "screen/StillShown.h"
 #include "services/ClinicBranding.h"
@@ -31,7 +32,7 @@ DashboardShellState::DashboardShellState(QObject* parent) : QObject(parent) {
 }
 
 QUrl DashboardShellState::sectionSource() const {
-    const QUrl screen = component::fileOf(appSectionInfo(m_selected).screen);
+    const QUrl screen = component::fileOf(sectionScreen(m_selected));
     return screen.isEmpty() ? component::fileOf(u"SectionPlaceholder") : screen;
 }
 

@@ -1,4 +1,5 @@
 #include "auth/identity/Srp.h"
+#include "encoding/Base64.h"
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -217,74 +218,11 @@ std::string deriveKey(const BIGNUM* S, const BIGNUM* u) {
     return key;
 }
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Standard base64, padding optional; anything else refused.
-bool decodeBase64(const std::string& text, std::string& out) {
-    std::size_t len = text.size();
-    std::size_t padding = 0;
-    while (len > 0 && text[len - 1] == '=' && padding < 2) {
-        --len;
-        ++padding;
-    }
-    if (len % 4 == 1 || (padding > 0 && (len + padding) % 4 != 0))
-        return false;
-    out.clear();
-    out.reserve(len * 3 / 4);
-    unsigned acc = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        const int v = base64Value(text[i]);
-        if (v < 0)
-            return false;
-        acc = (acc << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return true;
-}
-
-std::string encodeBase64(const std::string& bytes) {
-    static constexpr char a[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += {a[(v >> 18) & 63], a[(v >> 12) & 63], a[(v >> 6) & 63], a[v & 63]};
-    }
-    if (bytes.size() - i == 1) {
-        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        out += {a[(v >> 18) & 63], a[(v >> 12) & 63], '=', '='};
-    } else if (bytes.size() - i == 2) {
-        const unsigned v =
-            (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        out += {a[(v >> 18) & 63], a[(v >> 12) & 63], a[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
 std::string secretBlockBytes(const std::string& secretBlockBase64) {
-    std::string bytes;
-    if (secretBlockBase64.empty() || !decodeBase64(secretBlockBase64, bytes))
+    base64::Decoded block = base64::decode(secretBlockBase64, base64::kStandardOptionalPadding);
+    if (secretBlockBase64.empty() || !block.ok())
         fail("the secret block is not base64");
-    return bytes;
+    return std::move(block.bytes);
 }
 
 std::string claimMac(const std::string& key, const std::string& poolName, const std::string& userId,
@@ -410,7 +348,7 @@ std::string Client::passwordClaimSignature(const std::string& poolName, const st
 
     Wiped key{deriveKey(S.get(), u.get())};
     Wiped mac{claimMac(key.bytes, poolName, userIdForSrp, block, timestamp)};
-    return encodeBase64(mac.bytes);
+    return base64::encode(mac.bytes);
 }
 
 // ---- verifier ----
@@ -512,8 +450,9 @@ bool Server::verifySignature(const std::string& poolName, const std::string& use
 
     Wiped key{deriveKey(S.get(), u.get())};
     Wiped expected{claimMac(key.bytes, poolName, userIdForSrp, block, timestamp)};
-    Wiped given;
-    if (!decodeBase64(signatureBase64, given.bytes) || given.bytes.size() != expected.bytes.size())
+    base64::Decoded decoded = base64::decode(signatureBase64, base64::kStandardOptionalPadding);
+    Wiped given{std::move(decoded.bytes)};
+    if (!decoded.ok() || given.bytes.size() != expected.bytes.size())
         return false;
     return CRYPTO_memcmp(given.bytes.data(), expected.bytes.data(), expected.bytes.size()) == 0;
 }
