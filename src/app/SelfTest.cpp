@@ -113,8 +113,8 @@ int runSelfTest(QGuiApplication&) {
         tour(QStringLiteral("DatePickerDialog"),
              new DatePickerState(QDate(2026, 3, 4), QDate(2026, 1, 1), QDate(2026, 12, 31)));
         tour(QStringLiteral("TimePickerDialog"), new TimePickerState(QTime(9, 30)));
-        const QList<AppSection> sections{AppSection::inicio, AppSection::agenda, AppSection::pacientes,
-                                         AppSection::ajustes};
+        const QList<AppSection> sections{AppSection::home, AppSection::agenda, AppSection::patients,
+                                         AppSection::profile};
         tour(QStringLiteral("MobileMenuSheet"), new MobileMenuState(sections, AppSection::agenda));
         providers.ui()->showMessage(QStringLiteral("Prueba del mensaje"), 500);
         settle(window, 700);

@@ -7,7 +7,7 @@
 //
 //     screentest::Backend m_backend;                      // a member of the test class
 //     screentest::Clinic clinic(m_backend);               // in each case
-//     CajaScreenState screen;
+//     CashScreenState screen;
 //     await(screen._load(false));
 
 #include "AppHarness.h"

@@ -3,7 +3,7 @@
 
 #include "domain/LogoDataUri.h"
 #include "features/billing/BillingConfigCardState.h"
-#include "features/clinic/ClinicAdminScreenState.h"
+#include "features/clinic/ClinicScreenState.h"
 #include "features/clinic/InviteMemberState.h"
 #include "features/clinic/NewLocationState.h"
 #include "features/profile/ProfileScreenState.h"
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(QString, view);
         Clinic clinic(m_backend);
-        ClinicAdminScreenState screen;
-        QSignalSpy changed(&screen, &ClinicAdminScreenState::viewChanged);
+        ClinicScreenState screen;
+        QSignalSpy changed(&screen, &ClinicScreenState::viewChanged);
         await(screen._load(false));
         // The clinic is loaded whatever the role; until the role is known only progress shows.
         QVERIFY(screen.loaded().has_value());
@@ -205,7 +205,7 @@ private Q_SLOTS:
         scripted.enqueueJson(200, record);
         Clinic clinic(m_backend, scripted.baseUrl());
         setRole(QStringLiteral("owner"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         QCOMPARE(screen.view(), QStringLiteral("content"));
         QCOMPARE(screen.name(), name);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         scripted.enqueueJson(200, R"({"meta":{"name":"Clínica Sol"}})");
         Clinic clinic(m_backend, scripted.baseUrl());
         setRole(QStringLiteral("admin"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         QCOMPARE(screen.view(), QStringLiteral("error"));
         QCOMPARE(screen.errorText(), QStringLiteral("Base de datos no disponible"));
@@ -247,7 +247,7 @@ private Q_SLOTS:
     void switchingBookingOffClosesThePublicPage() {
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         QVERIFY(screen.onlineBooking());
         QVERIFY(screen.hasBookingLink());
@@ -298,7 +298,7 @@ private Q_SLOTS:
     void anInactiveLinkShowsSo() {
         Clinic clinic(m_backend);
         Workspace workspace(clinic);
-        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        auto* screen = workspace.show<ClinicScreenState>(AppSection::clinic);
         QVERIFY(screen);
         auto shown = [&](const char* name) {
             const QList<QQuickItem*> found = workspace.app.items(
@@ -322,7 +322,7 @@ private Q_SLOTS:
     void theOpeningDaysAreEditedAndSaved() {
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         auto chips = [&] {
             QStringList out;
@@ -365,7 +365,7 @@ private Q_SLOTS:
     void theDayChipsAndTheSwitchInTheWindow() {
         Clinic clinic(m_backend);
         Workspace workspace(clinic, QSize(1280, 1000));
-        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        auto* screen = workspace.show<ClinicScreenState>(AppSection::clinic);
         QVERIFY(screen);
         auto item = [&](const QString& name) -> QQuickItem* {
             const QList<QQuickItem*> found = workspace.app.items(
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         const Json before = await(clinic.providers->clinic()->getClinic());
         QSignalSpy loading(&screen, &ScreenState::loadingChanged);
@@ -433,7 +433,7 @@ private Q_SLOTS:
     void addingALocationSendsItTrimmedAndReloads() {
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         QCOMPARE(screen.locationsHeader(), QStringLiteral("Sedes (0)"));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
@@ -463,7 +463,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
         const Json patient = clinic.patient(QStringLiteral("Rosa Mamani"), QStringLiteral("40000077"));
-        ClinicAdminScreenState screen;
+        ClinicScreenState screen;
         await(screen._load(false));
         QCOMPARE(screen.membersHeader(), QStringLiteral("Equipo (1)"));
 
@@ -501,7 +501,7 @@ private Q_SLOTS:
         await(roles->refresh());
         QCOMPARE(roles->role(), QStringLiteral("medico"));
         QCOMPARE(idsOf(await(clinic.repo().patients())), QStringList{json::text(patient, "id")});
-        ClinicAdminScreenState theirs;
+        ClinicScreenState theirs;
         await(theirs._load(false));
         QCOMPARE(theirs.view(), QStringLiteral("forbidden"));
     }
@@ -511,7 +511,7 @@ private Q_SLOTS:
     void theScreenStaysWhereItWasAfterAChange() {
         Clinic clinic(m_backend);
         Workspace workspace(clinic, QSize(420, 700));
-        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        auto* screen = workspace.show<ClinicScreenState>(AppSection::clinic);
         QVERIFY(screen);
         auto content = [&]() -> QQuickItem* {
             const QList<QQuickItem*> found = workspace.app.items(
@@ -721,7 +721,7 @@ private Q_SLOTS:
         QFETCH(QString, reload);
         Clinic clinic(m_backend);
         Workspace workspace(clinic);
-        auto* screen = workspace.show<ClinicAdminScreenState>(AppSection::clinica);
+        auto* screen = workspace.show<ClinicScreenState>(AppSection::clinic);
         QVERIFY(screen);
         // The content is a view's delegate: found through the visual tree.
         auto cardState = [&]() -> BillingConfigCardState* {
@@ -966,7 +966,7 @@ private Q_SLOTS:
             clinic.signInAsInvited(QStringLiteral("recepcion"));
         }
         Workspace workspace(clinic);
-        auto* screen = workspace.show<ProfileScreenState>(AppSection::ajustes);
+        auto* screen = workspace.show<ProfileScreenState>(AppSection::profile);
         QVERIFY(screen);
         workspace.app.settle(300);
         auto shown = [&](const char* name) {
@@ -999,7 +999,7 @@ private Q_SLOTS:
     void savingTheProfileRebrandsTheSidebarAtOnce() {
         Clinic clinic(m_backend);
         Workspace workspace(clinic);
-        auto* screen = workspace.show<ProfileScreenState>(AppSection::ajustes);
+        auto* screen = workspace.show<ProfileScreenState>(AppSection::profile);
         QVERIFY(screen);
         auto* name = workspace.find<QQuickItem>(QStringLiteral("clinicName"));
         QVERIFY(name);

@@ -3,10 +3,10 @@
 #include "domain/Appointments.h"
 #include "features/agenda/AgendaScreenState.h"
 #include "features/agenda/AppointmentFormState.h"
-#include "features/cash/CajaScreenState.h"
-#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/cash/CashScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
-#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 #include "services/ClinicBranding.h"
 #include "services/LiveDataCoordinator.h"
 
@@ -95,13 +95,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("lastRow");
         QTest::addColumn<QString>("button");
-        QTest::newRow("pacientes") << int(AppSection::pacientes) << "patientList"
+        QTest::newRow("patients") << int(AppSection::patients) << "patientList"
                                    << "patientRow_%1"
                                    << "addPatientButton";
-        QTest::newRow("historia") << int(AppSection::historia) << "historyList"
+        QTest::newRow("clinical records") << int(AppSection::clinicalRecords) << "historyList"
                                   << "historyRow_%1"
                                   << "addRecordButton";
-        QTest::newRow("caja") << int(AppSection::caja) << "incomeList"
+        QTest::newRow("cash") << int(AppSection::cash) << "incomeList"
                               << "incomeRow_%1"
                               << "addIncomeButton";
     }
@@ -116,12 +116,12 @@ private Q_SLOTS:
             const Json patient =
                 clinic.patient(QStringLiteral("Paciente %1").arg(i),
                                QStringLiteral("4%1%2").arg(section).arg(i, 6, 10, QLatin1Char('0')));
-            if (AppSection(section) == AppSection::historia) {
+            if (AppSection(section) == AppSection::clinicalRecords) {
                 Json record = Json::object();
                 record["pacienteId"] = json::text(patient, "id").toStdString();
                 record["diagnostico"] = "J00 Resfriado común";
                 await(clinic.repo().createClinicalRecord(record));
-            } else if (AppSection(section) == AppSection::caja) {
+            } else if (AppSection(section) == AppSection::cash) {
                 Json income = Json::object();
                 income["monto"] = 50.0 + i;
                 income["metodo"] = "efectivo";
@@ -527,7 +527,7 @@ private Q_SLOTS:
         agenda->setParent(nullptr);
         QQmlEngine::setObjectOwnership(agenda, QQmlEngine::CppOwnership);
         // The clinic screen shows its own failed load in its view, never as a message.
-        shell->selectSection(int(AppSection::clinica));
+        shell->selectSection(int(AppSection::clinic));
         QVERIFY(QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000));
 
         // Every held request fails now.
@@ -561,7 +561,7 @@ private Q_SLOTS:
         DashboardShellState* shell = workspace.shell;
 
         clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
-            shell->selectSection(int(AppSection::historia));
+            shell->selectSection(int(AppSection::clinicalRecords));
             const bool gone = QTest::qWaitFor([&] { return agenda->pageGone(); }, 5000);
             if (auto* form = qobject_cast<AppointmentFormState*>(state)) {
                 form->choosePatient(0);

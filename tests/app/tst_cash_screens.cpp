@@ -3,8 +3,8 @@
 
 #include "domain/Base64.h"
 #include "features/billing/InvoiceEmitState.h"
-#include "features/billing/InvoicesScreenState.h"
-#include "features/cash/CajaScreenState.h"
+#include "features/billing/BillingScreenState.h"
+#include "features/cash/CashScreenState.h"
 #include "features/cash/IncomeFormState.h"
 #include "services/BillingService.h"
 #include "services/LiveDataCoordinator.h"
@@ -20,7 +20,7 @@ using namespace screentest;
 
 // What the user types in the emission dialog.
 struct Emission {
-    QString kind, amount, numDoc, rznSocial;
+    QString kind, amount, numDoc, businessName;
 };
 Q_DECLARE_METATYPE(Emission)
 
@@ -33,7 +33,7 @@ class TestCashScreens : public QObject {
     Backend m_backend;
 
     static QStringList column(QAbstractItemModel* model, int role) { return rowsOf(*model, {role}); }
-    static QStringList titles(CajaScreenState& screen) { return column(screen.model(), IncomeListModel::TitleRole); }
+    static QStringList titles(CashScreenState& screen) { return column(screen.model(), IncomeListModel::TitleRole); }
 
     static Json income(Clinic& clinic, double monto, const QString& fecha, const QString& metodo,
                        const QString& descripcion) {
@@ -62,8 +62,8 @@ class TestCashScreens : public QObject {
                 form->setAmount(e.amount);
             if (!e.numDoc.isEmpty())
                 form->setNumDoc(e.numDoc);
-            if (!e.rznSocial.isEmpty())
-                form->setRznSocial(e.rznSocial);
+            if (!e.businessName.isEmpty())
+                form->setBusinessName(e.businessName);
             co_await form->_submit();
             co_return QVariant(false); // not issued: the dialog is closed as cancelled
         };
@@ -103,9 +103,9 @@ private Q_SLOTS:
         TestHttpServer scripted;
         scripted.enqueueJson(200, R"({"items":)" + items + "}");
         Clinic clinic(m_backend, scripted.baseUrl());
-        CajaScreenState screen;
+        CashScreenState screen;
         QAbstractItemModelTester tester(screen.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QSignalSpy totals(&screen, &CajaScreenState::totalChanged);
+        QSignalSpy totals(&screen, &CashScreenState::totalChanged);
         await(screen._load(false));
 
         QCOMPARE(scripted.requests().at(0).path, QByteArray("/v1/income"));
@@ -123,7 +123,7 @@ private Q_SLOTS:
 
     void recordsEditsAndDeletesIncome() {
         Clinic clinic(m_backend);
-        CajaScreenState screen;
+        CashScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
@@ -132,11 +132,11 @@ private Q_SLOTS:
         QStringList opened;
         clinic.ui().answerWith([&opened](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<IncomeFormState*>(state);
-            opened << form->title() << form->submitText() << form->metodo() << form->dateText()
+            opened << form->title() << form->submitText() << form->method() << form->dateText()
                    << QString::number(form->methodOptions().size());
             form->setAmount(QStringLiteral("  150.5 "));
             form->chooseMethod(1);
-            form->setDescripcion(QStringLiteral("   "));
+            form->setDescription(QStringLiteral("   "));
             form->submit();
             co_return QVariant();
         });
@@ -216,7 +216,7 @@ private Q_SLOTS:
         scripted.enqueueJson(201, R"({"id":"n1"})");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
-        CajaScreenState screen;
+        CashScreenState screen;
         QString shown;
         clinic.ui().answerWith([typed, &shown](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<IncomeFormState*>(state);
@@ -268,7 +268,7 @@ private Q_SLOTS:
         scripted.enqueueJson(200, "{}");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
-        CajaScreenState screen;
+        CashScreenState screen;
         const Json existing = Json::parse(record.toStdString());
         int shownIndex = -2;
         clinic.ui().answerWith([&shownIndex](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         Clinic clinic(m_backend);
         income(clinic, 150, QStringLiteral("2025-03-05"), QStringLiteral("yape"), QStringLiteral("Consulta"));
-        CajaScreenState screen;
+        CashScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         income(clinic, 80, QStringLiteral("2025-03-04"), QStringLiteral("efectivo"), {}); // a reload would show it
@@ -337,10 +337,10 @@ private Q_SLOTS:
     void aFailedSilentLoadKeepsTheListAndShowsNothing() {
         Clinic clinic(m_backend);
         income(clinic, 150, QStringLiteral("2025-03-05"), QStringLiteral("yape"), QStringLiteral("Consulta"));
-        CajaScreenState screen;
+        CashScreenState screen;
         await(screen._load(false));
         await(clinic.providers->auth()->signOut());
-        QSignalSpy loading(&screen, &CajaScreenState::loadingChanged);
+        QSignalSpy loading(&screen, &CashScreenState::loadingChanged);
         await(screen._load(true));
         QCOMPARE(loading.count(), 0);
         QVERIFY(clinic.ui().messages.isEmpty());
@@ -354,13 +354,13 @@ private Q_SLOTS:
     void issuesReceiptsFromIncomeAndPrintsOne() {
         Clinic clinic(m_backend);
         setUpBilling(clinic);
-        CajaScreenState caja;
+        CashScreenState caja;
         caja.attachLiveData(&caja);
         await(caja._load(false));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<IncomeFormState*>(state);
             form->setAmount(QStringLiteral("150"));
-            form->setDescripcion(QStringLiteral("Consulta médica general"));
+            form->setDescription(QStringLiteral("Consulta médica general"));
             form->submit();
             co_return QVariant();
         });
@@ -406,7 +406,7 @@ private Q_SLOTS:
         QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Comprobante F001-00000001 emitido"));
 
         // Both listed, newest first, accepted by (simulated) SUNAT.
-        InvoicesScreenState receipts;
+        BillingScreenState receipts;
         QAbstractItemModelTester tester(receipts.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         await(receipts._load(false));
         QCOMPARE(column(receipts.model(), InvoiceListModel::TitleRole),
@@ -487,7 +487,7 @@ private Q_SLOTS:
         scripted.enqueueJson(201, R"({"id":"i9","numero":"B001-9"})");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
-        CajaScreenState caja;
+        CashScreenState caja;
         Emission e = typed;
         const QStringList kinds = typed.kind.split(QLatin1Char('>'), Qt::SkipEmptyParts);
         e.kind.clear();
@@ -519,7 +519,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend, scripted.baseUrl());
         InvoiceEmitState form(Json::parse(R"({"id":3,"monto":70})"));
         form.setNumDoc(QStringLiteral("40000001"));
-        form.setRznSocial(QStringLiteral("Ana"));
+        form.setBusinessName(QStringLiteral("Ana"));
         QSignalSpy busy(&form, &InvoiceEmitState::busyChanged);
         QCoro::Task<> sending = form._submit();
         QVERIFY(form.submitting());
@@ -539,13 +539,13 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         setUpBilling(clinic);
         income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
-        CajaScreenState caja;
+        CashScreenState caja;
         await(caja._load(false));
         bool cancelIgnored = false;
         clinic.ui().answerWith([&cancelIgnored](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
             form->setNumDoc(QStringLiteral("40000001"));
-            form->setRznSocial(QStringLiteral("Ana Quispe"));
+            form->setBusinessName(QStringLiteral("Ana Quispe"));
             form->submit();
             form->cancel();
             cancelIgnored = form->submitting() && !form->isFinished();
@@ -565,7 +565,7 @@ private Q_SLOTS:
         income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
         clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
         Workspace workspace(clinic);
-        auto* caja = workspace.show<CajaScreenState>(AppSection::caja);
+        auto* caja = workspace.show<CashScreenState>(AppSection::cash);
         QVERIFY(caja);
         QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
         QObject* dialog = nullptr;
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QCOMPARE(dialog->property("closePolicy").toInt() & 0x1, 0x1); // Esc closes it before "Emitir"
         form->setNumDoc(QStringLiteral("40000001"));
-        form->setRznSocial(QStringLiteral("Ana Quispe"));
+        form->setBusinessName(QStringLiteral("Ana Quispe"));
         auto* submit = workspace.find<QQuickItem>(QStringLiteral("invoiceEmitSubmit"));
         QVERIFY(submit);
         QMetaObject::invokeMethod(submit, "clicked");
@@ -597,7 +597,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient(QStringLiteral("Ana Quispe"), QStringLiteral("45678912"));
         clinic.patient(QStringLiteral("Luis Rojas"), QStringLiteral("11223344"));
-        CajaScreenState screen;
+        CashScreenState screen;
         await(screen._load(false));
 
         QStringList offered;
@@ -633,7 +633,7 @@ private Q_SLOTS:
         auto seen = std::make_shared<QStringList>();
         clinic.ui().answerWith([seen](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
-            *seen << form->documentLabel() << form->numDoc() << form->rznSocial()
+            *seen << form->documentLabel() << form->numDoc() << form->businessName()
                   << form->kindOptions().at(form->kindIndex()).toMap().value("label").toString();
             co_return QVariant(false);
         });
@@ -651,7 +651,7 @@ private Q_SLOTS:
                QStringLiteral("Consulta"));
         clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
         Workspace workspace(clinic);
-        auto* caja = workspace.show<CajaScreenState>(AppSection::caja);
+        auto* caja = workspace.show<CashScreenState>(AppSection::cash);
         QVERIFY(caja);
 
         QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
@@ -714,12 +714,12 @@ private Q_SLOTS:
                                                {"id":2,"monto":20.5,"fecha":"2025-04-01","metodo":"yape"}]})");
         Clinic clinic(m_backend, scripted.baseUrl());
         clinic.clock.setMs(QDateTime(QDate(2025, 3, 31), QTime(23, 59)).toMSecsSinceEpoch());
-        CajaScreenState screen;
+        CashScreenState screen;
         await(screen._load(false));
         QCOMPARE(screen.monthTotalText(), QStringLiteral("S/. 150,00"));
         auto* timer = screen.findChild<QTimer*>(QStringLiteral("monthTimer"));
         QVERIFY(timer && timer->isActive());
-        QSignalSpy totals(&screen, &CajaScreenState::totalChanged);
+        QSignalSpy totals(&screen, &CashScreenState::totalChanged);
 
         QMetaObject::invokeMethod(timer, "timeout"); // the same month: nothing changes
         QCOMPARE(totals.count(), 0);
@@ -764,12 +764,12 @@ private Q_SLOTS:
         QCOMPARE(form.documentLabel(), QStringLiteral("RUC cliente"));
         QCOMPARE(form.nameLabel(), QStringLiteral("Razón social"));
         form.setNumDoc(ruc);
-        form.setRznSocial(QStringLiteral("Escrito"));
+        form.setBusinessName(QStringLiteral("Escrito"));
         QCoro::Task<> looking = form._lookupRuc();
         QCOMPARE(form.lookingUp(), !reply.isEmpty());
         await(std::move(looking));
         QVERIFY(!form.lookingUp());
-        QCOMPARE(form.rznSocial(), name);
+        QCOMPARE(form.businessName(), name);
         if (reply.isEmpty()) {
             QVERIFY(scripted.requests().isEmpty());
         } else {
@@ -816,7 +816,7 @@ private Q_SLOTS:
         scripted.enqueueJson(200, R"({"items":[{"id":12,"numero":"B001-3","tipoLabel":"Boleta","monto":20}]})");
         scripted.enqueueJson(status, reply);
         Clinic clinic(m_backend, scripted.baseUrl());
-        InvoicesScreenState screen;
+        BillingScreenState screen;
         await(screen._load(false));
         // `sunatAccepted` missing: the orange badge.
         QCOMPARE(column(screen.model(), InvoiceListModel::ToneRole), QStringList{"warning"});
@@ -848,21 +848,21 @@ private Q_SLOTS:
             income(clinic, 10 + i, QStringLiteral("2025-03-0%1").arg(1 + i % 5), QStringLiteral("efectivo"),
                    QStringLiteral("Consulta %1").arg(i));
         Workspace workspace(clinic);
-        auto* receipts = workspace.show<InvoicesScreenState>(AppSection::facturacion);
+        auto* receipts = workspace.show<BillingScreenState>(AppSection::billing);
         QVERIFY(receipts);
         auto* empty = workspace.find<QQuickItem>(QStringLiteral("invoicesEmpty"));
         QVERIFY(empty && empty->isVisible());
         auto* toCaja = workspace.find<QQuickItem>(QStringLiteral("invoicesToCaja"));
         QVERIFY(toCaja);
         QMetaObject::invokeMethod(toCaja, "clicked");
-        CajaScreenState* caja = nullptr;
+        CashScreenState* caja = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                caja = workspace.find<CajaScreenState>();
+                caja = workspace.find<CashScreenState>();
                 return caja && !caja->loading();
             },
             10000));
-        QCOMPARE(workspace.shell->property("selectedSection").toInt(), int(AppSection::caja));
+        QCOMPARE(workspace.shell->property("selectedSection").toInt(), int(AppSection::cash));
         workspace.app.settle();
         auto* list = workspace.find<QQuickItem>(QStringLiteral("incomeList"));
         QVERIFY(list);

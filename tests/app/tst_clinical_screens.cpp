@@ -1,7 +1,7 @@
 #include "ScreenHarness.h"
 
 #include "features/clinicalrecords/Cie10PickerState.h"
-#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/patients/PatientDetailScreenState.h"
@@ -96,7 +96,7 @@ class TestClinicalScreens : public QObject {
 
     Backend m_backend;
 
-    static QStringList rows(ClinicalHistoryScreenState& history) {
+    static QStringList rows(ClinicalRecordsScreenState& history) {
         return rowsOf(*history.model(), {ClinicalHistoryListModel::TitleRole, ClinicalHistoryListModel::SubtitleRole});
     }
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
         // Luis is archived, not erased: his consultation stays, named by the backend.
         await(clinic.repo().deletePatient(json::text(luis, "id")));
 
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         QAbstractItemModelTester tester(history.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(history.loading());
         await(history._load(false));
@@ -128,7 +128,7 @@ private Q_SLOTS:
 
     void anEmptyHistoryAndAFailedLoad() {
         Clinic clinic(m_backend);
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         await(history._load(false));
         QCOMPARE(history.model()->count(), 0);
         QCOMPARE(history.emptyText(), QStringLiteral("Sin registros clínicos."));
@@ -147,7 +147,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         history.attachLiveData(&history);
         await(history._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, play);
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         await(history._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
         QStringList seen;
@@ -354,7 +354,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json gone = clinic.patient("Ana Quispe", "40000001");
         clinic.patient("Luis Rojas", "40000002");
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         await(history._load(false));
         // Erased in the meantime (no history): the create is refused.
         await(clinic.repo().deletePatient(json::text(gone, "id")));
@@ -472,10 +472,10 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
         clinic.record(ana, J(R"({"diagnostico": "J00", "sintomas": "Tos"})"));
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         history.attachLiveData(&history);
         await(history._load(false));
-        QSignalSpy loading(&history, &ClinicalHistoryScreenState::loadingChanged);
+        QSignalSpy loading(&history, &ClinicalRecordsScreenState::loadingChanged);
         QString shownName;
         clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* page = qobject_cast<ClinicalRecordDetailScreenState*>(state);
@@ -723,7 +723,7 @@ private Q_SLOTS:
     void secondaryDiagnosesFromTheFormToEveryPage() {
         Clinic clinic(m_backend);
         const Json carlos = clinic.patient("Carlos Mendoza", "40000003");
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         history.attachLiveData(&history);
         await(history._load(false));
         QStringList seen;
@@ -934,7 +934,7 @@ private Q_SLOTS:
         profile["cmp"] = "045678";
         await(clinic.providers->api()->put(QStringLiteral("/v1/profile"), profile));
         const Json rosa = clinic.patient("Rosa Condori", "40000009");
-        ClinicalHistoryScreenState history;
+        ClinicalRecordsScreenState history;
         await(history._load(false));
         clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<ClinicalRecordFormState*>(state);

@@ -36,21 +36,6 @@ private Q_SLOTS:
         QVERIFY2(document.isReady(), qPrintable(document.errorString()));
     }
 
-    // A name waiting for its screen must move to the list once its file exists.
-    void pendingComponentsAreStillMissing_data() {
-        if (component::notYetAvailable.empty())
-            QSKIP("No component is waiting for its screen");
-        QTest::addColumn<QString>("name");
-        for (const QLatin1String& name : component::notYetAvailable)
-            QTest::newRow(name.data()) << QString(name);
-    }
-    void pendingComponentsAreStillMissing() {
-        QFETCH(QString, name);
-        QVERIFY2(component::fileOf(name).isEmpty(),
-                 qPrintable(name + QStringLiteral(" exists now: move it to component::available")));
-        QVERIFY(component::isNotYetAvailable(name));
-    }
-
     // Every section has its screen in the module: a missing file would fall back to the
     // placeholder and show an empty page.
     void everySectionHasItsScreen_data() {

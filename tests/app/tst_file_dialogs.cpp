@@ -319,7 +319,7 @@ private Q_SLOTS:
         Desk desk(m_backend);
         auto* shell = desk.app->find<DashboardShellState>();
         QVERIFY(shell);
-        shell->selectSection(int(AppSection::ajustes));
+        shell->selectSection(int(AppSection::profile));
         ProfileScreenState* profile = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (profile = desk.app->find<ProfileScreenState>()) && !profile->loading(); },
                                 10000));

@@ -1,6 +1,6 @@
 #include "ScreenHarness.h"
 
-#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/PatientFormState.h"
 #include "services/LiveDataCoordinator.h"
@@ -18,7 +18,7 @@ class TestPacientesScreen : public QObject {
 
     Backend m_backend;
 
-    static QStringList titles(PacientesScreenState& screen) { return rowsOf(*screen.model(), {PatientListModel::TitleRole}); }
+    static QStringList titles(PatientsScreenState& screen) { return rowsOf(*screen.model(), {PatientListModel::TitleRole}); }
     static JsonList onServer(Clinic& clinic) { return await(clinic.repo().patients()); }
 
     // Plays the user in the patient form: types what is given (an empty text leaves a field as it
@@ -54,7 +54,7 @@ private Q_SLOTS:
         clinic.patient("Mariana Torres", "40000002");
         clinic.patient("José Huamán", "40000003");
 
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         QAbstractItemModelTester tester(screen.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(screen.loading());
         await(screen._load(false));
@@ -83,11 +83,11 @@ private Q_SLOTS:
 
     void creatingRunsTheChecksThenSendsBumpsAndReloadsSilently() {
         Clinic clinic(m_backend);
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
-        QSignalSpy loading(&screen, &PacientesScreenState::loadingChanged);
+        QSignalSpy loading(&screen, &PatientsScreenState::loadingChanged);
 
         auto errors = std::make_shared<QStringList>();
         // First attempt: the checks keep the dialog open with their messages; then the user fixes them.
@@ -125,7 +125,7 @@ private Q_SLOTS:
     void editingSendsTheChangedPatient() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
 
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QFETCH(QVariant, answer);
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         clinic.patient("Luis Rojas", "40000002"); // a reload would bring him in
@@ -197,7 +197,7 @@ private Q_SLOTS:
     void deletingAsksThenDeletes() {
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
@@ -216,7 +216,7 @@ private Q_SLOTS:
 
     void aFailedChangeShowsTheBackendsText() {
         Clinic clinic(m_backend);
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         await(screen._load(false));
         clinic.ui().answerWith(type({QStringLiteral("Ana"), QString(), QStringLiteral("40000001"), QString()}));
         await(clinic.providers->auth()->signOut());
@@ -227,10 +227,10 @@ private Q_SLOTS:
     void aFailedSilentLoadKeepsTheListAndShowsNothing() {
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         await(screen._load(false));
         await(clinic.providers->auth()->signOut());
-        QSignalSpy loading(&screen, &PacientesScreenState::loadingChanged);
+        QSignalSpy loading(&screen, &PatientsScreenState::loadingChanged);
         await(screen._load(true));
         QCOMPARE(loading.count(), 0);
         QVERIFY(clinic.ui().messages.isEmpty());
@@ -240,13 +240,13 @@ private Q_SLOTS:
     void aReplyAfterTheScreenClosedChangesNothing() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        auto* screen = new PacientesScreenState;
+        auto* screen = new PatientsScreenState;
         screen->attachLiveData(screen);
         QCoro::Task<> load = screen->_load(false);
         delete screen;
         await(std::move(load));
 
-        screen = new PacientesScreenState;
+        screen = new PatientsScreenState;
         await(clinic.repo().deletePatient(json::text(ana, "id")));
         clinic.ui().answer(true);
         QCoro::Task<> removal = screen->_deletePatient(ana); // fails: already gone
@@ -261,13 +261,13 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001");
         Workspace workspace(clinic);
-        QPointer<PacientesScreenState> screen = workspace.show<PacientesScreenState>(AppSection::pacientes);
+        QPointer<PatientsScreenState> screen = workspace.show<PatientsScreenState>(AppSection::patients);
         QVERIFY(screen);
         screen->setParent(nullptr);
         QQmlEngine::setObjectOwnership(screen, QQmlEngine::CppOwnership);
         DashboardShellState* shell = workspace.shell;
         clinic.ui().answerWith([&](QObject*, QVariantMap) -> QCoro::Task<QVariant> {
-            shell->selectSection(int(AppSection::historia));
+            shell->selectSection(int(AppSection::clinicalRecords));
             co_return QVariant(QTest::qWaitFor([&] { return screen->pageGone(); }, 5000));
         });
         await(screen->_deletePatient(*screen->model()->patientAt(0)));
@@ -280,7 +280,7 @@ private Q_SLOTS:
     void viewOpensThePatientsPageAndReloadsNothing() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001");
-        PacientesScreenState screen;
+        PatientsScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);

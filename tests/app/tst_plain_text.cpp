@@ -1,8 +1,8 @@
 #include "ScreenHarness.h"
 
 #include "features/agenda/AgendaScreenState.h"
-#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
-#include "features/patients/PacientesScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordsScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "features/portal/PatientPortalScreenState.h"
 #include "net/PublicApi.h"
@@ -375,10 +375,10 @@ private Q_SLOTS:
         QVERIFY(workspace.show<AgendaScreenState>(AppSection::agenda));
         QString found = problems(window, {image, big, reason});
         QVERIFY2(found.isEmpty(), qPrintable(found));
-        QVERIFY(workspace.show<PacientesScreenState>(AppSection::pacientes));
+        QVERIFY(workspace.show<PatientsScreenState>(AppSection::patients));
         found = problems(window, {image, big});
         QVERIFY2(found.isEmpty(), qPrintable(found));
-        QVERIFY(workspace.show<ClinicalHistoryScreenState>(AppSection::historia));
+        QVERIFY(workspace.show<ClinicalRecordsScreenState>(AppSection::clinicalRecords));
         found = problems(window, {big});
         QVERIFY2(found.isEmpty(), qPrintable(found));
 

@@ -65,12 +65,12 @@ private Q_SLOTS:
         DashboardShellState shell;
         QAbstractItemModelTester tester(shell.sections(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
-        shell.selectSection(int(AppSection::clinica));
+        shell.selectSection(int(AppSection::clinic));
         QSignalSpy roles(&shell, &DashboardShellState::rolesChanged);
         providers->roles()->applyFromProfile(profile("recepcion"));
         QCOMPARE(roles.count(), 1);
         QCOMPARE(shell.sections()->count(), 4);
-        QCOMPARE(shell.selectedSection(), AppSection::clinica);
+        QCOMPARE(shell.selectedSection(), AppSection::clinic);
         QCOMPARE(shell.sectionTitle(), QStringLiteral("Clínica"));
     }
 
@@ -78,14 +78,11 @@ private Q_SLOTS:
         QTest::addColumn<int>("section");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("key");
-        QTest::newRow("caja") << int(AppSection::caja) << "Caja chica"
-                              << "caja";
-        QTest::newRow("facturacion") << int(AppSection::facturacion) << "Comprobantes SUNAT"
-                                     << "facturacion";
-        QTest::newRow("historia") << int(AppSection::historia) << "Historia clínica"
-                                  << "historia";
-        QTest::newRow("ajustes") << int(AppSection::ajustes) << "Ajustes"
-                                 << "ajustes";
+        QTest::newRow("cash") << int(AppSection::cash) << "Caja chica" << "cash";
+        QTest::newRow("billing") << int(AppSection::billing) << "Comprobantes SUNAT" << "billing";
+        QTest::newRow("clinical records") << int(AppSection::clinicalRecords) << "Historia clínica"
+                                          << "clinicalRecords";
+        QTest::newRow("profile") << int(AppSection::profile) << "Ajustes" << "profile";
     }
     void titles() {
         QFETCH(int, section);
@@ -105,7 +102,7 @@ private Q_SLOTS:
         DashboardShellState shell;
         QSignalSpy bumps(providers->liveData(), &LiveDataCoordinator::refreshRequested);
         QSignalSpy selection(&shell, &DashboardShellState::selectionChanged);
-        shell.selectSection(int(AppSection::inicio));
+        shell.selectSection(int(AppSection::home));
         QCOMPARE(bumps.count(), 0);
         QCOMPARE(selection.count(), 0);
         shell.selectSection(int(AppSection::agenda));
@@ -133,11 +130,11 @@ private Q_SLOTS:
         apptest::Providers providers;
         providers->roles()->applyFromProfile(profile("recepcion"));
         DashboardShellState shell;
-        providers->navigation()->goTo(AppSection::caja);
-        QCOMPARE(shell.selectedSection(), AppSection::inicio); // not listening before it opened
+        providers->navigation()->goTo(AppSection::cash);
+        QCOMPARE(shell.selectedSection(), AppSection::home); // not listening before it opened
         shell.open();
-        providers->navigation()->goTo(AppSection::caja);
-        QCOMPARE(shell.selectedSection(), AppSection::caja);
+        providers->navigation()->goTo(AppSection::cash);
+        QCOMPARE(shell.selectedSection(), AppSection::cash);
         QVERIFY(!providers->navigation()->consumePending());
     }
 
@@ -171,7 +168,7 @@ private Q_SLOTS:
         apptest::Providers providers;
         providers->roles()->applyFromProfile(profile("recepcion"));
         DashboardShellState shell;
-        shell.selectSection(int(AppSection::pacientes));
+        shell.selectSection(int(AppSection::patients));
         QStringList offered;
         bool selectedMarked = false;
         providers.ui->answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
@@ -179,7 +176,7 @@ private Q_SLOTS:
             offered = menu->sections()->labels();
             const QModelIndex row = menu->sections()->index(2);
             selectedMarked = menu->sections()->data(row, SectionListModel::SelectedRole).toBool();
-            menu->choose(int(AppSection::ajustes));
+            menu->choose(int(AppSection::profile));
             co_return QVariant();
         });
         await(shell._openMobileMenu());
@@ -192,12 +189,12 @@ private Q_SLOTS:
         QCOMPARE(asked.sheet.max, 0.92);
         QCOMPARE(offered, (QStringList{"Inicio", "Agenda", "Pacientes", "Ajustes"}));
         QVERIFY(selectedMarked);
-        QCOMPARE(shell.selectedSection(), AppSection::ajustes);
+        QCOMPARE(shell.selectedSection(), AppSection::profile);
 
         // Dismissed: nothing changes.
         providers.ui->answer(QVariant());
         await(shell._openMobileMenu());
-        QCOMPARE(shell.selectedSection(), AppSection::ajustes);
+        QCOMPARE(shell.selectedSection(), AppSection::profile);
     }
 
     // The chrome shows the branding held; a profile without a logo after one with it removes the

@@ -70,6 +70,34 @@ class TestTheme : public QObject {
         return (comment < 0 ? line : line.left(comment)).trimmed();
     }
 
+    // Every line of the sources under `folders` matching `patterns` (the theme and exempt files
+    // left out) for which `offends` holds, as "file:line: text"; `files` counts the files read.
+    template <typename Offends>
+    static QStringList offendingLines(const QStringList& folders, const QStringList& patterns, Offends offends,
+                                      int* files) {
+        const QDir root(qEnvironmentVariable("SANVIRA_SOURCE_DIR"));
+        QStringList found;
+        for (const QString& folder : folders) {
+            QDirIterator it(root.filePath(folder), patterns, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = root.relativeFilePath(path);
+                if (exempt(relative))
+                    continue;
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    found << relative + QStringLiteral(": cannot be read");
+                ++*files;
+                const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+                for (int n = 0; n < lines.size(); ++n) {
+                    if (offends(lines[n]))
+                        found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(lines[n].trimmed());
+                }
+            }
+        }
+        return found;
+    }
+
 private Q_SLOTS:
     // What the size rules catch and what they let through.
     void sizeRules_data() {
@@ -110,25 +138,10 @@ private Q_SLOTS:
         const QDir root(qEnvironmentVariable("SANVIRA_SOURCE_DIR"));
         QVERIFY2(root.exists(QStringLiteral("src/app/theme/Theme.qml")),
                  "SANVIRA_SOURCE_DIR names no source tree");
-        QStringList found;
         int files = 0;
-        QDirIterator it(root.filePath(QStringLiteral("src/app")), {QStringLiteral("*.qml")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = root.relativeFilePath(path);
-            if (exempt(relative))
-                continue;
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            ++files;
-            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-            for (int n = 0; n < lines.size(); ++n) {
-                const QString& line = lines[n];
-                if (rawFontSize(line) || rawRadius(line))
-                    found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(line.trimmed());
-            }
-        }
+        const QStringList found = offendingLines({QStringLiteral("src/app")}, {QStringLiteral("*.qml")},
+                                                 [](const QString& line) { return rawFontSize(line) || rawRadius(line); },
+                                                 &files);
         QVERIFY(files > 80);
         QVERIFY2(found.isEmpty(),
                  qPrintable(QStringLiteral("sizes outside the theme:\n") + found.join(QLatin1Char('\n'))));
@@ -144,29 +157,14 @@ private Q_SLOTS:
         const QRegularExpression named(
             QStringLiteral("[\"'](%1)[\"']").arg(colourNames().join(QLatin1Char('|'))),
             QRegularExpression::CaseInsensitiveOption);
-        QStringList found;
         int files = 0;
-        for (const QString& folder : {QStringLiteral("src/app"), QStringLiteral("src/core")}) {
-            QDirIterator it(root.filePath(folder),
-                            {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                            QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                const QString relative = root.relativeFilePath(path);
-                if (exempt(relative))
-                    continue;
-                QFile file(path);
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                ++files;
-                const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-                for (int n = 0; n < lines.size(); ++n) {
-                    const QString& line = lines[n];
-                    if (hex.match(line).hasMatch() || function.match(line).hasMatch() ||
-                        named.match(line).hasMatch())
-                        found << QStringLiteral("%1:%2: %3").arg(relative).arg(n + 1).arg(line.trimmed());
-                }
-            }
-        }
+        const QStringList found = offendingLines(
+            {QStringLiteral("src/app"), QStringLiteral("src/core")},
+            {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+            [&](const QString& line) {
+                return hex.match(line).hasMatch() || function.match(line).hasMatch() || named.match(line).hasMatch();
+            },
+            &files);
         QVERIFY(files > 100);
         QVERIFY2(found.isEmpty(),
                  qPrintable(QStringLiteral("colours outside the theme:\n") + found.join(QLatin1Char('\n'))));

@@ -303,7 +303,7 @@ private Q_SLOTS:
         for (const AppSectionInfo& info : appSections())
             all << info.section;
         for (const double max : {0.92, 0.4}) {
-            auto* menu = new MobileMenuState(all, AppSection::inicio);
+            auto* menu = new MobileMenuState(all, AppSection::home);
             auto out = collect(m_ui->sheet(QStringLiteral("MobileMenuSheet"), menu, {}, SheetOptions{0.55, 0.2, max}));
             m_app->settle(400);
             QObject* sheet = openPopup("MobileMenuSheet");
@@ -335,7 +335,7 @@ private Q_SLOTS:
             last->forceActiveFocus(Qt::TabFocusReason);
             QTest::keyClick(m_app->window, Qt::Key_Space);
             QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
-            QCOMPARE(out->value->toInt(), int(AppSection::ajustes));
+            QCOMPARE(out->value->toInt(), int(AppSection::profile));
             delete menu;
         }
     }

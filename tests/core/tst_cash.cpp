@@ -253,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(form.title(), title);
         QCOMPARE(form.submitLabel(), submit);
         QCOMPARE(form.amount, amount);
-        QCOMPARE(form.descripcion, descripcion);
-        QCOMPARE(form.metodo(), metodo);
+        QCOMPARE(form.description, descripcion);
+        QCOMPARE(form.method(), metodo);
         QCOMPARE(form.methodIndex(), methodIndex);
         QCOMPARE(form.dateText(), dateText);
     }
@@ -325,14 +325,14 @@ private Q_SLOTS:
         // a blank description sent empty; keys in their order, monto a real even when whole.
         IncomeForm form(std::nullopt, QDate(2025, 3, 5));
         form.amount = "150";
-        form.descripcion = "   ";
+        form.description = "   ";
         QCOMPARE(
             form.submit()->dump(),
             std::string(
                 R"({"monto":150.0,"metodo":"efectivo","descripcion":"","fecha":"2025-03-05","pacienteId":null})"));
 
         form.chooseMethod("transferencia");
-        form.descripcion = "  Consulta  ";
+        form.description = "  Consulta  ";
         form.setDate(QDate(2026, 1, 31));
         QCOMPARE(
             form.submit()->dump(),
@@ -342,8 +342,8 @@ private Q_SLOTS:
         // A cleared choice falls back to efectivo; a picker closed without a day keeps the date.
         form.chooseMethod("");
         form.setDate(QDate());
-        QCOMPARE(form.metodo(), QString("efectivo"));
-        QCOMPARE(form.fecha(), QDate(2026, 1, 31));
+        QCOMPARE(form.method(), QString("efectivo"));
+        QCOMPARE(form.date(), QDate(2026, 1, 31));
     }
 
     void editKeepsWhatItCannotShow() {

@@ -329,7 +329,7 @@ private Q_SLOTS:
         // A blank client field is also named under it.
         QCOMPARE(form.numDocError().value_or(QString()),
                  QString(numDoc.trimmed().isEmpty() ? "Requerido" : ""));
-        QCOMPARE(form.rznSocialError().value_or(QString()),
+        QCOMPARE(form.businessNameError().value_or(QString()),
                  QString(name.trimmed().isEmpty() ? "Requerido" : ""));
         const auto request = form.request();
         QCOMPARE(request.has_value(), error.isEmpty());

@@ -127,13 +127,13 @@ private Q_SLOTS:
         DashboardNavigationService nav;
         QSignalSpy spy(&nav, &DashboardNavigationService::changed);
         QVERIFY(!nav.consumePending());
-        nav.goTo(AppSection::caja);
+        nav.goTo(AppSection::cash);
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(nav.consumePending(), std::optional<AppSection>(AppSection::caja));
+        QCOMPARE(nav.consumePending(), std::optional<AppSection>(AppSection::cash));
         QVERIFY(!nav.consumePending());
-        QCOMPARE(appSectionInfo(AppSection::caja).title, QStringLiteral("Caja chica"));
-        QCOMPARE(appSectionInfo(AppSection::facturacion).title, QStringLiteral("Comprobantes SUNAT"));
-        QCOMPARE(appSectionInfo(AppSection::ajustes).key, QStringLiteral("ajustes"));
+        QCOMPARE(appSectionInfo(AppSection::cash).title, QStringLiteral("Caja chica"));
+        QCOMPARE(appSectionInfo(AppSection::billing).title, QStringLiteral("Comprobantes SUNAT"));
+        QCOMPARE(appSectionInfo(AppSection::profile).key, QStringLiteral("profile"));
     }
 
     void liveData() {

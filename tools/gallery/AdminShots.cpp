@@ -5,7 +5,7 @@
 #include "auth/AuthService.h"
 #include "di/AppProviders.h"
 #include "features/billing/BillingConfigCardState.h"
-#include "features/clinic/ClinicAdminScreenState.h"
+#include "features/clinic/ClinicScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
 #include "features/profile/ProfileScreenState.h"
 #include "routing/Router.h"
@@ -42,11 +42,11 @@ void Gallery::adminShots() {
     };
     const auto waitLong = [this](const std::function<bool()>& done) { waitFor(done, 15000); }; // a new clinic
     // The clinic section shown, loaded and, when asked, scrolled so the named item is at the top.
-    auto showClinic = [&](DashboardShellState* shell) -> ClinicAdminScreenState* {
+    auto showClinic = [&](DashboardShellState* shell) -> ClinicScreenState* {
         closeAll();
-        shell->selectSection(int(AppSection::clinica));
+        shell->selectSection(int(AppSection::clinic));
         settle(300);
-        auto* admin = m_window->findChild<ClinicAdminScreenState*>();
+        auto* admin = m_window->findChild<ClinicScreenState*>();
         if (!admin)
             return nullptr;
         waitLong([admin] { return admin->view() != QLatin1String("progress"); });
@@ -68,7 +68,7 @@ void Gallery::adminShots() {
     };
     auto showProfile = [&](DashboardShellState* shell) -> ProfileScreenState* {
         closeAll();
-        shell->selectSection(int(AppSection::ajustes));
+        shell->selectSection(int(AppSection::profile));
         settle(300);
         auto* profile = m_window->findChild<ProfileScreenState*>();
         if (profile)
@@ -79,7 +79,7 @@ void Gallery::adminShots() {
     // The demo clinic's owner: billing ready, two locations, the team, the logo.
     if (signIn(QString::fromLatin1(sanvira::server::seed::kDemoOwnerEmail))) {
         auto* shell = m_window->findChild<DashboardShellState*>();
-        if (ClinicAdminScreenState* admin = shell ? showClinic(shell) : nullptr) {
+        if (ClinicScreenState* admin = shell ? showClinic(shell) : nullptr) {
             if (wanted(QStringLiteral("clinic-admin")))
                 shoot(QStringLiteral("clinic-admin"));
             if (wanted(QStringLiteral("billing-ready"))) {

@@ -4,8 +4,8 @@
 #include "Gallery.h"
 
 #include "features/billing/InvoiceEmitState.h"
-#include "features/billing/InvoicesScreenState.h"
-#include "features/cash/CajaScreenState.h"
+#include "features/billing/BillingScreenState.h"
+#include "features/cash/CashScreenState.h"
 #include "features/dashboard/DashboardShellState.h"
 
 #include <QQuickWindow>
@@ -33,9 +33,9 @@ void Gallery::cashShots() {
         return;
 
     closeAll();
-    shell->selectSection(int(AppSection::caja));
+    shell->selectSection(int(AppSection::cash));
     settle(300);
-    auto* caja = m_window->findChild<CajaScreenState*>();
+    auto* caja = m_window->findChild<CashScreenState*>();
     if (!caja) {
         m_failures << QStringLiteral("the cash register did not open");
         return;
@@ -71,7 +71,7 @@ void Gallery::cashShots() {
             settle(200);
             if (auto* form = openDialogState<InvoiceEmitState>(m_window)) {
                 form->setNumDoc(QStringLiteral("45678912"));
-                form->setRznSocial(QStringLiteral("Ana María Pérez"));
+                form->setBusinessName(QStringLiteral("Ana María Pérez"));
             }
             shoot(QStringLiteral("invoice-emit-boleta"));
             closeAll();
@@ -95,9 +95,9 @@ void Gallery::cashShots() {
     }
 
     closeAll();
-    shell->selectSection(int(AppSection::facturacion));
+    shell->selectSection(int(AppSection::billing));
     settle(300);
-    auto* receipts = m_window->findChild<InvoicesScreenState*>();
+    auto* receipts = m_window->findChild<BillingScreenState*>();
     if (!receipts) {
         m_failures << QStringLiteral("the receipts list did not open");
         return;
@@ -110,6 +110,6 @@ void Gallery::cashShots() {
         shoot(QStringLiteral("invoices-empty"));
     }
     closeAll();
-    shell->selectSection(int(AppSection::inicio));
+    shell->selectSection(int(AppSection::home));
     settle(300);
 }

@@ -5,7 +5,7 @@
 
 #include "di/AppProviders.h"
 #include "features/clinicalrecords/Cie10PickerState.h"
-#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "features/dashboard/DashboardShellState.h"
@@ -40,9 +40,9 @@ void Gallery::clinicalShots() {
                 item->setProperty("text", text);
     };
     closeAll();
-    shell->selectSection(int(AppSection::historia));
+    shell->selectSection(int(AppSection::clinicalRecords));
     settle(300);
-    auto* history = m_window->findChild<ClinicalHistoryScreenState*>();
+    auto* history = m_window->findChild<ClinicalRecordsScreenState*>();
     if (!history) {
         m_failures << QStringLiteral("the clinical history did not open");
         return;

@@ -12,7 +12,7 @@
 #include "features/agenda/AgendaScreenState.h"
 #include "features/agenda/AppointmentFormState.h"
 #include "features/dashboard/DashboardShellState.h"
-#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 #include "features/patients/PatientDetailScreenState.h"
 #include "services/SanviraRepository.h"
 #include "routing/Router.h"
@@ -185,7 +185,7 @@ void Gallery::workspaceShots(const QString& suffix) {
         settle(900);
         shoot(shot);
     }
-    shell->selectSection(int(AppSection::inicio));
+    shell->selectSection(int(AppSection::home));
     if (!m_wide && wanted(QStringLiteral("mobile-menu") + suffix)) {
         shell->openMobileMenu();
         shoot(QStringLiteral("mobile-menu") + suffix);
@@ -255,9 +255,9 @@ void Gallery::schedulingShots() {
                                    "patient-portal-link"};
     if (std::any_of(patientShots.begin(), patientShots.end(), [this](const QString& s) { return wanted(s); })) {
         closeAll();
-        shell->selectSection(int(AppSection::pacientes));
+        shell->selectSection(int(AppSection::patients));
         settle(300);
-        auto* pacientes = find<PacientesScreenState>();
+        auto* pacientes = find<PatientsScreenState>();
         if (!pacientes) {
             m_failures << QStringLiteral("the patients list did not open");
             return;
@@ -305,7 +305,7 @@ void Gallery::schedulingShots() {
         }
     }
     closeAll();
-    shell->selectSection(int(AppSection::inicio));
+    shell->selectSection(int(AppSection::home));
     settle(300);
     if (wanted(QStringLiteral("home-bottom"))) {
         // The end of the summary: the day's line and the devices card.

@@ -1,7 +1,7 @@
 #include "Gallery.h"
 
 #include "features/dashboard/DashboardShellState.h"
-#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 #include "models/PatientListModel.h"
 
 #include <QQuickWindow>
@@ -14,9 +14,9 @@ void Gallery::sheetShots() {
         return;
     if (wanted(QStringLiteral("actions-sheet-title"))) {
         closeAll();
-        shell->selectSection(int(AppSection::pacientes));
+        shell->selectSection(int(AppSection::patients));
         settle(300);
-        if (auto* patients = m_window->findChild<PacientesScreenState*>()) {
+        if (auto* patients = m_window->findChild<PatientsScreenState*>()) {
             waitFor([patients] { return !patients->loading(); });
             if (patients->model()->rowCount() > 0) {
                 patients->showActions(0);
@@ -24,7 +24,7 @@ void Gallery::sheetShots() {
             }
         }
         closeAll();
-        shell->selectSection(int(AppSection::inicio));
+        shell->selectSection(int(AppSection::home));
     }
     if (!m_wide && wanted(QStringLiteral("mobile-menu-800"))) {
         const QSize size = m_window->size();

@@ -6,14 +6,6 @@
 
 namespace component {
 
-bool isNotYetAvailable(QStringView name) {
-    for (const QLatin1String& pending : notYetAvailable) {
-        if (name == pending)
-            return true;
-    }
-    return false;
-}
-
 QUrl fileOf(QStringView name) {
     // The module's files, by type name, read once from its resources.
     static const QHash<QString, QUrl> files = [] {

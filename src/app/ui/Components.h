@@ -46,12 +46,6 @@ inline constexpr std::array available{
     cie10PickerSheet, clinicalRecordDetailScreen, clinicalRecordFormDialog, saveFileDialog,
 };
 
-// Opened by a screen before their own screens exist: the Ui answers "nothing" at once. A name
-// moves to the list above when its file arrives (the test fails until it does).
-inline constexpr std::array<QLatin1String, 0> notYetAvailable{};
-
-bool isNotYetAvailable(QStringView name);
-
 // The module's file of a QML type (a component or a section's screen), as a URL the engine
 // loads; empty when the module has no such file.
 QUrl fileOf(QStringView name);

@@ -76,10 +76,6 @@ QObject* QmlUi::create(const QString& component, QObject* state, QVariantMap pro
         qCWarning(lcUi) << "no window to show" << component << "in";
         return nullptr;
     }
-    if (component::isNotYetAvailable(component)) {
-        qCInfo(lcUi) << component << "is not part of the application yet";
-        return nullptr;
-    }
     QQmlEngine* engine = qmlEngine(m_host);
     QQmlContext* context = qmlContext(m_host);
     if (!engine || !context)

@@ -42,15 +42,15 @@ std::optional<QDate> parseDayMonthYear(const QString& text) {
 }
 
 IncomeForm::IncomeForm(std::optional<Json> existing, const QDate& today)
-    : m_existing(std::move(existing)), m_metodo(kDefaultMethod), m_fecha(today) {
+    : m_existing(std::move(existing)), m_method(kDefaultMethod), m_date(today) {
     if (!m_existing)
         return;
     const Json& e = *m_existing;
     amount = json::text(e, "monto");
-    descripcion = json::text(e, "descripcion");
+    description = json::text(e, "descripcion");
     chooseMethod(json::text(e, "metodo"));
     if (const auto parsed = DateFormat::parseIso(json::text(e, "fecha")))
-        m_fecha = parsed->date;
+        m_date = parsed->date;
     choosePatient(json::text(e, "pacienteId"));
 }
 
@@ -91,13 +91,13 @@ QString IncomeForm::submitLabel() const {
 }
 
 void IncomeForm::chooseMethod(const QString& code) {
-    m_metodo = code.isEmpty() ? kDefaultMethod : code;
+    m_method = code.isEmpty() ? kDefaultMethod : code;
 }
 
 int IncomeForm::methodIndex() const {
     const auto& methods = incomeMethods();
     for (int i = 0; i < methods.size(); ++i)
-        if (methods[i].code == m_metodo)
+        if (methods[i].code == m_method)
             return i;
     return -1;
 }
@@ -111,15 +111,15 @@ QVariantList IncomeForm::methodOptions() {
 
 void IncomeForm::setDate(const QDate& date) {
     if (date.isValid())
-        m_fecha = date;
+        m_date = date;
 }
 
 QDate IncomeForm::firstPickableDate() const {
-    return std::min(QDate(2020, 1, 1), m_fecha);
+    return std::min(QDate(2020, 1, 1), m_date);
 }
 
 QDate IncomeForm::lastPickableDate() const {
-    return std::max(QDate(2035, 1, 1), m_fecha);
+    return std::max(QDate(2035, 1, 1), m_date);
 }
 
 std::optional<QString> IncomeForm::amountError() const {
@@ -135,9 +135,9 @@ std::optional<Json> IncomeForm::submit() const {
         return std::nullopt;
     Json body = Json::object();
     body["monto"] = monto.value; // a double: always a JSON real, 150 included
-    body["metodo"] = json::toStd(m_metodo);
-    body["descripcion"] = json::toStd(descripcion.trimmed());
-    body["fecha"] = json::toStd(DateFormat::isoDate(m_fecha));
+    body["metodo"] = json::toStd(m_method);
+    body["descripcion"] = json::toStd(description.trimmed());
+    body["fecha"] = json::toStd(DateFormat::isoDate(m_date));
     body["pacienteId"] = m_pacienteId ? Json(json::toStd(*m_pacienteId)) : Json(nullptr);
     return body;
 }

@@ -39,9 +39,9 @@ public:
 
     // The two text fields, as typed.
     QString amount;
-    QString descripcion;
+    QString description;
 
-    const QString& metodo() const { return m_metodo; }
+    const QString& method() const { return m_method; }
     // An empty (cleared) choice falls back to "efectivo"; any other code is kept as it is, so a
     // stored code outside the five is saved back unless another method is picked.
     void chooseMethod(const QString& code);
@@ -50,8 +50,8 @@ public:
     // [{code, label}] for the drop-down.
     static QVariantList methodOptions();
 
-    const QDate& fecha() const { return m_fecha; }
-    QString dateText() const { return dayMonthYear(m_fecha); }
+    const QDate& date() const { return m_date; }
+    QString dateText() const { return dayMonthYear(m_date); }
     // A picked day replaces the date; an invalid one (picker closed without a choice) keeps it.
     void setDate(const QDate& date);
     // The picker's limits: 1 January 2020 to 1 January 2035, widened to include a stored date
@@ -81,7 +81,7 @@ public:
 
 private:
     std::optional<Json> m_existing;
-    QString m_metodo;
-    QDate m_fecha;
+    QString m_method;
+    QDate m_date;
     std::optional<QString> m_pacienteId;
 };

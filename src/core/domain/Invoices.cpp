@@ -114,7 +114,7 @@ std::optional<QString> InvoiceEmitForm::numDocError() const {
     return std::nullopt;
 }
 
-std::optional<QString> InvoiceEmitForm::rznSocialError() const {
+std::optional<QString> InvoiceEmitForm::businessNameError() const {
     if (rznSocial.trimmed().isEmpty())
         return QStringLiteral("Requerido");
     return std::nullopt;

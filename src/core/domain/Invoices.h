@@ -100,7 +100,7 @@ public:
     std::optional<QString> error() const;
     // What shows under the client fields when "Emitir" finds them blank: "Requerido".
     std::optional<QString> numDocError() const;
-    std::optional<QString> rznSocialError() const;
+    std::optional<QString> businessNameError() const;
     // The issue request when every check passes. Keys in this order: tipoDoc, monto (real),
     // descripcion (trimmed), incomeId (the income's `id` as received, same JSON type; null when it
     // has none), patientId (null), cliente {tipoDoc "1"/"6", numDoc, rznSocial, both trimmed}.

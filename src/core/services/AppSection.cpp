@@ -3,9 +3,9 @@
 
 const QList<AppSectionInfo>& appSections() {
     static const QList<AppSectionInfo> sections{
-#define SANVIRA_APP_SECTION_ROW(value, label, title, icon, key)                                              \
+#define SANVIRA_APP_SECTION_ROW(value, label, title, icon)                                                   \
     AppSectionInfo{AppSection::value, QStringLiteral(label), QStringLiteral(title), QStringLiteral(icon),     \
-                   QStringLiteral(key)},
+                   QStringLiteral(#value)},
         SANVIRA_APP_SECTIONS(SANVIRA_APP_SECTION_ROW)
 #undef SANVIRA_APP_SECTION_ROW
     };
@@ -16,11 +16,11 @@ const AppSectionInfo& appSectionInfo(AppSection section) { return appSections().
 
 bool isAppSectionVisible(AppSection section, const UserRoleService& roles) {
     if (roles.userRole() == UserRole::recepcion)
-        return section == AppSection::inicio || section == AppSection::agenda || section == AppSection::pacientes ||
-               section == AppSection::ajustes;
-    if (section == AppSection::clinica)
+        return section == AppSection::home || section == AppSection::agenda || section == AppSection::patients ||
+               section == AppSection::profile;
+    if (section == AppSection::clinic)
         return roles.canManageClinic();
-    if (section == AppSection::facturacion)
-        return roles.canViewCaja();
+    if (section == AppSection::billing)
+        return roles.canViewCash();
     return true;
 }

@@ -6,22 +6,23 @@
 class UserRoleService;
 
 // The workspace sections, in the order of the side navigation and the mobile menu, one row each:
-// value, navigation label, header title, icon (grid, calendar, people, medical, wallet, receipt,
-// building, tune) and the key of its screen (the screen's identity: switching sections replaces
-// it). The enum and the table are both made from these rows; the app names each section's QML
-// component (features/dashboard/SectionScreens).
+// value, navigation label, header title and icon (grid, calendar, people, medical, wallet,
+// receipt, building, tune). The value is the section's one name: its key (the identity of its
+// screen: switching sections replaces it), its folder under features/ (in lower case) and, capitalised, its
+// screen's QML component (`patients` → PatientsScreen). The enum and the table are both made
+// from these rows.
 #define SANVIRA_APP_SECTIONS(ROW)                                                                            \
-    ROW(inicio, "Inicio", "Inicio", "grid", "home")                                                          \
-    ROW(agenda, "Agenda", "Agenda", "calendar", "agenda")                                                    \
-    ROW(pacientes, "Pacientes", "Pacientes", "people", "pacientes")                                          \
-    ROW(historia, "Historia clínica", "Historia clínica", "medical", "historia")                             \
-    ROW(caja, "Caja", "Caja chica", "wallet", "caja")                                                        \
-    ROW(facturacion, "Comprobantes", "Comprobantes SUNAT", "receipt", "facturacion")                         \
-    ROW(clinica, "Clínica", "Clínica", "building", "clinica")                                                \
-    ROW(ajustes, "Ajustes", "Ajustes", "tune", "ajustes")
+    ROW(home, "Inicio", "Inicio", "grid")                                                                    \
+    ROW(agenda, "Agenda", "Agenda", "calendar")                                                              \
+    ROW(patients, "Pacientes", "Pacientes", "people")                                                        \
+    ROW(clinicalRecords, "Historia clínica", "Historia clínica", "medical")                                  \
+    ROW(cash, "Caja", "Caja chica", "wallet")                                                                \
+    ROW(billing, "Comprobantes", "Comprobantes SUNAT", "receipt")                                            \
+    ROW(clinic, "Clínica", "Clínica", "building")                                                            \
+    ROW(profile, "Ajustes", "Ajustes", "tune")
 
 enum class AppSection {
-#define SANVIRA_APP_SECTION_VALUE(value, label, title, icon, key) value,
+#define SANVIRA_APP_SECTION_VALUE(value, label, title, icon) value,
     SANVIRA_APP_SECTIONS(SANVIRA_APP_SECTION_VALUE)
 #undef SANVIRA_APP_SECTION_VALUE
 };
@@ -31,7 +32,7 @@ struct AppSectionInfo {
     QString label;  // navigation label
     QString title;  // header title
     QString icon;   // icon name
-    QString key;    // identity of the section's screen
+    QString key;    // the value's name: identity of the section's screen
 };
 
 const QList<AppSectionInfo>& appSections();

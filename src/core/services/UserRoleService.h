@@ -18,7 +18,7 @@ class UserRoleService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString role READ role NOTIFY changed)
     Q_PROPERTY(bool roleKnown READ roleKnown NOTIFY changed)
-    Q_PROPERTY(bool canViewCaja READ canViewCaja NOTIFY changed)
+    Q_PROPERTY(bool canViewCash READ canViewCash NOTIFY changed)
     Q_PROPERTY(bool canManageClinic READ canManageClinic NOTIFY changed)
 
 public:
@@ -32,7 +32,7 @@ public:
     QString role() const { return userRoleText(m_role); }
     // False until a profile has been applied (the role shown before is only the default).
     bool roleKnown() const { return m_known; }
-    bool canViewCaja() const { return m_role != UserRole::recepcion; }
+    bool canViewCash() const { return m_role != UserRole::recepcion; }
     bool canManageClinic() const { return m_role == UserRole::owner || m_role == UserRole::admin; }
 
 Q_SIGNALS:

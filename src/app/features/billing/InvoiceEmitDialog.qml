@@ -185,13 +185,13 @@ FormDialog {
                     Layout.fillWidth: true
                     label: dialog.form ? dialog.form.nameLabel : ""
                     leadingIcon: "person"
-                    Component.onCompleted: text = dialog.form ? dialog.form.rznSocial : ""
-                    onEdited: dialog.form.rznSocial = text
+                    Component.onCompleted: text = dialog.form ? dialog.form.businessName : ""
+                    onEdited: dialog.form.businessName = text
                 }
                 FieldError {
                     objectName: "invoiceNameError"
                     Layout.fillWidth: true
-                    text: dialog.form ? dialog.form.rznSocialError : ""
+                    text: dialog.form ? dialog.form.businessNameError : ""
                 }
             }
 
@@ -206,8 +206,8 @@ FormDialog {
                         descriptionField.text = dialog.form.descripcion
                     if (documentField.text !== dialog.form.numDoc)
                         documentField.text = dialog.form.numDoc
-                    if (nameField.text !== dialog.form.rznSocial) {
-                        nameField.text = dialog.form.rznSocial
+                    if (nameField.text !== dialog.form.businessName) {
+                        nameField.text = dialog.form.businessName
                         nameField.input.cursorPosition = 0 // a long legal name shows from its start
                     }
                 }

@@ -56,7 +56,7 @@ QCoro::Task<> InvoiceEmitState::_submit() {
         co_return;
     Ui* ui = AppProviders::instance().ui();
     m_numDocError = m_form.numDocError().value_or(QString());
-    m_rznSocialError = m_form.rznSocialError().value_or(QString());
+    m_businessNameError = m_form.businessNameError().value_or(QString());
     Q_EMIT errorsChanged();
     if (const std::optional<QString> error = m_form.error()) {
         ui->showMessage(*error, invoiceEmitMessageMs);

@@ -25,9 +25,9 @@ class InvoiceEmitState : public DialogState {
     Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY fieldsChanged)
     Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY fieldsChanged)
     Q_PROPERTY(QString numDoc READ numDoc WRITE setNumDoc NOTIFY fieldsChanged)
-    Q_PROPERTY(QString rznSocial READ rznSocial WRITE setRznSocial NOTIFY fieldsChanged)
+    Q_PROPERTY(QString businessName READ businessName WRITE setBusinessName NOTIFY fieldsChanged)
     Q_PROPERTY(QString numDocError READ numDocError NOTIFY errorsChanged)
-    Q_PROPERTY(QString rznSocialError READ rznSocialError NOTIFY errorsChanged)
+    Q_PROPERTY(QString businessNameError READ businessNameError NOTIFY errorsChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY busyChanged)
     Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY busyChanged)
 
@@ -48,11 +48,11 @@ public:
     void setDescripcion(const QString& value) { set(m_form.descripcion, value); }
     QString numDoc() const { return m_form.numDoc; }
     void setNumDoc(const QString& value) { set(m_form.numDoc, value); }
-    QString rznSocial() const { return m_form.rznSocial; }
-    void setRznSocial(const QString& value) { set(m_form.rznSocial, value); }
+    QString businessName() const { return m_form.rznSocial; }
+    void setBusinessName(const QString& value) { set(m_form.rznSocial, value); }
     // Under the client fields, from the last "Emitir" that found them blank.
     QString numDocError() const { return m_numDocError; }
-    QString rznSocialError() const { return m_rznSocialError; }
+    QString businessNameError() const { return m_businessNameError; }
     bool submitting() const { return m_submitting; }
     bool lookingUp() const { return m_lookingUp; }
     const InvoiceEmitForm& form() const { return m_form; }
@@ -90,7 +90,7 @@ private:
     InvoiceEmitForm m_form;
     std::optional<Json> m_reply;
     QString m_numDocError;
-    QString m_rznSocialError;
+    QString m_businessNameError;
     bool m_submitting = false;
     bool m_lookingUp = false;
 };

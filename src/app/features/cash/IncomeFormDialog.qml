@@ -63,7 +63,7 @@ FormDialog {
                 options: dialog.form ? dialog.form.methodOptions : []
                 currentIndex: dialog.form ? dialog.form.methodIndex : -1
                 // A stored code outside the five shows as it is and is saved back.
-                fallbackText: dialog.form ? dialog.form.metodo : ""
+                fallbackText: dialog.form ? dialog.form.method : ""
                 onActivated: (index) => dialog.form.chooseMethod(index)
             }
             PickerField {
@@ -79,8 +79,8 @@ FormDialog {
                 Layout.fillWidth: true
                 label: "Descripción"
                 leadingIcon: "note_add"
-                Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
-                onEdited: dialog.form.descripcion = text
+                Component.onCompleted: text = dialog.form ? dialog.form.description : ""
+                onEdited: dialog.form.description = text
             }
             PatientSearchField {
                 objectName: "incomePatientField"

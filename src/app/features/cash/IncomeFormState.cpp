@@ -26,8 +26,8 @@ void IncomeFormState::setAmount(const QString& value) {
         Q_EMIT changed();
 }
 
-void IncomeFormState::setDescripcion(const QString& value) {
-    if (assign(m_form.descripcion, value))
+void IncomeFormState::setDescription(const QString& value) {
+    if (assign(m_form.description, value))
         Q_EMIT changed();
 }
 
@@ -40,7 +40,7 @@ void IncomeFormState::chooseMethod(int index) {
 QCoro::Task<> IncomeFormState::_pickDate() {
     const StillShown shown(this);
     const std::optional<QDate> picked = co_await AppProviders::instance().ui()->pickDate(
-        m_form.fecha(), m_form.firstPickableDate(), m_form.lastPickableDate());
+        m_form.date(), m_form.firstPickableDate(), m_form.lastPickableDate());
     if (!shown || !picked)
         co_return;
     m_form.setDate(*picked);

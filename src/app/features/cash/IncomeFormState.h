@@ -23,9 +23,9 @@ class IncomeFormState : public DialogState {
     Q_PROPERTY(int patientIndex READ patientIndex NOTIFY changed)
     Q_PROPERTY(QVariantList methodOptions READ methodOptions CONSTANT)
     Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY changed)
-    Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY changed)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY changed)
     Q_PROPERTY(int methodIndex READ methodIndex NOTIFY changed)
-    Q_PROPERTY(QString metodo READ metodo NOTIFY changed)
+    Q_PROPERTY(QString method READ method NOTIFY changed)
     Q_PROPERTY(QString dateText READ dateText NOTIFY changed)
     Q_PROPERTY(QString amountError READ amountError NOTIFY errorsChanged)
 
@@ -43,10 +43,10 @@ public:
 
     QString amount() const { return m_form.amount; }
     void setAmount(const QString& value);
-    QString descripcion() const { return m_form.descripcion; }
-    void setDescripcion(const QString& value);
+    QString description() const { return m_form.description; }
+    void setDescription(const QString& value);
     int methodIndex() const { return m_form.methodIndex(); }
-    QString metodo() const { return m_form.metodo(); }
+    QString method() const { return m_form.method(); }
     QString dateText() const { return m_form.dateText(); }
     QString amountError() const { return m_amountError; }
     const IncomeForm& form() const { return m_form; }

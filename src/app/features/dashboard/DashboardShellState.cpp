@@ -81,7 +81,7 @@ void DashboardShellState::open() {
 }
 
 void DashboardShellState::selectSection(int section) {
-    if (section < int(AppSection::inicio) || section > int(AppSection::ajustes))
+    if (section < int(AppSection::home) || section > int(AppSection::profile))
         return;
     _selectSection(AppSection(section));
 }

@@ -71,7 +71,7 @@ Q_SIGNALS:
 private:
     void updateSections();
 
-    AppSection m_selected = AppSection::inicio;
+    AppSection m_selected = AppSection::home;
     SectionListModel m_sections;
     bool m_opened = false;
 };

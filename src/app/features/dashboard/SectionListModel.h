@@ -35,5 +35,5 @@ Q_SIGNALS:
 
 private:
     QList<AppSection> m_sections;
-    AppSection m_selected = AppSection::inicio;
+    AppSection m_selected = AppSection::home;
 };

@@ -1,24 +1,7 @@
 #include "features/dashboard/SectionScreens.h"
 
 QString sectionScreen(AppSection section) {
-    // A switch, so a section added to the table without its screen does not compile.
-    switch (section) {
-    case AppSection::inicio:
-        return QStringLiteral("HomeScreen");
-    case AppSection::agenda:
-        return QStringLiteral("AgendaScreen");
-    case AppSection::pacientes:
-        return QStringLiteral("PacientesScreen");
-    case AppSection::historia:
-        return QStringLiteral("ClinicalHistoryScreen");
-    case AppSection::caja:
-        return QStringLiteral("CajaScreen");
-    case AppSection::facturacion:
-        return QStringLiteral("InvoicesScreen");
-    case AppSection::clinica:
-        return QStringLiteral("ClinicAdminScreen");
-    case AppSection::ajustes:
-        return QStringLiteral("ProfileScreen");
-    }
-    return {};
+    // The section's one name, capitalised: `patients` shows PatientsScreen.
+    const QString key = appSectionInfo(section).key;
+    return key.left(1).toUpper() + key.mid(1) + QStringLiteral("Screen");
 }

@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// The QML component of each section's screen, the app's half of the section table
-// (services/AppSection). A section whose component does not exist yet shows the placeholder.
+// The QML component of each section's screen, named after the section (services/AppSection):
+// its key capitalised and "Screen". A section whose component is missing shows the placeholder.
 QString sectionScreen(AppSection section);

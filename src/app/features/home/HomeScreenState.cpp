@@ -18,7 +18,7 @@ bool HomeScreenState::incomeShown() const {
     // Until the profile names the role, the summary tells: the backend leaves the income out for
     // a user who may not see it.
     const UserRoleService* roles = AppProviders::instance().roles();
-    return roles->roleKnown() ? roles->canViewCaja() : m_summary.incomeGiven;
+    return roles->roleKnown() ? roles->canViewCash() : m_summary.incomeGiven;
 }
 
 QString HomeScreenState::title() const {

@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-// The "ajustes" section: the clinic's branding ("Marca blanca": name, tagline, logo) and the
+// The "profile" section ("Ajustes"): the clinic's branding ("Marca blanca": name, tagline, logo) and the
 // user's professional data, one Profile record. Loads once when made; a picked or removed logo is
 // local until "Guardar perfil", whose reply goes to the branding and role services at once.
 class ProfileScreenState : public ScreenState {

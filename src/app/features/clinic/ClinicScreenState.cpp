@@ -1,4 +1,4 @@
-#include "features/clinic/ClinicAdminScreenState.h"
+#include "features/clinic/ClinicScreenState.h"
 
 #include "di/AppProviders.h"
 #include "features/clinic/InviteMemberState.h"
@@ -16,16 +16,16 @@ ClinicService* clinicService() {
 }
 } // namespace
 
-ClinicAdminScreenState::ClinicAdminScreenState(QObject* parent)
+ClinicScreenState::ClinicScreenState(QObject* parent)
     : ScreenState(parent, Refresh::onRequest, LoadFailure::inView) {
     m_view = clinic::ClinicView::from(Json::object());
     connect(AppProviders::instance().roles(), &UserRoleService::changed, this,
-            &ClinicAdminScreenState::viewChanged);
-    connect(this, &ScreenState::loadingChanged, this, &ClinicAdminScreenState::viewChanged);
-    connect(this, &ScreenState::loadErrorChanged, this, &ClinicAdminScreenState::viewChanged);
+            &ClinicScreenState::viewChanged);
+    connect(this, &ScreenState::loadingChanged, this, &ClinicScreenState::viewChanged);
+    connect(this, &ScreenState::loadErrorChanged, this, &ClinicScreenState::viewChanged);
 }
 
-clinic::View ClinicAdminScreenState::viewKind() const {
+clinic::View ClinicScreenState::viewKind() const {
     const UserRoleService* roles = AppProviders::instance().roles();
     std::optional<QString> error;
     if (!loadError().isEmpty())
@@ -33,7 +33,7 @@ clinic::View ClinicAdminScreenState::viewKind() const {
     return clinic::view(roles->roleKnown(), roles->userRole(), loading(), error);
 }
 
-QString ClinicAdminScreenState::view() const {
+QString ClinicScreenState::view() const {
     switch (viewKind()) {
     case clinic::View::progress:
         return QStringLiteral("progress");
@@ -47,7 +47,7 @@ QString ClinicAdminScreenState::view() const {
     return QStringLiteral("progress");
 }
 
-QVariantList ClinicAdminScreenState::locations() const {
+QVariantList ClinicScreenState::locations() const {
     QVariantList out;
     for (const clinic::LocationRow& row : m_view.locations)
         out << QVariantMap{{QStringLiteral("title"), row.title},
@@ -57,7 +57,7 @@ QVariantList ClinicAdminScreenState::locations() const {
     return out;
 }
 
-QVariantList ClinicAdminScreenState::members() const {
+QVariantList ClinicScreenState::members() const {
     QVariantList out;
     for (const clinic::MemberRow& row : m_view.members)
         out << QVariantMap{{QStringLiteral("title"), row.title},
@@ -66,7 +66,7 @@ QVariantList ClinicAdminScreenState::members() const {
     return out;
 }
 
-QVariantList ClinicAdminScreenState::dayChips() const {
+QVariantList ClinicScreenState::dayChips() const {
     QVariantList out;
     for (const clinic::WeekdayChip& chip : clinic::weekdayChips())
         out << QVariantMap{{QStringLiteral("day"), chip.day},
@@ -77,36 +77,36 @@ QVariantList ClinicAdminScreenState::dayChips() const {
 }
 
 // The link of a clinic that takes no bookings is shown inactive and not offered for copying.
-void ClinicAdminScreenState::copyLink() {
+void ClinicScreenState::copyLink() {
     if (!m_view.hasBookingLink || !m_view.onlineBooking)
         return;
     ui()->copyToClipboard(m_view.bookingUrl);
     ui()->showMessage(clinic::linkCopiedMessage(), Ui::kMessageDurationMs);
 }
 
-void ClinicAdminScreenState::applyLoaded(Json clinic) {
+void ClinicScreenState::applyLoaded(Json clinic) {
     m_view = clinic::ClinicView::from(clinic);
     m_clinic = std::move(clinic);
     Q_EMIT clinicChanged();
 }
 
-QCoro::Task<> ClinicAdminScreenState::_load(bool silent) {
+QCoro::Task<> ClinicScreenState::_load(bool silent) {
     std::optional<Json> clinic = co_await runLoad(silent, clinicService()->getClinic());
     if (clinic)
         applyLoaded(std::move(*clinic));
 }
 
-QCoro::Task<> ClinicAdminScreenState::_toggleOnlineBooking(bool enabled) {
+QCoro::Task<> ClinicScreenState::_toggleOnlineBooking(bool enabled) {
     co_await runChange(clinicService()->updateClinic(clinic::bookingSwitchBody(enabled)),
                        clinic::bookingSwitchedMessage(enabled));
 }
 
-void ClinicAdminScreenState::setSavingDays(bool saving) {
+void ClinicScreenState::setSavingDays(bool saving) {
     if (assign(m_savingDays, saving))
         Q_EMIT savingDaysChanged();
 }
 
-QCoro::Task<> ClinicAdminScreenState::_setDayOpen(int day, bool open) {
+QCoro::Task<> ClinicScreenState::_setDayOpen(int day, bool open) {
     if (m_savingDays)
         co_return;
     const std::optional<QList<int>> days = clinic::toggledDays(m_view.openDays, day, open);
@@ -119,14 +119,14 @@ QCoro::Task<> ClinicAdminScreenState::_setDayOpen(int day, bool open) {
     co_await _saveDays(clinic::openDaysBody(*days));
 }
 
-QCoro::Task<> ClinicAdminScreenState::_setOpenOnHolidays(bool open) {
+QCoro::Task<> ClinicScreenState::_setOpenOnHolidays(bool open) {
     if (m_savingDays)
         co_return;
     co_await _saveDays(clinic::holidaysBody(open));
 }
 
 // The reply is the clinic itself: applied in place, without a reload, so the content stays.
-QCoro::Task<> ClinicAdminScreenState::_saveDays(Json body) {
+QCoro::Task<> ClinicScreenState::_saveDays(Json body) {
     const StillShown shown = stillShown();
     setSavingDays(true);
     std::optional<Json> reply = co_await sendChange(clinicService()->updateClinic(std::move(body)));
@@ -139,7 +139,7 @@ QCoro::Task<> ClinicAdminScreenState::_saveDays(Json body) {
         Q_EMIT clinicChanged(); // the controls show the stored value again
 }
 
-QCoro::Task<> ClinicAdminScreenState::_inviteMember() {
+QCoro::Task<> ClinicScreenState::_inviteMember() {
     const StillShown shown = stillShown();
     const std::optional<Json> payload = co_await InviteMemberDialog::open(this);
     if (!shown || !payload)
@@ -148,7 +148,7 @@ QCoro::Task<> ClinicAdminScreenState::_inviteMember() {
     co_await runChange(clinicService()->inviteMember(*payload), clinic::inviteSentMessage());
 }
 
-QCoro::Task<> ClinicAdminScreenState::_addLocation() {
+QCoro::Task<> ClinicScreenState::_addLocation() {
     const StillShown shown = stillShown();
     const std::optional<Json> payload = co_await NewLocationDialog::open(this);
     if (!shown || !payload)

@@ -12,7 +12,7 @@ Item {
     // Rows stay readable on wide windows.
     readonly property real side: Math.max(margin, (width - 960) / 2)
 
-    ClinicalHistoryScreenState {
+    ClinicalRecordsScreenState {
         id: history
     }
 

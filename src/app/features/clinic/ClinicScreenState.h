@@ -11,12 +11,12 @@
 
 #include <optional>
 
-// The "clinica" section: the role gate, then the clinic's data, the online-booking switch and
+// The "clinic" section: the role gate, then the clinic's data, the online-booking switch and
 // link, the opening days, the locations and the team, with the billing card between them. Every
 // load shows the progress in place of the whole content (the billing card is then made anew, on
 // the draft this state keeps, so nothing typed is lost); the screen takes no part in the live
 // refresh.
-class ClinicAdminScreenState : public ScreenState {
+class ClinicScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // "progress", "forbidden", "error" or "content", decided again whenever role or load change.
@@ -51,7 +51,7 @@ class ClinicAdminScreenState : public ScreenState {
     Q_PROPERTY(BillingConfigDraft* billingDraft READ billingDraft CONSTANT)
 
 public:
-    explicit ClinicAdminScreenState(QObject* parent = nullptr);
+    explicit ClinicScreenState(QObject* parent = nullptr);
 
     clinic::View viewKind() const;
     QString view() const;

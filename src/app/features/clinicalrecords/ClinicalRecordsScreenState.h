@@ -6,16 +6,16 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
-// The workspace section "historia": every clinical record of the clinic, each opening its page,
+// The workspace section "clinicalRecords" ("Historia clínica"): every clinical record of the clinic, each opening its page,
 // and the button that writes a new record for any listed patient.
-class ClinicalHistoryScreenState : public ScreenState {
+class ClinicalRecordsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ClinicalHistoryListModel* model READ model CONSTANT)
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
 
 public:
-    explicit ClinicalHistoryScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
+    explicit ClinicalRecordsScreenState(QObject* parent = nullptr) : ScreenState(parent) {}
 
     ClinicalHistoryListModel* model() { return &m_records; }
     QString emptyText() const;

@@ -9,7 +9,7 @@
 // "Comprobantes SUNAT": the receipts the backend issued, each with its PDF for printing. While
 // there are none it points to the billing set-up and to the cash register, where receipts are
 // issued. It loads when shown and when pulled, never on the live ticks.
-class InvoicesScreenState : public ScreenState {
+class BillingScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
@@ -17,7 +17,7 @@ class InvoicesScreenState : public ScreenState {
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
 
 public:
-    explicit InvoicesScreenState(QObject* parent = nullptr) : ScreenState(parent, Refresh::onRequest) {}
+    explicit BillingScreenState(QObject* parent = nullptr) : ScreenState(parent, Refresh::onRequest) {}
 
     InvoiceListModel* model() { return &m_invoices; }
     QAbstractListModel* itemModel() { return &m_invoices; }
@@ -26,7 +26,7 @@ public:
 
     // The clinic administration, where billing is configured.
     Q_INVOKABLE void configure();
-    Q_INVOKABLE void goToCaja();
+    Q_INVOKABLE void goToCash();
     Q_INVOKABLE void downloadPdf(int row);
 
     // Silent loads are the live ticks, which this list does not follow.

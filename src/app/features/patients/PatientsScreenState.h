@@ -10,7 +10,7 @@
 
 // The patient register: every patient of the clinic, filtered as the user types, with the
 // patient's page, the edit dialog and the deletion behind each row.
-class PacientesScreenState : public ScreenState {
+class PatientsScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     // QML sees the list as a plain list model; the search text goes through the screen.
@@ -18,7 +18,7 @@ class PacientesScreenState : public ScreenState {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
 
 public:
-    explicit PacientesScreenState(QObject* parent = nullptr);
+    explicit PatientsScreenState(QObject* parent = nullptr);
 
     PatientListModel* model() { return &m_model; }
     QAbstractListModel* itemModel() { return &m_model; }

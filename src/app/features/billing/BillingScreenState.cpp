@@ -1,4 +1,4 @@
-#include "features/billing/InvoicesScreenState.h"
+#include "features/billing/BillingScreenState.h"
 
 #include "di/AppProviders.h"
 #include "domain/Invoices.h"
@@ -26,34 +26,34 @@ QCoro::Task<> shareInvoicePdfByNumero(QString numero, QObject* owner) {
     co_await shareInvoicePdf(id, numero, owner);
 }
 
-QString InvoicesScreenState::emptyTitle() const {
+QString BillingScreenState::emptyTitle() const {
     return invoices::emptyTitle();
 }
 
-QString InvoicesScreenState::emptyText() const {
+QString BillingScreenState::emptyText() const {
     return invoices::emptyText();
 }
 
-void InvoicesScreenState::configure() {
-    AppProviders::instance().navigation()->goTo(AppSection::clinica);
+void BillingScreenState::configure() {
+    AppProviders::instance().navigation()->goTo(AppSection::clinic);
 }
 
-void InvoicesScreenState::goToCaja() {
-    AppProviders::instance().navigation()->goTo(AppSection::caja);
+void BillingScreenState::goToCash() {
+    AppProviders::instance().navigation()->goTo(AppSection::cash);
 }
 
-void InvoicesScreenState::downloadPdf(int row) {
+void BillingScreenState::downloadPdf(int row) {
     if (const Json* invoice = m_invoices.invoiceAt(row))
         _downloadPdf(*invoice);
 }
 
-QCoro::Task<> InvoicesScreenState::_load(bool silent) {
+QCoro::Task<> BillingScreenState::_load(bool silent) {
     std::optional<JsonList> list = co_await runLoad(silent, AppProviders::instance().billing()->invoices());
     if (list)
         m_invoices.setInvoices(std::move(*list));
 }
 
-QCoro::Task<> InvoicesScreenState::_downloadPdf(Json invoice) {
+QCoro::Task<> BillingScreenState::_downloadPdf(Json invoice) {
     const StillShown shown = stillShown();
     Outcome<void> printed =
         co_await attempt(shareInvoicePdf(json::text(invoice, "id"), json::text(invoice, "numero"), this));

@@ -1,4 +1,4 @@
-#include "features/clinicalrecords/ClinicalHistoryScreenState.h"
+#include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 
 #include "domain/ClinicalRecords.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
@@ -30,16 +30,16 @@ QCoro::Task<History> fetchHistory(SanviraRepository* repository) {
 
 } // namespace
 
-QString ClinicalHistoryScreenState::emptyText() const {
+QString ClinicalRecordsScreenState::emptyText() const {
     return clinicalhistory::emptyText();
 }
 
-void ClinicalHistoryScreenState::openRecord(int row) {
+void ClinicalRecordsScreenState::openRecord(int row) {
     if (const Json* record = m_records.recordAt(row))
         _openRecord(*record);
 }
 
-QCoro::Task<> ClinicalHistoryScreenState::_load(bool silent) {
+QCoro::Task<> ClinicalRecordsScreenState::_load(bool silent) {
     std::optional<History> history = co_await runLoad(silent, fetchHistory(repository()));
     if (!history)
         co_return;
@@ -47,7 +47,7 @@ QCoro::Task<> ClinicalHistoryScreenState::_load(bool silent) {
     m_records.setRecords(std::move(history->records), m_patients);
 }
 
-QCoro::Task<> ClinicalHistoryScreenState::_addRecord() {
+QCoro::Task<> ClinicalRecordsScreenState::_addRecord() {
     const StillShown shown = stillShown();
     const ClinicalRecordForm form(std::nullopt, std::nullopt, !m_patients.empty());
     ClinicalRecordFormDialog::Send send = [](Json record) { return repository()->createClinicalRecord(std::move(record)); };
@@ -58,7 +58,7 @@ QCoro::Task<> ClinicalHistoryScreenState::_addRecord() {
     co_await _load(true);
 }
 
-QCoro::Task<> ClinicalHistoryScreenState::_openRecord(Json record) {
+QCoro::Task<> ClinicalRecordsScreenState::_openRecord(Json record) {
     const StillShown shown = stillShown();
     // A record without a patient names none on its page.
     std::optional<QString> name;

@@ -11,7 +11,7 @@
 
 // The cash register ("Caja chica"): the month's total, every income entry, and per entry the
 // receipt emission, the edit form and the deletion.
-class CajaScreenState : public ScreenState {
+class CashScreenState : public ScreenState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QAbstractListModel* model READ itemModel CONSTANT)
@@ -20,7 +20,7 @@ class CajaScreenState : public ScreenState {
     Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
 
 public:
-    explicit CajaScreenState(QObject* parent = nullptr);
+    explicit CashScreenState(QObject* parent = nullptr);
 
     IncomeListModel* model() { return &m_income; }
     QAbstractListModel* itemModel() { return &m_income; }

@@ -13,7 +13,7 @@ Item {
 
     readonly property int margin: Theme.pageMargin(width)
 
-    ClinicAdminScreenState {
+    ClinicScreenState {
         id: admin
     }
 

@@ -11,13 +11,13 @@ Item {
 
     readonly property int margin: Theme.pageMargin(width)
 
-    CajaScreenState {
-        id: caja
+    CashScreenState {
+        id: cash
     }
 
     LoadingIndicator {
         anchors.fill: parent
-        visible: caja.loading
+        visible: cash.loading
     }
 
     GradientCard {
@@ -29,8 +29,8 @@ Item {
         anchors.topMargin: Theme.spacingXl
         anchors.leftMargin: screen.margin
         anchors.rightMargin: screen.margin
-        visible: !caja.loading
-        Accessible.name: caja.monthCaption + ": " + caja.monthTotalText
+        visible: !cash.loading
+        Accessible.name: cash.monthCaption + ": " + cash.monthTotalText
 
         RowLayout {
             anchors.fill: parent
@@ -40,7 +40,7 @@ Item {
                 spacing: Theme.spacingXs
                 AppText {
                     Layout.fillWidth: true
-                    text: caja.monthCaption
+                    text: cash.monthCaption
                     font: Theme.bodyMedium
                     color: Theme.textOnPrimary
                     elide: Text.ElideRight
@@ -49,7 +49,7 @@ Item {
                 AppText {
                     objectName: "cajaMonthTotal"
                     Layout.fillWidth: true
-                    text: caja.monthTotalText
+                    text: cash.monthTotalText
                     font: Theme.headlineLarge
                     color: Theme.textOnPrimary
                     elide: Text.ElideRight
@@ -79,8 +79,8 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        visible: !caja.loading
-        model: caja.model
+        visible: !cash.loading
+        model: cash.model
         spacing: Theme.spacingS
         clip: true
         topMargin: Theme.spacingXs
@@ -99,7 +99,7 @@ Item {
             width: list.width - 2 * screen.margin
             implicitHeight: 68
             Accessible.name: title + ", " + subtitle + (invoiceNumero.length > 0 ? ", " + invoiceNumero : "")
-            onClicked: caja.showActions(index)
+            onClicked: cash.showActions(index)
             iconName: "payments"
             note: invoiceNumero
             noteColor: Theme.success
@@ -114,13 +114,13 @@ Item {
         anchors.top: list.top
         anchors.topMargin: 48
         width: parent.width - 2 * screen.margin
-        visible: !caja.loading && list.count === 0
-        text: caja.emptyText
+        visible: !cash.loading && list.count === 0
+        text: cash.emptyText
     }
 
     PullToRefresh {
         flickable: list
-        onRefresh: caja.refresh()
+        onRefresh: cash.refresh()
     }
 
     FloatingActionButton {
@@ -131,6 +131,6 @@ Item {
         anchors.margins: fab.edgeMargin
         iconName: "add"
         tooltip: "Registrar ingreso"
-        onClicked: caja.openNew()
+        onClicked: cash.openNew()
     }
 }

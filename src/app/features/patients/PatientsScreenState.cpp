@@ -1,4 +1,4 @@
-#include "features/patients/PacientesScreenState.h"
+#include "features/patients/PatientsScreenState.h"
 
 #include "features/patients/PatientDetailScreenState.h"
 #include "features/shared/ActionSheet.h"
@@ -6,22 +6,22 @@
 #include "features/shared/PatientFormState.h"
 #include "services/SanviraRepository.h"
 
-PacientesScreenState::PacientesScreenState(QObject* parent) : ScreenState(parent) {
-    connect(&m_model, &PatientListModel::filterChanged, this, &PacientesScreenState::filterChanged);
+PatientsScreenState::PatientsScreenState(QObject* parent) : ScreenState(parent) {
+    connect(&m_model, &PatientListModel::filterChanged, this, &PatientsScreenState::filterChanged);
 }
 
-void PacientesScreenState::showActions(int row) {
+void PatientsScreenState::showActions(int row) {
     if (const Json* patient = m_model.patientAt(row))
         _showActions(*patient);
 }
 
-QCoro::Task<> PacientesScreenState::_load(bool silent) {
+QCoro::Task<> PatientsScreenState::_load(bool silent) {
     std::optional<JsonList> patients = co_await runLoad(silent, repository()->patients());
     if (patients)
         applyLoaded(std::move(*patients));
 }
 
-QCoro::Task<> PacientesScreenState::_openForm(std::optional<Json> existing) {
+QCoro::Task<> PatientsScreenState::_openForm(std::optional<Json> existing) {
     const StillShown shown = stillShown();
     const std::optional<Json> payload = co_await PatientFormDialog::open(existing, this);
     if (!shown || !payload)
@@ -32,7 +32,7 @@ QCoro::Task<> PacientesScreenState::_openForm(std::optional<Json> existing) {
         co_await runChange(repository()->createPatient(*payload));
 }
 
-QCoro::Task<> PacientesScreenState::_showActions(Json patient) {
+QCoro::Task<> PatientsScreenState::_showActions(Json patient) {
     const StillShown shown = stillShown();
     enum class Action { view, edit, remove };
     const QList<SheetAction<Action>> actions{
@@ -50,7 +50,7 @@ QCoro::Task<> PacientesScreenState::_showActions(Json patient) {
     }
 }
 
-QCoro::Task<> PacientesScreenState::_deletePatient(Json patient) {
+QCoro::Task<> PatientsScreenState::_deletePatient(Json patient) {
     const StillShown shown = stillShown();
     const bool confirmed = co_await ConfirmDeleteDialog::open(PatientDeleteDialog::title(),
                                                               PatientDeleteDialog::message(patient));
@@ -59,7 +59,7 @@ QCoro::Task<> PacientesScreenState::_deletePatient(Json patient) {
     co_await runChange(repository()->deletePatient(json::text(patient, "id")));
 }
 
-QCoro::Task<> PacientesScreenState::_openDetail(Json patient) {
+QCoro::Task<> PatientsScreenState::_openDetail(Json patient) {
     // The page announces its changes through the live refresh: nothing to reload here.
     co_await PatientDetailScreen::open(std::move(patient), this);
 }

@@ -10,7 +10,7 @@ Item {
 
     readonly property int margin: Theme.pageMargin(width)
 
-    PacientesScreenState {
+    PatientsScreenState {
         id: pacientes
     }
 

@@ -11,7 +11,7 @@ Item {
 
     readonly property int margin: Theme.pageMargin(width)
 
-    InvoicesScreenState {
+    BillingScreenState {
         id: invoices
     }
 
@@ -179,7 +179,7 @@ Item {
                     id: toCaja
                     objectName: "invoicesToCaja"
                     text: "Ir a Caja"
-                    onClicked: invoices.goToCaja()
+                    onClicked: invoices.goToCash()
                     contentItem: RowLayout {
                         spacing: Theme.spacingS
                         AppIcon {

@@ -1,10 +1,10 @@
-#include "features/cash/CajaScreenState.h"
+#include "features/cash/CashScreenState.h"
 
 #include "di/AppProviders.h"
 #include "domain/Cash.h"
 #include "domain/Formats.h"
 #include "features/billing/InvoiceEmitState.h"
-#include "features/billing/InvoicesScreenState.h"
+#include "features/billing/BillingScreenState.h"
 #include "features/cash/IncomeFormState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/ConfirmDeleteDialog.h"
@@ -24,16 +24,16 @@ QString keyOf(cash::IncomeAction::Kind kind) {
 }
 } // namespace
 
-CajaScreenState::CajaScreenState(QObject* parent) : ScreenState(parent), m_monthTimer(this) {
-    connect(&m_income, &QAbstractItemModel::modelReset, this, &CajaScreenState::totalChanged);
+CashScreenState::CashScreenState(QObject* parent) : ScreenState(parent), m_monthTimer(this) {
+    connect(&m_income, &QAbstractItemModel::modelReset, this, &CashScreenState::totalChanged);
     m_month = cash::currentMonthPrefix(*AppProviders::instance().clock());
     m_monthTimer.setObjectName(QStringLiteral("monthTimer"));
     m_monthTimer.setInterval(60 * 1000);
-    connect(&m_monthTimer, &QTimer::timeout, this, &CajaScreenState::checkMonth);
+    connect(&m_monthTimer, &QTimer::timeout, this, &CashScreenState::checkMonth);
     m_monthTimer.start();
 }
 
-void CajaScreenState::checkMonth() {
+void CashScreenState::checkMonth() {
     const QString month = cash::currentMonthPrefix(*AppProviders::instance().clock());
     if (month == m_month)
         return;
@@ -41,34 +41,34 @@ void CajaScreenState::checkMonth() {
     Q_EMIT totalChanged();
 }
 
-QString CajaScreenState::monthCaption() const {
+QString CashScreenState::monthCaption() const {
     return cash::monthCaption();
 }
 
-double CajaScreenState::monthTotal() const {
+double CashScreenState::monthTotal() const {
     return cash::monthTotal(m_income.income(), *AppProviders::instance().clock());
 }
 
-QString CajaScreenState::monthTotalText() const {
+QString CashScreenState::monthTotalText() const {
     return MoneyFormat::pen(monthTotal());
 }
 
-QString CajaScreenState::emptyText() const {
+QString CashScreenState::emptyText() const {
     return cash::emptyText();
 }
 
-void CajaScreenState::showActions(int row) {
+void CashScreenState::showActions(int row) {
     if (const Json* income = m_income.incomeAt(row))
         _showActions(*income);
 }
 
-QCoro::Task<> CajaScreenState::_load(bool silent) {
+QCoro::Task<> CashScreenState::_load(bool silent) {
     std::optional<JsonList> income = co_await runLoad(silent, repository()->income());
     if (income)
         m_income.setIncome(std::move(*income));
 }
 
-QCoro::Task<> CajaScreenState::_openForm(std::optional<Json> existing) {
+QCoro::Task<> CashScreenState::_openForm(std::optional<Json> existing) {
     const StillShown shown = stillShown();
     // The patient is optional: without the list the form still opens, with no patient to choose.
     Outcome<JsonList> patients = co_await attempt(repository()->patients());
@@ -86,7 +86,7 @@ QCoro::Task<> CajaScreenState::_openForm(std::optional<Json> existing) {
         co_await runChange(repository()->createIncome(*payload));
 }
 
-QCoro::Task<> CajaScreenState::_showActions(Json income) {
+QCoro::Task<> CashScreenState::_showActions(Json income) {
     const StillShown shown = stillShown();
     QList<SheetAction<cash::IncomeAction::Kind>> actions;
     for (const cash::IncomeAction& a : cash::actions(income))
@@ -103,7 +103,7 @@ QCoro::Task<> CajaScreenState::_showActions(Json income) {
     }
 }
 
-QCoro::Task<> CajaScreenState::_deleteIncome(Json income) {
+QCoro::Task<> CashScreenState::_deleteIncome(Json income) {
     const StillShown shown = stillShown();
     const bool confirmed = co_await ConfirmDeleteDialog::open(cash::deleteTitle(), cash::deleteMessage(income));
     if (!shown || !confirmed)
@@ -111,14 +111,14 @@ QCoro::Task<> CajaScreenState::_deleteIncome(Json income) {
     co_await runChange(repository()->deleteIncome(json::text(income, "id")));
 }
 
-QCoro::Task<> CajaScreenState::_viewReceipt(Json income) {
+QCoro::Task<> CashScreenState::_viewReceipt(Json income) {
     const StillShown shown = stillShown();
     Outcome<void> shared = co_await attempt(shareInvoicePdfByNumero(json::text(income, "invoiceNumero"), this));
     if (shown && !shared)
         showMessage(shared.error);
 }
 
-QCoro::Task<> CajaScreenState::_emitInvoice(Json income) {
+QCoro::Task<> CashScreenState::_emitInvoice(Json income) {
     const StillShown shown = stillShown();
     // An income that names its patient starts the receipt with her document and name.
     std::optional<Json> patient;
