@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -19,10 +20,29 @@ void onSignal(int) {
         g_server->stop(); // only sets a flag and wakes the poller
 }
 
+bool readCount(const std::string& text, int& out) {
+    try {
+        std::size_t used = 0;
+        const int n = std::stoi(text, &used);
+        if (used != text.size() || n < 1 || n > 1000)
+            return false;
+        out = n;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void usage() {
-    std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | --db :memory:] [--demo]\n"
-                 "                      [--public-url URL] [--user-pool-id ID] [--client-id ID] [--key-file PATH]\n"
-                 "                      [--dev-outbox] [--trusted-proxy IP]\n"
+    std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | :memory: | postgresql://URI]\n"
+                 "                      [--db-pool N] [--demo] [--public-url URL] [--user-pool-id ID]\n"
+                 "                      [--client-id ID] [--key-file PATH] [--dev-outbox] [--trusted-proxy IP]\n"
+                 "  --db          a SQLite file (default sanvira.db), :memory:, or a PostgreSQL connection URI\n"
+                 "                (environment: SANVIRA_DB); several processes may share one PostgreSQL database\n"
+                 "  --db-pool N   PostgreSQL connections per process (default 8; SANVIRA_DB_POOL)\n"
+                 "  --key-file    the key that seals the signing keys and billing secrets (SANVIRA_KEY_FILE);\n"
+                 "                default beside a SQLite file; required with PostgreSQL, the same file for\n"
+                 "                every process of one database\n"
                  "  --dev-outbox  keep the confirmation and recovery codes (no e-mail is sent) and list them\n"
                  "                at GET /dev/outbox; for development only\n"
                  "  --trusted-proxy IP  take the client address from X-Forwarded-For only on requests from IP\n";
@@ -34,6 +54,7 @@ int main(int argc, char** argv) {
     // owner's alone.
     ::umask(077);
     ServerOptions options;
+    bool dbGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -56,7 +77,17 @@ int main(int argc, char** argv) {
                 std::cerr << "sanvira-server: invalid port " << p << "\n";
                 return 2;
             }
-        } else if (arg == "--db") value(options.dbPath);
+        } else if (arg == "--db") {
+            value(options.dbPath);
+            dbGiven = true;
+        } else if (arg == "--db-pool") {
+            std::string n;
+            value(n);
+            if (!readCount(n, options.dbPoolSize)) {
+                std::cerr << "sanvira-server: invalid pool size " << n << " (1 to 1000)\n";
+                return 2;
+            }
+        }
         else if (arg == "--demo") options.demo = true;
         else if (arg == "--public-url") value(options.publicUrl);
         else if (arg == "--user-pool-id") value(options.userPoolId);
@@ -72,6 +103,25 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
+    }
+
+    if (!dbGiven)
+        if (const char* env = std::getenv("SANVIRA_DB"); env && *env)
+            options.dbPath = env;
+    if (options.keyFile.empty())
+        if (const char* env = std::getenv("SANVIRA_KEY_FILE"); env && *env)
+            options.keyFile = env;
+    if (const char* env = std::getenv("SANVIRA_DB_POOL"); env && *env && options.dbPoolSize == ServerOptions{}.dbPoolSize)
+        if (!readCount(env, options.dbPoolSize)) {
+            std::cerr << "sanvira-server: invalid SANVIRA_DB_POOL " << env << " (1 to 1000)\n";
+            return 2;
+        }
+    const bool postgres = options.dbPath.rfind("postgresql://", 0) == 0 || options.dbPath.rfind("postgres://", 0) == 0;
+    if (postgres && options.keyFile.empty()) {
+        // Every process must seal and open with one key; a random one per process would not.
+        std::cerr << "sanvira-server: with PostgreSQL, --key-file (or SANVIRA_KEY_FILE) must name the secrets key "
+                     "file shared by every server process of the database\n";
+        return 1;
     }
 
     try {

@@ -4,6 +4,7 @@
 // SRP done by srp::Client, for the identity emulator's tests.
 
 #include "auth/identity/Srp.h"
+#include "TestDatabase.h"
 #include "http/SanviraServer.h"
 
 #include <httplib.h>
@@ -52,7 +53,7 @@ public:
     // makes at once (the budget has its own tests).
     static sanvira::server::ServerOptions defaults() {
         sanvira::server::ServerOptions o;
-        o.dbPath = ":memory:";
+        o.dbPath = testdb::fresh();
         o.port = 0;
         o.devOutbox = true;
         o.identity.requestBurst = 1e9;

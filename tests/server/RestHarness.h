@@ -3,6 +3,7 @@
 // The real sanvira-server in-process on an ephemeral port, spoken to over HTTP like the client
 // does, with ID tokens minted by the server's own token service.
 
+#include "TestDatabase.h"
 #include "http/SanviraServer.h"
 #include "idp/TokenService.h"
 #include "rest/Clock.h"
@@ -53,7 +54,7 @@ public:
 
     static sanvira::server::ServerOptions memory() {
         sanvira::server::ServerOptions o;
-        o.dbPath = ":memory:";
+        o.dbPath = testdb::fresh();
         o.port = 0;
         o.quiet = true;
         return o;

@@ -491,8 +491,8 @@ private Q_SLOTS:
         QCOMPARE(js(h->getJson("/dev/outbox")["items"][0]), js(latest));
 
         const auto rowsFor = [&](const std::string& address) {
-            return h->server.context().db->read([&](SQLite::Database& db) {
-                SQLite::Statement q(db, "SELECT COUNT(*) FROM idp_outbox WHERE email_key = lower(?)");
+            return h->server.context().db->read([&](sanvira::server::store::Connection& db) {
+                sanvira::server::store::Statement q(db, "SELECT COUNT(*) FROM idp_outbox WHERE email_key = lower(?)");
                 q.bind(1, address);
                 q.executeStep();
                 return q.getColumn(0).getInt();
@@ -614,8 +614,8 @@ private Q_SLOTS:
     void refreshTokenStoredHashed() {
         const Reply in = h->signIn("confirmed@clinica.pe", password);
         const std::string token = in.body["AuthenticationResult"]["RefreshToken"].get<std::string>();
-        const int plain = h->server.context().db->read([&](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT COUNT(*) FROM idp_refresh_tokens WHERE token_hash = ?");
+        const int plain = h->server.context().db->read([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db, "SELECT COUNT(*) FROM idp_refresh_tokens WHERE token_hash = ?");
             q.bind(1, token);
             q.executeStep();
             return q.getColumn(0).getInt();
@@ -624,10 +624,10 @@ private Q_SLOTS:
     }
 
     void noPasswordStored() {
-        const int hits = h->server.context().db->read([&](SQLite::Database& db) {
-            SQLite::Statement q(db,
-                                "SELECT COUNT(*) FROM idp_users WHERE instr(username || email || salt_hex || "
-                                "verifier_hex, ?) > 0");
+        const int hits = h->server.context().db->read([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db,
+                                "SELECT COUNT(*) FROM idp_users WHERE (username || email || salt_hex || "
+                                "verifier_hex) LIKE '%' || ? || '%'");
             q.bind(1, password);
             q.executeStep();
             return q.getColumn(0).getInt();
@@ -674,7 +674,7 @@ private Q_SLOTS:
             QDir::tempPath() + "/sanvira-idp-" + QString::number(QCoreApplication::applicationPid());
         QDir().mkpath(dir);
         auto options = Harness::defaults();
-        options.dbPath = (dir + "/idp.db").toStdString();
+        testdb::named(options, (dir + "/idp.db").toStdString());
         Json first;
         std::string unknownSalt;
         {

@@ -210,8 +210,8 @@ private Q_SLOTS:
         const std::string email = freshEmail("hashed");
         QCOMPARE(h.signUp(email, password).status, 200);
         const std::string code = h.latestCode(email);
-        const std::string stored = h.server.context().db->read([&](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT code_hash FROM idp_codes JOIN idp_users USING (sub) "
+        const std::string stored = h.server.context().db->read([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db, "SELECT code_hash FROM idp_codes JOIN idp_users USING (sub) "
                                     "WHERE username_key = lower(?)");
             q.bind(1, email);
             return q.executeStep() ? q.getColumn(0).getString() : std::string();

@@ -67,10 +67,10 @@ struct StoredKey {
     std::string kid, pem, sealed;
 };
 StoredKey storedKey(sanvira::server::Database& db) {
-    return db.read([](SQLite::Database& conn) {
-        SQLite::Statement q(conn, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys");
+    return db.read([](sanvira::server::store::Connection& conn) {
+        sanvira::server::store::Statement q(conn, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys");
         q.executeStep();
-        const SQLite::Column sealed = q.getColumn(2);
+        const sanvira::server::store::Column sealed = q.getColumn(2);
         return StoredKey{q.getColumn(0).getString(), q.getColumn(1).getString(),
                          sealed.isNull() ? std::string()
                                          : std::string(static_cast<const char*>(sealed.getBlob()),
@@ -334,7 +334,7 @@ private Q_SLOTS:
     void olderClearKeyResealed() {
         QTemporaryDir dir;
         auto options = Harness::defaults();
-        options.dbPath = dir.filePath(QStringLiteral("old.db")).toStdString();
+        testdb::named(options, dir.filePath(QStringLiteral("old.db")).toStdString());
         Json before;
         std::string pem;
         {
@@ -342,8 +342,8 @@ private Q_SLOTS:
             before = old.server.context().tokens->jwks();
             const StoredKey stored = storedKey(*old.server.context().db);
             pem = *old.server.context().secrets->open(stored.sealed, "idp:signing-key:" + stored.kid);
-            old.server.context().db->write([&](SQLite::Database& db) {
-                SQLite::Statement up(db,
+            old.server.context().db->write([&](sanvira::server::store::Connection& db) {
+                sanvira::server::store::Statement up(db,
                                      "UPDATE idp_signing_keys SET private_key_pem = ?, sealed_key = NULL");
                 up.bind(1, pem);
                 up.exec();
@@ -369,7 +369,7 @@ private Q_SLOTS:
     void otherKeyFileRefused() {
         QTemporaryDir dir;
         auto options = Harness::defaults();
-        options.dbPath = dir.filePath(QStringLiteral("keyed.db")).toStdString();
+        testdb::named(options, dir.filePath(QStringLiteral("keyed.db")).toStdString());
         { Harness first(options); }
         options.keyFile = dir.filePath(QStringLiteral("another.key")).toStdString();
         bool refused = false;
@@ -385,6 +385,7 @@ private Q_SLOTS:
     // The database and its side files are the owner's alone, in a folder the server makes
     // owner-only; an existing file that others could read is tightened.
     void databaseFilesOwnerOnly() {
+        SKIP_ON_POSTGRES("the modes of SQLite's own files");
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("datos/servidor"));
         auto options = Harness::defaults();

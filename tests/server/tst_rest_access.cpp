@@ -222,7 +222,7 @@ private Q_SLOTS:
     void tokenForAnotherAudienceOrIssuerIsRefused() {
         QTemporaryDir dir;
         auto options = Server::memory();
-        options.dbPath = dir.filePath(QStringLiteral("a.db")).toStdString();
+        testdb::named(options, dir.filePath(QStringLiteral("a.db")).toStdString());
         options.clientId = "otra-aplicacion";
         s = std::make_unique<Server>(options);
         const int port = s->port;

@@ -215,9 +215,9 @@ private Q_SLOTS:
     void init() {
         setFixedNow(kFixedNow);
         auto options = Server::memory();
-        options.dbPath = dbPath();
         QFile::remove(QString::fromStdString(dbPath()));
         QFile::remove(QString::fromStdString(dbPath() + ".secrets.key"));
+        testdb::named(options, dbPath(), true);
         s = std::make_unique<Server>(options);
     }
     void cleanup() {
@@ -269,7 +269,7 @@ private Q_SLOTS:
 
         // After a restart the stored certificate still opens: a new password is checked against it.
         auto options = Server::memory();
-        options.dbPath = dbPath();
+        testdb::named(options, dbPath());
         s = std::make_unique<Server>(options);
         QCOMPARE(s->put("/v1/billing/config", owner, Json{{"certificadoPassword", "wrong"}}).status, 400);
         QCOMPARE(s->put("/v1/billing/config", owner, Json{{"certificadoPassword", "cert-pass-456"}}).status, 200);
@@ -526,8 +526,8 @@ private Q_SLOTS:
         QFETCH(QString, logo);
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
         const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 80)).body["id"].get<std::string>();
-        s->server.context().db->write([&](SQLite::Database& db) {
-            SQLite::Statement up(db, "UPDATE clinics SET logo_data = ?");
+        s->server.context().db->write([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement up(db, "UPDATE clinics SET logo_data = ?");
             up.bind(1, logo.toStdString());
             QCOMPARE(up.exec(), 1);
         });

@@ -24,7 +24,7 @@ class TestRestDurability : public QObject {
 
     sanvira::server::ServerOptions onFile(const char* name) {
         auto o = Server::memory();
-        o.dbPath = dir.filePath(QString::fromLatin1(name)).toStdString();
+        testdb::named(o, dir.filePath(QString::fromLatin1(name)).toStdString());
         return o;
     }
 
@@ -98,8 +98,8 @@ private Q_SLOTS:
             });
         for (auto& t : threads)
             t.join();
-        const int clinics = s.server.context().db->read([](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT COUNT(*) FROM clinics");
+        const int clinics = s.server.context().db->read([](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db, "SELECT COUNT(*) FROM clinics");
             q.executeStep();
             return q.getColumn(0).getInt();
         });

@@ -81,8 +81,8 @@ private Q_SLOTS:
         QCOMPARE(qs(r.body["url"]), qs(s->server.context().publicUrl() + "/patient/view?token=" + token));
         QCOMPARE(qs(r.body["expiresAt"]), QStringLiteral("2025-06-03T15:00:00Z")); // 90 days
         QVERIFY(portalToken(p) != token);
-        const int plain = s->server.context().db->read([&](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT COUNT(*) FROM portal_tokens WHERE token_hash = ?");
+        const int plain = s->server.context().db->read([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db, "SELECT COUNT(*) FROM portal_tokens WHERE token_hash = ?");
             q.bind(1, token);
             q.executeStep();
             return q.getColumn(0).getInt();
@@ -148,8 +148,8 @@ private Q_SLOTS:
                      .status,
                  200);
         // A consultation from before authors were kept names nobody.
-        s->server.context().db->write([&](SQLite::Database& db) {
-            SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, created_at, "
+        s->server.context().db->write([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, created_at, "
                                       "updated_at) SELECT 'old-1', clinic_id, id, '2025-03-04T09:00:00', '{}', 1, 1 "
                                       "FROM patients WHERE id = ?");
             ins.bind(1, unsignedOnly);

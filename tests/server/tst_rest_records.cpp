@@ -4,6 +4,8 @@
 #include "RestHarness.h"
 #include "seed/DemoLogo.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,8 +130,8 @@ private Q_SLOTS:
         QCOMPARE(js(s->get("/v1/dashboard/summary", owner).body["totalPacientes"]), js(Json(0)));
         QCOMPARE(s->del("/v1/patients/" + withRecord, owner).status, 404);
         // Kept in storage: the record is still there, just out of the lists.
-        const int stored = s->server.context().db->read([&](SQLite::Database& db) {
-            SQLite::Statement q(db, "SELECT COUNT(*) FROM clinical_records WHERE patient_id = ?");
+        const int stored = s->server.context().db->read([&](sanvira::server::store::Connection& db) {
+            sanvira::server::store::Statement q(db, "SELECT COUNT(*) FROM clinical_records WHERE patient_id = ?");
             q.bind(1, withRecord);
             q.executeStep();
             return q.getColumn(0).getInt();
@@ -617,7 +619,7 @@ private Q_SLOTS:
         const std::string old = s->post("/v1/clinical-records", owner, Json{{"pacienteId", p}, {"diagnostico", "Antigua"}})
                                     .body["id"]
                                     .get<std::string>();
-        s->server.context().db->write([&](SQLite::Database& db) {
+        s->server.context().db->write([&](sanvira::server::store::Connection& db) {
             db.exec("UPDATE clinical_records SET content = '{\"diagnostico\":\"Antigua\",\"cie10\":\"I10\",\"vitals\":{}}' "
                     "WHERE id = '" + old + "'");
         });
@@ -714,6 +716,7 @@ private Q_SLOTS:
     // Consultations stored before authors were kept: an upgraded database lists them without
     // author keys, beside signed ones, and they can still be edited.
     void recordsWithoutAnAuthorSurviveTheUpgrade() {
+        SKIP_ON_POSTGRES("an upgrade of an older SQLite file");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         auto options = Server::memory();

@@ -2,6 +2,7 @@
 #include "http/Listener.h"
 #include "idp/IdentityEmulator.h"
 #include "idp/TokenService.h"
+#include "rest/Errors.h"
 #include "rest/RestApi.h"
 #include "store/Database.h"
 #include "web/WebPages.h"
@@ -84,7 +85,8 @@ public:
 
 SanviraServer::SanviraServer(ServerOptions options) {
     m_ctx.options = std::move(options);
-    m_db = std::make_unique<Database>(m_ctx.options.dbPath);
+    m_db = std::make_unique<Database>(DatabaseOptions{m_ctx.options.dbPath, m_ctx.options.dbPoolSize,
+                                                      m_ctx.options.dbStatementTimeout});
     m_ctx.db = m_db.get();
     auto dispatcher = std::make_unique<Dispatcher>();
     Dispatcher* router = dispatcher.get();
@@ -104,8 +106,15 @@ SanviraServer::SanviraServer(ServerOptions options) {
                 sendError(res, res.status, "Error " + std::to_string(res.status));
         }
     });
-    m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        sendError(res, 500, "Error interno del servidor");
+    m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const store::Unavailable&) {
+            res.set_header("Retry-After", "5");
+            sendError(res, 503, rest::kUnavailable);
+        } catch (...) {
+            sendError(res, 500, "Error interno del servidor");
+        }
     });
     m_listener = std::make_unique<http::Listener>(
         limits, [router](const http::Incoming& request) { return router->answer(request); });
@@ -125,6 +134,7 @@ bool SanviraServer::bind() {
     m_ctx.tokens = m_tokens.get();
     idp::install(m_ctx, *m_http);
     rest::install(m_ctx, *m_http);
+    m_db->refuseNewerSchema();
     web::install(m_ctx, *m_http);
     if (m_ctx.options.demo)
         rest::seedDemo(m_ctx);

@@ -12,7 +12,7 @@ namespace http {
 class Listener;
 }
 
-// The local backend: the identity emulator on POST "/" and the /v1 REST interface, on SQLite.
+// The local backend: the identity emulator on POST "/" and the /v1 REST interface, on SQLite or PostgreSQL.
 class SanviraServer {
 public:
     explicit SanviraServer(ServerOptions options);

@@ -55,7 +55,10 @@ struct IdentityLimits {
 struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8787;            // 0: an ephemeral port
-    std::string dbPath = "sanvira.db"; // ":memory:" for a throw-away database
+    // A SQLite file, ":memory:" for a throw-away database, or a postgresql:// URI.
+    std::string dbPath = "sanvira.db";
+    int dbPoolSize = 8;                                   // PostgreSQL connections per process
+    std::chrono::milliseconds dbStatementTimeout{10'000}; // PostgreSQL: bounds every statement
     bool demo = false;
     std::string publicUrl;      // where patients open portal links; default http://HOST:PORT
     std::string userPoolId = "us-east-1_SanviraLocal";

@@ -1,4 +1,5 @@
 #include "idp/IdentityEmulator.h"
+#include "store/Sql.h"
 #include "auth/identity/Srp.h"
 #include "idp/Clock.h"
 #include "idp/Encoding.h"
@@ -642,6 +643,9 @@ void handle(Emulator& emu, const httplib::Request& req, httplib::Response& res) 
         res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), kContentType);
     } catch (const ServiceError& e) {
         sendServiceError(res, 400, e);
+    } catch (const store::Unavailable&) {
+        res.set_header("Retry-After", "5");
+        sendServiceError(res, 503, ServiceError{"ServiceUnavailableException", "The service is unavailable; try again"});
     } catch (const std::exception& e) {
         qCWarning(lcIdp) << "identity request failed:" << e.what();
         sendServiceError(res, 500, ServiceError{"InternalErrorException", "Internal error"});

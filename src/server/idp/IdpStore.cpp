@@ -21,7 +21,7 @@ constexpr std::int64_t kHour = 3600;
 constexpr std::int64_t kFailureMemorySeconds = kHour;
 constexpr const char* kCodeKeyContext = "idp:code-key";
 
-UserRecord readUser(SQLite::Statement& q) {
+UserRecord readUser(store::Statement& q) {
     UserRecord u;
     u.sub = q.getColumn(0).getString();
     u.username = q.getColumn(1).getString();
@@ -44,15 +44,15 @@ std::string isoTime(std::int64_t t) {
     return buf;
 }
 
-std::string blobOf(const SQLite::Column& c) {
+std::string blobOf(const store::Column& c) {
     return std::string(static_cast<const char*>(c.getBlob()), static_cast<std::size_t>(c.getBytes()));
 }
 
 // A secret made once per database and kept in idp_secrets; sealed with the secrets key when
 // `secrets` is given, so a copy of the database alone does not reveal it.
-std::string loadSecret(SQLite::Database& db, const char* name, const rest::Secrets* secrets,
+std::string loadSecret(store::Connection& db, const char* name, const rest::Secrets* secrets,
                        const char* context) {
-    SQLite::Statement q(db, "SELECT value FROM idp_secrets WHERE name = ?");
+    store::Statement q(db, "SELECT value FROM idp_secrets WHERE name = ?");
     q.bind(1, name);
     if (q.executeStep()) {
         const std::string stored = blobOf(q.getColumn(0));
@@ -66,31 +66,31 @@ std::string loadSecret(SQLite::Database& db, const char* name, const rest::Secre
     }
     const std::string secret = randomBytes(32);
     const std::string stored = secrets ? secrets->seal(secret, context) : secret;
-    SQLite::Statement ins(db, "INSERT INTO idp_secrets(name, value) VALUES (?, ?)");
+    store::Statement ins(db, "INSERT INTO idp_secrets(name, value) VALUES (?, ?)");
     ins.bind(1, name);
     ins.bind(2, stored.data(), static_cast<int>(stored.size()));
     ins.exec();
     return secret;
 }
 
-void purgeCodeEvents(SQLite::Database& db, std::int64_t now) {
-    SQLite::Statement events(db, "DELETE FROM idp_code_events WHERE at <= ?");
+void purgeCodeEvents(store::Connection& db, std::int64_t now) {
+    store::Statement events(db, "DELETE FROM idp_code_events WHERE at <= ?");
     events.bind(1, now - kHour);
     events.exec();
-    SQLite::Statement locks(db, "DELETE FROM idp_code_locks WHERE locked_until <= ?");
+    store::Statement locks(db, "DELETE FROM idp_code_locks WHERE locked_until <= ?");
     locks.bind(1, now);
     locks.exec();
 }
 
-bool codesLocked(SQLite::Database& db, const std::string& nameKey, std::int64_t now) {
-    SQLite::Statement q(db, "SELECT 1 FROM idp_code_locks WHERE name_key = ? AND locked_until > ?");
+bool codesLocked(store::Connection& db, const std::string& nameKey, std::int64_t now) {
+    store::Statement q(db, "SELECT 1 FROM idp_code_locks WHERE name_key = ? AND locked_until > ?");
     q.bind(1, nameKey);
     q.bind(2, now);
     return q.executeStep();
 }
 
-int countEvents(SQLite::Database& db, const std::string& nameKey, const char* event, std::int64_t now) {
-    SQLite::Statement q(db,
+int countEvents(store::Connection& db, const std::string& nameKey, const char* event, std::int64_t now) {
+    store::Statement q(db,
                         "SELECT COUNT(*) FROM idp_code_events WHERE name_key = ? AND event = ? AND at > ?");
     q.bind(1, nameKey);
     q.bind(2, event);
@@ -99,8 +99,8 @@ int countEvents(SQLite::Database& db, const std::string& nameKey, const char* ev
     return q.getColumn(0).getInt();
 }
 
-void addEvent(SQLite::Database& db, const std::string& nameKey, const char* event, std::int64_t now) {
-    SQLite::Statement ins(db, "INSERT INTO idp_code_events(name_key, event, at) VALUES (?, ?, ?)");
+void addEvent(store::Connection& db, const std::string& nameKey, const char* event, std::int64_t now) {
+    store::Statement ins(db, "INSERT INTO idp_code_events(name_key, event, at) VALUES (?, ?, ?)");
     ins.bind(1, nameKey);
     ins.bind(2, event);
     ins.bind(3, now);
@@ -108,7 +108,7 @@ void addEvent(SQLite::Database& db, const std::string& nameKey, const char* even
 }
 
 // Whether one more code may be sent to the name now; when so, it is counted.
-bool spendSend(SQLite::Database& db, const std::string& nameKey, const IdentityLimits& limits,
+bool spendSend(store::Connection& db, const std::string& nameKey, const IdentityLimits& limits,
                std::int64_t now, bool force) {
     purgeCodeEvents(db, now);
     if (!force &&
@@ -118,12 +118,12 @@ bool spendSend(SQLite::Database& db, const std::string& nameKey, const IdentityL
     return true;
 }
 
-void dropCodes(SQLite::Database& db, const std::string& sub, const char* kind) {
-    SQLite::Statement codes(db, kind ? "DELETE FROM idp_codes WHERE sub = ? AND kind = ?"
+void dropCodes(store::Connection& db, const std::string& sub, const char* kind) {
+    store::Statement codes(db, kind ? "DELETE FROM idp_codes WHERE sub = ? AND kind = ?"
                                      : "DELETE FROM idp_codes WHERE sub = ?");
-    SQLite::Statement outbox(db, kind ? "DELETE FROM idp_outbox WHERE sub = ? AND kind = ?"
+    store::Statement outbox(db, kind ? "DELETE FROM idp_outbox WHERE sub = ? AND kind = ?"
                                       : "DELETE FROM idp_outbox WHERE sub = ?");
-    for (SQLite::Statement* s : {&codes, &outbox}) {
+    for (store::Statement* s : {&codes, &outbox}) {
         s->bind(1, sub);
         if (kind)
             s->bind(2, kind);
@@ -133,13 +133,14 @@ void dropCodes(SQLite::Database& db, const std::string& sub, const char* kind) {
 
 // A wrong code for the name: counted; past the hourly share the name is locked and every code
 // of the account (if any) voided.
-void countFailure(SQLite::Database& db, const std::string& nameKey, const std::string& sub,
+void countFailure(store::Connection& db, const std::string& nameKey, const std::string& sub,
                   const IdentityLimits& limits, std::int64_t now) {
     purgeCodeEvents(db, now);
     addEvent(db, nameKey, "failed", now);
     if (countEvents(db, nameKey, "failed", now) < limits.codeFailuresPerHour)
         return;
-    SQLite::Statement lock(db, "INSERT OR REPLACE INTO idp_code_locks(name_key, locked_until) VALUES (?, ?)");
+    store::Statement lock(db, "INSERT INTO idp_code_locks(name_key, locked_until) VALUES (?, ?) "
+                              "ON CONFLICT(name_key) DO UPDATE SET locked_until = excluded.locked_until");
     lock.bind(1, nameKey);
     lock.bind(2, now + limits.codeLockSeconds);
     lock.exec();
@@ -147,23 +148,24 @@ void countFailure(SQLite::Database& db, const std::string& nameKey, const std::s
         dropCodes(db, sub, nullptr);
 }
 
-void revokeOrigin(SQLite::Database& db, const std::string& originJti, std::int64_t revokedUntil) {
+void revokeOrigin(store::Connection& db, const std::string& originJti, std::int64_t revokedUntil) {
     if (originJti.empty())
         return;
-    SQLite::Statement ins(
+    store::Statement ins(
         db, "INSERT INTO idp_revoked_origins(origin_jti, expires_at) VALUES (?, ?) "
-            "ON CONFLICT(origin_jti) DO UPDATE SET expires_at = max(expires_at, excluded.expires_at)");
+            "ON CONFLICT(origin_jti) DO UPDATE SET expires_at = CASE WHEN idp_revoked_origins.expires_at > excluded.expires_at "
+            "THEN idp_revoked_origins.expires_at ELSE excluded.expires_at END");
     ins.bind(1, originJti);
     ins.bind(2, revokedUntil);
     ins.exec();
 }
 
-void revokeSessionsOf(SQLite::Database& db, const std::string& sub, std::int64_t revokedUntil,
+void revokeSessionsOf(store::Connection& db, const std::string& sub, std::int64_t revokedUntil,
                       std::int64_t now) {
-    SQLite::Statement purge(db, "DELETE FROM idp_revoked_origins WHERE expires_at <= ?");
+    store::Statement purge(db, "DELETE FROM idp_revoked_origins WHERE expires_at <= ?");
     purge.bind(1, now);
     purge.exec();
-    SQLite::Statement q(db, "SELECT origin_jti FROM idp_refresh_tokens WHERE sub = ?");
+    store::Statement q(db, "SELECT origin_jti FROM idp_refresh_tokens WHERE sub = ?");
     q.bind(1, sub);
     std::vector<std::string> origins;
     while (q.executeStep())
@@ -171,7 +173,7 @@ void revokeSessionsOf(SQLite::Database& db, const std::string& sub, std::int64_t
     q.reset();
     for (const std::string& origin : origins)
         revokeOrigin(db, origin, revokedUntil);
-    SQLite::Statement del(db, "DELETE FROM idp_refresh_tokens WHERE sub = ?");
+    store::Statement del(db, "DELETE FROM idp_refresh_tokens WHERE sub = ?");
     del.bind(1, sub);
     del.exec();
 }
@@ -184,13 +186,13 @@ const char* kindName(CodeKind kind) {
 
 IdpStore::IdpStore(Database& db) : m_db(db), m_keepOutbox(false) {
     migrate();
-    m_db.write([&](SQLite::Database& conn) { m_decoySecret = loadSecret(conn, "decoy", nullptr, nullptr); });
+    m_db.write([&](store::Connection& conn) { m_decoySecret = loadSecret(conn, "decoy", nullptr, nullptr); });
 }
 
 IdpStore::IdpStore(Database& db, const rest::Secrets& secrets, IdentityLimits limits, bool keepOutbox)
     : m_db(db), m_limits(limits), m_keepOutbox(keepOutbox) {
     migrate();
-    m_db.write([&](SQLite::Database& conn) {
+    m_db.write([&](store::Connection& conn) {
         m_decoySecret = loadSecret(conn, "decoy", nullptr, nullptr);
         m_codeKey = loadSecret(conn, "code-key", &secrets, kCodeKeyContext);
     });
@@ -288,8 +290,8 @@ std::string IdpStore::key(const std::string& username) {
 }
 
 std::optional<UserRecord> IdpStore::findByUsername(const std::string& username) const {
-    return m_db.read([&](SQLite::Database& db) -> std::optional<UserRecord> {
-        SQLite::Statement q(db, std::string(kUserColumns) + "WHERE username_key = ?");
+    return m_db.read([&](store::Connection& db) -> std::optional<UserRecord> {
+        store::Statement q(db, std::string(kUserColumns) + "WHERE username_key = ?");
         q.bind(1, key(username));
         if (!q.executeStep())
             return std::nullopt;
@@ -298,8 +300,8 @@ std::optional<UserRecord> IdpStore::findByUsername(const std::string& username) 
 }
 
 std::optional<UserRecord> IdpStore::findBySub(const std::string& sub) const {
-    return m_db.read([&](SQLite::Database& db) -> std::optional<UserRecord> {
-        SQLite::Statement q(db, std::string(kUserColumns) + "WHERE sub = ?");
+    return m_db.read([&](store::Connection& db) -> std::optional<UserRecord> {
+        store::Statement q(db, std::string(kUserColumns) + "WHERE sub = ?");
         q.bind(1, sub);
         if (!q.executeStep())
             return std::nullopt;
@@ -308,12 +310,12 @@ std::optional<UserRecord> IdpStore::findBySub(const std::string& sub) const {
 }
 
 bool IdpStore::insertUser(const UserRecord& u, std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) {
-        SQLite::Statement exists(db, "SELECT 1 FROM idp_users WHERE username_key = ?");
+    return m_db.write([&](store::Connection& db) {
+        store::Statement exists(db, "SELECT 1 FROM idp_users WHERE username_key = ?");
         exists.bind(1, key(u.username));
         if (exists.executeStep())
             return false;
-        SQLite::Statement ins(
+        store::Statement ins(
             db, "INSERT INTO idp_users(sub, username, username_key, email, salt_hex, verifier_hex, "
                 "confirmed, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, u.sub);
@@ -329,7 +331,7 @@ bool IdpStore::insertUser(const UserRecord& u, std::int64_t now) {
         // Whatever was tried on the name before it had an account does not weigh on the account.
         for (const char* sql : {"DELETE FROM idp_code_events WHERE name_key = ?",
                                 "DELETE FROM idp_code_locks WHERE name_key = ?"}) {
-            SQLite::Statement del(db, sql);
+            store::Statement del(db, sql);
             del.bind(1, key(u.username));
             del.exec();
         }
@@ -340,11 +342,11 @@ bool IdpStore::insertUser(const UserRecord& u, std::int64_t now) {
 CodeSend IdpStore::issueCode(const UserRecord& user, CodeKind kind, const std::string& code,
                              std::int64_t expiresAt, std::int64_t now, bool force) {
     const std::string hash = hex(hmacSha256(codeKey(), user.sub + "\n" + kindName(kind) + "\n" + code));
-    return m_db.write([&](SQLite::Database& db) {
+    return m_db.write([&](store::Connection& db) {
         if (!spendSend(db, key(user.username), m_limits, now, force))
             return CodeSend::TooMany;
         dropCodes(db, user.sub, kindName(kind));
-        SQLite::Statement up(
+        store::Statement up(
             db, "INSERT INTO idp_codes(sub, kind, code_hash, expires_at, tries_left, created_at) "
                 "VALUES (?, ?, ?, ?, ?, ?)");
         up.bind(1, user.sub);
@@ -354,11 +356,11 @@ CodeSend IdpStore::issueCode(const UserRecord& user, CodeKind kind, const std::s
         up.bind(5, std::max(1, m_limits.triesPerCode));
         up.bind(6, now);
         up.exec();
-        SQLite::Statement purge(db, "DELETE FROM idp_outbox WHERE expires_at <= ?");
+        store::Statement purge(db, "DELETE FROM idp_outbox WHERE expires_at <= ?");
         purge.bind(1, now);
         purge.exec();
         if (m_keepOutbox) {
-            SQLite::Statement out(db, "INSERT INTO idp_outbox(email, email_key, kind, code, created_at, sub, "
+            store::Statement out(db, "INSERT INTO idp_outbox(email, email_key, kind, code, created_at, sub, "
                                       "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
             out.bind(1, user.email);
             out.bind(2, key(user.email));
@@ -374,7 +376,7 @@ CodeSend IdpStore::issueCode(const UserRecord& user, CodeKind kind, const std::s
 }
 
 CodeSend IdpStore::countPretendSend(const std::string& username, std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) {
+    return m_db.write([&](store::Connection& db) {
         return spendSend(db, key(username), m_limits, now, false) ? CodeSend::Sent : CodeSend::TooMany;
     });
 }
@@ -383,10 +385,10 @@ CodeCheck IdpStore::useCode(const UserRecord& user, CodeKind kind, const std::st
                             const std::string& newVerifierHex) {
     const std::string offered = hex(hmacSha256(codeKey(), user.sub + "\n" + kindName(kind) + "\n" + code));
     const std::string& sub = user.sub;
-    return m_db.write([&](SQLite::Database& db) {
+    return m_db.write([&](store::Connection& db) {
         if (codesLocked(db, key(user.username), now))
             return CodeCheck::Locked;
-        SQLite::Statement q(
+        store::Statement q(
             db, "SELECT code_hash, expires_at, tries_left FROM idp_codes WHERE sub = ? AND kind = ?");
         q.bind(1, sub);
         q.bind(2, kindName(kind));
@@ -407,7 +409,7 @@ CodeCheck IdpStore::useCode(const UserRecord& user, CodeKind kind, const std::st
             if (triesLeft <= 1) {
                 dropCodes(db, sub, kindName(kind));
             } else {
-                SQLite::Statement dec(
+                store::Statement dec(
                     db, "UPDATE idp_codes SET tries_left = tries_left - 1 WHERE sub = ? AND kind = ?");
                 dec.bind(1, sub);
                 dec.bind(2, kindName(kind));
@@ -418,17 +420,17 @@ CodeCheck IdpStore::useCode(const UserRecord& user, CodeKind kind, const std::st
         }
         dropCodes(db, sub, kindName(kind));
         if (kind == CodeKind::SignUp) {
-            SQLite::Statement c(db, "UPDATE idp_users SET confirmed = 1, updated_at = ? WHERE sub = ?");
+            store::Statement c(db, "UPDATE idp_users SET confirmed = 1, updated_at = ? WHERE sub = ?");
             c.bind(1, now);
             c.bind(2, sub);
             c.exec();
         } else {
-            SQLite::Statement c(db, "UPDATE idp_users SET verifier_hex = ?, updated_at = ? WHERE sub = ?");
+            store::Statement c(db, "UPDATE idp_users SET verifier_hex = ?, updated_at = ? WHERE sub = ?");
             c.bind(1, newVerifierHex);
             c.bind(2, now);
             c.bind(3, sub);
             c.exec();
-            SQLite::Statement f(db, "DELETE FROM idp_signin_failures WHERE sub = ?");
+            store::Statement f(db, "DELETE FROM idp_signin_failures WHERE sub = ?");
             f.bind(1, sub);
             f.exec();
             // A new password ends the sessions made with the old one.
@@ -439,7 +441,7 @@ CodeCheck IdpStore::useCode(const UserRecord& user, CodeKind kind, const std::st
 }
 
 CodeCheck IdpStore::failPretendCode(const std::string& username, std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) {
+    return m_db.write([&](store::Connection& db) {
         if (codesLocked(db, key(username), now))
             return CodeCheck::Locked;
         countFailure(db, key(username), {}, m_limits, now);
@@ -449,13 +451,13 @@ CodeCheck IdpStore::failPretendCode(const std::string& username, std::int64_t no
 
 IdpStore::Attempt IdpStore::beginAttempt(const std::string& sub, const std::string& address,
                                          std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) -> Attempt {
-        SQLite::Statement forget(
+    return m_db.write([&](store::Connection& db) -> Attempt {
+        store::Statement forget(
             db, "DELETE FROM idp_signin_failures WHERE locked_until <= ? AND last_failure <= ?");
         forget.bind(1, now);
         forget.bind(2, now - kFailureMemorySeconds);
         forget.exec();
-        SQLite::Statement q(
+        store::Statement q(
             db, "SELECT failures, locked_until FROM idp_signin_failures WHERE sub = ? AND address = ?");
         q.bind(1, sub);
         q.bind(2, address);
@@ -471,9 +473,10 @@ IdpStore::Attempt IdpStore::beginAttempt(const std::string& sub, const std::stri
             const int doublings = std::min(failures - kLockoutThreshold, 20);
             lockedUntil = now + std::min(kFirstLockSeconds << doublings, kMaxLockSeconds);
         }
-        SQLite::Statement up(
-            db, "INSERT OR REPLACE INTO idp_signin_failures(sub, address, failures, locked_until, "
-                "last_failure) VALUES (?, ?, ?, ?, ?)");
+        store::Statement up(
+            db, "INSERT INTO idp_signin_failures(sub, address, failures, locked_until, last_failure) "
+                "VALUES (?, ?, ?, ?, ?) ON CONFLICT(sub, address) DO UPDATE SET failures = excluded.failures, "
+                "locked_until = excluded.locked_until, last_failure = excluded.last_failure");
         up.bind(1, sub);
         up.bind(2, address);
         up.bind(3, failures);
@@ -485,8 +488,8 @@ IdpStore::Attempt IdpStore::beginAttempt(const std::string& sub, const std::stri
 }
 
 bool IdpStore::signInLocked(const std::string& sub, const std::string& address, std::int64_t now) const {
-    return m_db.read([&](SQLite::Database& db) {
-        SQLite::Statement q(
+    return m_db.read([&](store::Connection& db) {
+        store::Statement q(
             db, "SELECT 1 FROM idp_signin_failures WHERE sub = ? AND address = ? AND locked_until > ?");
         q.bind(1, sub);
         q.bind(2, address);
@@ -496,8 +499,8 @@ bool IdpStore::signInLocked(const std::string& sub, const std::string& address, 
 }
 
 void IdpStore::clearFailures(const std::string& sub, const std::string& address) {
-    m_db.write([&](SQLite::Database& db) {
-        SQLite::Statement del(db, "DELETE FROM idp_signin_failures WHERE sub = ? AND address = ?");
+    m_db.write([&](store::Connection& db) {
+        store::Statement del(db, "DELETE FROM idp_signin_failures WHERE sub = ? AND address = ?");
         del.bind(1, sub);
         del.bind(2, address);
         del.exec();
@@ -506,11 +509,11 @@ void IdpStore::clearFailures(const std::string& sub, const std::string& address)
 
 void IdpStore::addRefreshToken(const std::string& tokenHash, const std::string& sub,
                                const std::string& originJti, std::int64_t expiresAt, std::int64_t now) {
-    m_db.write([&](SQLite::Database& db) {
-        SQLite::Statement purge(db, "DELETE FROM idp_refresh_tokens WHERE expires_at <= ?");
+    m_db.write([&](store::Connection& db) {
+        store::Statement purge(db, "DELETE FROM idp_refresh_tokens WHERE expires_at <= ?");
         purge.bind(1, now);
         purge.exec();
-        SQLite::Statement ins(
+        store::Statement ins(
             db, "INSERT INTO idp_refresh_tokens(token_hash, sub, expires_at, created_at, origin_jti) "
                 "VALUES (?, ?, ?, ?, ?)");
         ins.bind(1, tokenHash);
@@ -523,8 +526,8 @@ void IdpStore::addRefreshToken(const std::string& tokenHash, const std::string& 
 }
 
 std::optional<IdpStore::RefreshLookup> IdpStore::findRefreshToken(const std::string& tokenHash) const {
-    return m_db.read([&](SQLite::Database& db) -> std::optional<RefreshLookup> {
-        SQLite::Statement q(
+    return m_db.read([&](store::Connection& db) -> std::optional<RefreshLookup> {
+        store::Statement q(
             db, "SELECT sub, expires_at, origin_jti FROM idp_refresh_tokens WHERE token_hash = ?");
         q.bind(1, tokenHash);
         if (!q.executeStep())
@@ -535,8 +538,8 @@ std::optional<IdpStore::RefreshLookup> IdpStore::findRefreshToken(const std::str
 }
 
 void IdpStore::setOrigin(const std::string& tokenHash, const std::string& originJti) {
-    m_db.write([&](SQLite::Database& db) {
-        SQLite::Statement up(
+    m_db.write([&](store::Connection& db) {
+        store::Statement up(
             db, "UPDATE idp_refresh_tokens SET origin_jti = ? WHERE token_hash = ? AND origin_jti = ''");
         up.bind(1, originJti);
         up.bind(2, tokenHash);
@@ -545,18 +548,18 @@ void IdpStore::setOrigin(const std::string& tokenHash, const std::string& origin
 }
 
 bool IdpStore::revokeRefreshToken(const std::string& tokenHash, std::int64_t revokedUntil, std::int64_t now) {
-    return m_db.write([&](SQLite::Database& db) {
-        SQLite::Statement purge(db, "DELETE FROM idp_revoked_origins WHERE expires_at <= ?");
+    return m_db.write([&](store::Connection& db) {
+        store::Statement purge(db, "DELETE FROM idp_revoked_origins WHERE expires_at <= ?");
         purge.bind(1, now);
         purge.exec();
-        SQLite::Statement q(db, "SELECT origin_jti FROM idp_refresh_tokens WHERE token_hash = ?");
+        store::Statement q(db, "SELECT origin_jti FROM idp_refresh_tokens WHERE token_hash = ?");
         q.bind(1, tokenHash);
         if (!q.executeStep())
             return false;
         const std::string origin = q.getColumn(0).getString();
         q.reset();
         revokeOrigin(db, origin, revokedUntil);
-        SQLite::Statement del(db, "DELETE FROM idp_refresh_tokens WHERE token_hash = ?");
+        store::Statement del(db, "DELETE FROM idp_refresh_tokens WHERE token_hash = ?");
         del.bind(1, tokenHash);
         del.exec();
         return true;
@@ -565,15 +568,15 @@ bool IdpStore::revokeRefreshToken(const std::string& tokenHash, std::int64_t rev
 
 void IdpStore::revokeAllSessions(const std::string& sub, std::int64_t revokedUntil, std::int64_t now,
                                  const std::string& alsoOrigin) {
-    m_db.write([&](SQLite::Database& db) {
+    m_db.write([&](store::Connection& db) {
         revokeSessionsOf(db, sub, revokedUntil, now);
         revokeOrigin(db, alsoOrigin, revokedUntil);
     });
 }
 
 bool IdpStore::originRevoked(const std::string& originJti, std::int64_t now) const {
-    return m_db.read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT 1 FROM idp_revoked_origins WHERE origin_jti = ? AND expires_at > ?");
+    return m_db.read([&](store::Connection& db) {
+        store::Statement q(db, "SELECT 1 FROM idp_revoked_origins WHERE origin_jti = ? AND expires_at > ?");
         q.bind(1, originJti);
         q.bind(2, now);
         return q.executeStep();
@@ -581,9 +584,9 @@ bool IdpStore::originRevoked(const std::string& originJti, std::int64_t now) con
 }
 
 std::vector<OutboxItem> IdpStore::outbox(const std::string& emailFilter, int limit, std::int64_t now) const {
-    return m_db.read([&](SQLite::Database& db) {
+    return m_db.read([&](store::Connection& db) {
         std::vector<OutboxItem> items;
-        SQLite::Statement q(db,
+        store::Statement q(db,
                             emailFilter.empty()
                                 ? "SELECT email, kind, code, created_at FROM idp_outbox WHERE expires_at > ? "
                                   "ORDER BY id DESC LIMIT ?"

@@ -137,14 +137,19 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
     const auto sealContext = [](const std::string& kid) { return "idp:signing-key:" + kid; };
 
     bool resealed = false;
-    const int secureDelete =
-        ctx.db->read([](SQLite::Database& db) { return db.execAndGet("PRAGMA secure_delete").getInt(); });
-    auto [kid, pem] = ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys "
+    const bool sqlite = ctx.db->engine() == store::Engine::sqlite;
+    const int secureDelete = sqlite ? ctx.db->read([](store::Connection& db) {
+        store::Statement q(db, "PRAGMA secure_delete");
+        q.executeStep();
+        return q.getColumn(0).getInt();
+    })
+                                    : 0;
+    auto [kid, pem] = ctx.db->write([&](store::Connection& db) {
+        store::Statement q(db, "SELECT kid, private_key_pem, sealed_key FROM idp_signing_keys "
                                 "ORDER BY created_at LIMIT 1");
         if (q.executeStep()) {
             std::pair found{q.getColumn(0).getString(), q.getColumn(1).getString()};
-            const SQLite::Column sealed = q.getColumn(2);
+            const store::Column sealed = q.getColumn(2);
             if (!sealed.isNull()) {
                 auto opened = secrets.open(std::string(static_cast<const char*>(sealed.getBlob()),
                                                        static_cast<std::size_t>(sealed.getBytes())),
@@ -160,8 +165,9 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
             // (secure_delete) and checkpointed out of the write-ahead log.
             const std::string sealedNow = secrets.seal(found.second, sealContext(found.first));
             resealed = true;
-            db.exec("PRAGMA secure_delete=ON");
-            SQLite::Statement up(
+            if (sqlite)
+                db.exec("PRAGMA secure_delete=ON");
+            store::Statement up(
                 db, "UPDATE idp_signing_keys SET sealed_key = ?, private_key_pem = '' WHERE kid = ?");
             up.bind(1, sealedNow.data(), static_cast<int>(sealedNow.size()));
             up.bind(2, found.first);
@@ -174,7 +180,7 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
             throw std::runtime_error("cannot create the signing key");
         std::pair made{uuidKid(), privatePem(fresh.get())};
         const std::string sealedNew = secrets.seal(made.second, sealContext(made.first));
-        SQLite::Statement ins(db,
+        store::Statement ins(db,
                               "INSERT INTO idp_signing_keys(kid, private_key_pem, sealed_key, created_at) "
                               "VALUES (?, '', ?, ?)");
         ins.bind(1, made.first);
@@ -183,10 +189,10 @@ TokenService::TokenService(ServerContext& ctx) : d(std::make_unique<Impl>(ctx)) 
         ins.exec();
         return made;
     });
-    if (resealed)
-        ctx.db->read([&](SQLite::Database& db) {
+    if (resealed && sqlite)
+        ctx.db->read([&](store::Connection& db) {
             db.exec("PRAGMA secure_delete=" + std::to_string(secureDelete));
-            SQLite::Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+            store::Statement checkpoint(db, "PRAGMA wal_checkpoint(TRUNCATE)");
             while (checkpoint.executeStep()) {
             }
         });

@@ -5,7 +5,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 namespace sanvira::server::rest {
 
@@ -57,7 +57,7 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
 }
 
 // The patient the appointment belongs to; the copied name and phone default to the patient's.
-Json requirePatient(SQLite::Database& db, const std::string& clinicId, const std::string& patientId) {
+Json requirePatient(store::Connection& db, const std::string& clinicId, const std::string& patientId) {
     auto p = records::findPatient(db, clinicId, patientId);
     if (!p)
         badRequest("El paciente de la cita no existe");
@@ -72,8 +72,8 @@ void list(Call& call) {
     if (to)
         validate::requireDate(*to, "to");
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
+    Json items = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
                                     " FROM appointments WHERE clinic_id = ? AND fecha >= ? AND fecha <= ? "
                                     "ORDER BY fecha, hora, created_at, id");
         q.bind(1, who.clinicId);
@@ -95,8 +95,8 @@ void remindersPending(Call& call) {
     const std::string tomorrow = now.date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     const std::string time = now.time().toString(QStringLiteral("HH:mm")).toStdString();
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
+    Json items = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, std::string("SELECT ") + records::kAppointmentCols +
                                     " FROM appointments WHERE clinic_id = ? AND reminder_sent_at IS NULL "
                                     "AND paciente_telefono <> '' "
                                     "AND estado NOT IN ('cancelada', 'completada', 'no_asistio') "
@@ -117,7 +117,7 @@ void remindersPending(Call& call) {
 void create(Call& call) {
     const AppointmentFields a = readAppointment(call.body(), {}, true);
     const Caller& who = call.caller();
-    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+    Json created = call.ctx.db->write([&](store::Connection& db) {
         const Json patient = requirePatient(db, who.clinicId, a.patientId);
         records::NewAppointment n;
         n.patientId = a.patientId;
@@ -132,7 +132,7 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+void update(store::Connection& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     AppointmentFields base;
     base.patientId = stored["pacienteId"].get<std::string>();
     base.pacienteNombre = stored["pacienteNombre"].get<std::string>();
@@ -152,7 +152,7 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
     }
     // A moved appointment needs a new reminder.
     const bool moved = a.fecha != base.fecha || a.hora != base.hora;
-    SQLite::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
+    store::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
                              "fecha = ?, hora = ?, motivo = ?, estado = ?, updated_at = ?, "
                              "reminder_sent_at = CASE WHEN ? THEN NULL ELSE reminder_sent_at END "
                              "WHERE clinic_id = ? AND id = ?");
@@ -174,8 +174,8 @@ void remind(Call& call) {
     const std::string id = call.param(1);
     call.body(); // an empty object is expected; anything but an object is refused
     const Caller& who = call.caller();
-    Json updated = call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
+    Json updated = call.ctx.db->write([&](store::Connection& db) {
+        store::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
         up.bind(1, static_cast<std::int64_t>(clock::epochSeconds()));
         up.bind(2, who.clinicId);
         up.bind(3, id);

@@ -10,7 +10,7 @@
 
 #include "encoding/Base64.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <array>
 #include <cmath>
@@ -24,7 +24,7 @@ constexpr std::size_t kMaxCertificateBytes = 1024 * 1024;
 
 std::string sealContext(const std::string& clinicId, const char* field) { return clinicId + "/" + field; }
 
-std::optional<std::string> blob(SQLite::Statement& q, int col) {
+std::optional<std::string> blob(store::Statement& q, int col) {
     if (q.getColumn(col).isNull())
         return std::nullopt;
     const auto& c = q.getColumn(col);
@@ -39,8 +39,8 @@ struct StoredConfig {
     bool ready = false;
 };
 
-StoredConfig loadConfig(SQLite::Database& db, const std::string& clinicId) {
-    SQLite::Statement q(db, "SELECT ruc, razon_social, nombre_comercial, direccion, ubigeo, environment, sol_user, "
+StoredConfig loadConfig(store::Connection& db, const std::string& clinicId) {
+    store::Statement q(db, "SELECT ruc, razon_social, nombre_comercial, direccion, ubigeo, environment, sol_user, "
                             "sol_pass, certificate, certificate_password, serie_boleta, serie_factura, ready "
                             "FROM billing_configs WHERE clinic_id = ?");
     q.bind(1, clinicId);
@@ -93,7 +93,7 @@ constexpr const char* kInvoiceCols = "id, numero, tipo_doc, serie, correlativo, 
                                      "cliente_nombre, descripcion, monto, valor_venta, igv, fecha_emision, environment, "
                                      "sunat_accepted, income_id";
 
-Json invoiceRecord(SQLite::Statement& q) {
+Json invoiceRecord(store::Statement& q) {
     const std::string tipo = str(q, 2);
     const std::string numero = str(q, 1);
     const bool accepted = q.getColumn(14).getInt() != 0;
@@ -119,8 +119,8 @@ Json invoiceRecord(SQLite::Statement& q) {
                 {"incomeId", isNull(q, 15) ? Json(nullptr) : Json(str(q, 15))}};
 }
 
-std::optional<Json> findInvoice(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string("SELECT ") + kInvoiceCols + " FROM invoices WHERE clinic_id = ? AND id = ?");
+std::optional<Json> findInvoice(store::Connection& db, const std::string& clinicId, const std::string& id) {
+    store::Statement q(db, std::string("SELECT ") + kInvoiceCols + " FROM invoices WHERE clinic_id = ? AND id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
     if (!q.executeStep())
@@ -146,7 +146,7 @@ constexpr std::array<KnownTaxpayer, 6> kTaxpayers{{
 
 } // namespace
 
-Json billingConfig(SQLite::Database& db, const std::string& clinicId) { return configRecord(loadConfig(db, clinicId)); }
+Json billingConfig(store::Connection& db, const std::string& clinicId) { return configRecord(loadConfig(db, clinicId)); }
 
 namespace {
 
@@ -211,7 +211,7 @@ void requireCertificateOpens(const Secrets& secrets, const std::string& clinicId
 
 // `checkedAgainst`: the stored configuration a certificate change was already found to open
 // with; the check is repeated only when the stored values have changed since.
-Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body,
+Json saveConfig(store::Connection& db, const Secrets& secrets, const std::string& clinicId, const Json& body,
                 const StoredConfig* checkedAgainst) {
     validate::Fields f(body);
     StoredConfig c = loadConfig(db, clinicId);
@@ -278,7 +278,7 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
         c.ready = false;
     }
 
-    SQLite::Statement up(db, "INSERT INTO billing_configs(clinic_id, ruc, razon_social, nombre_comercial, direccion, ubigeo, "
+    store::Statement up(db, "INSERT INTO billing_configs(clinic_id, ruc, razon_social, nombre_comercial, direccion, ubigeo, "
                              "environment, sol_user, sol_pass, certificate, certificate_password, serie_boleta, "
                              "serie_factura, ready, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                              "ON CONFLICT(clinic_id) DO UPDATE SET ruc = excluded.ruc, razon_social = excluded.razon_social, "
@@ -308,11 +308,11 @@ Json saveConfig(SQLite::Database& db, const Secrets& secrets, const std::string&
 
 } // namespace
 
-Json saveBillingConfig(SQLite::Database& db, const Secrets& secrets, const std::string& clinicId, const Json& body) {
+Json saveBillingConfig(store::Connection& db, const Secrets& secrets, const std::string& clinicId, const Json& body) {
     return saveConfig(db, secrets, clinicId, body, nullptr);
 }
 
-Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json& body) {
+Json issueInvoice(store::Connection& db, const std::string& clinicId, const Json& body) {
     validate::Fields f(body);
     const std::string tipoDoc = f.text("tipoDoc").value_or("");
     if (tipoDoc != "01" && tipoDoc != "03")
@@ -352,7 +352,7 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
         fail(503, "El servidor local no puede conectarse con SUNAT para emitir en producción. Use el ambiente beta.");
 
     if (incomeId) {
-        SQLite::Statement inc(db, "SELECT invoice_numero FROM income WHERE clinic_id = ? AND id = ?");
+        store::Statement inc(db, "SELECT invoice_numero FROM income WHERE clinic_id = ? AND id = ?");
         inc.bind(1, clinicId);
         inc.bind(2, *incomeId);
         if (!inc.executeStep())
@@ -362,8 +362,8 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
     }
 
     const std::string serie = tipoDoc == "01" ? config.serieFactura : config.serieBoleta;
-    SQLite::Statement counter(db, "INSERT INTO invoice_counters(clinic_id, serie, last_number) VALUES (?, ?, 1) "
-                                  "ON CONFLICT(clinic_id, serie) DO UPDATE SET last_number = last_number + 1 "
+    store::Statement counter(db, "INSERT INTO invoice_counters(clinic_id, serie, last_number) VALUES (?, ?, 1) "
+                                  "ON CONFLICT(clinic_id, serie) DO UPDATE SET last_number = invoice_counters.last_number + 1 "
                                   "RETURNING last_number");
     counter.bind(1, clinicId);
     counter.bind(2, serie);
@@ -378,7 +378,7 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
     const double valorVenta = round2(total / 1.18);
     const double igv = round2(total - valorVenta);
     const std::string id = newId();
-    SQLite::Statement ins(db, "INSERT INTO invoices(id, clinic_id, income_id, tipo_doc, serie, correlativo, numero, "
+    store::Statement ins(db, "INSERT INTO invoices(id, clinic_id, income_id, tipo_doc, serie, correlativo, numero, "
                               "cliente_tipo_doc, cliente_num_doc, cliente_nombre, descripcion, monto, valor_venta, igv, "
                               "fecha_emision, environment, sunat_accepted, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
@@ -406,7 +406,7 @@ Json issueInvoice(SQLite::Database& db, const std::string& clinicId, const Json&
     ins.exec();
 
     if (incomeId) {
-        SQLite::Statement link(db, "UPDATE income SET invoice_numero = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
+        store::Statement link(db, "UPDATE income SET invoice_numero = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
         link.bind(1, std::string(numero));
         link.bind(2, static_cast<std::int64_t>(clock::epochSeconds()));
         link.bind(3, clinicId);
@@ -420,13 +420,13 @@ namespace {
 
 void getConfig(Call& call) {
     const Caller& who = call.caller();
-    call.reply(call.ctx.db->read([&](SQLite::Database& db) { return billingConfig(db, who.clinicId); }));
+    call.reply(call.ctx.db->read([&](store::Connection& db) { return billingConfig(db, who.clinicId); }));
 }
 
 void listInvoices(Call& call) {
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, std::string("SELECT ") + kInvoiceCols +
+    Json items = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, std::string("SELECT ") + kInvoiceCols +
                                     " FROM invoices WHERE clinic_id = ? ORDER BY created_at DESC, rowid DESC");
         q.bind(1, who.clinicId);
         Json out = Json::array();
@@ -440,15 +440,15 @@ void listInvoices(Call& call) {
 void issue(Call& call) {
     const Json& body = call.body();
     const Caller& who = call.caller();
-    call.reply(call.ctx.db->write([&](SQLite::Database& db) { return issueInvoice(db, who.clinicId, body); }), 201);
+    call.reply(call.ctx.db->write([&](store::Connection& db) { return issueInvoice(db, who.clinicId, body); }), 201);
 }
 
 void invoicePdf(Call& call) {
     const std::string id = call.param(1);
     call.body();
     const Caller& who = call.caller();
-    InvoiceDocument doc = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT i.tipo_doc, i.numero, i.fecha_emision, i.cliente_tipo_doc, i.cliente_num_doc, "
+    InvoiceDocument doc = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, "SELECT i.tipo_doc, i.numero, i.fecha_emision, i.cliente_tipo_doc, i.cliente_num_doc, "
                                 "i.cliente_nombre, i.descripcion, i.valor_venta, i.igv, i.monto, i.environment, "
                                 "b.razon_social, b.nombre_comercial, b.ruc, b.direccion, c.logo_data "
                                 "FROM invoices i JOIN clinics c ON c.id = i.clinic_id "
@@ -513,10 +513,10 @@ void installBilling(Router& router, Module& m) {
         std::optional<StoredConfig> checked;
         const CertificateInput certificate = readCertificateInput(validate::Fields(body));
         if (certificate.any()) {
-            checked = call.ctx.db->read([&](SQLite::Database& db) { return loadConfig(db, who.clinicId); });
+            checked = call.ctx.db->read([&](store::Connection& db) { return loadConfig(db, who.clinicId); });
             requireCertificateOpens(m.secrets, who.clinicId, *checked, certificate);
         }
-        call.reply(call.ctx.db->write([&](SQLite::Database& db) {
+        call.reply(call.ctx.db->write([&](store::Connection& db) {
             return saveConfig(db, m.secrets, who.clinicId, body, checked ? &*checked : nullptr);
         }));
     });

@@ -6,7 +6,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +23,7 @@ std::string bookingUrl(const ServerContext& ctx, const std::string& slug) {
     return base + "/reservar/" + slug; // slugs are [a-z0-9-]: nothing to encode
 }
 
-Json memberJson(SQLite::Statement& q) {
+Json memberJson(store::Statement& q) {
     return Json{{"id", str(q, 0)},
                 {"nombre", str(q, 1)},
                 {"email", str(q, 2)},
@@ -31,15 +31,15 @@ Json memberJson(SQLite::Statement& q) {
                 {"estado", isNull(q, 4) ? "invitado" : "activo"}};
 }
 
-Json locationJson(SQLite::Statement& q) {
+Json locationJson(store::Statement& q) {
     return Json{{"id", str(q, 0)}, {"nombre", str(q, 1)}, {"direccion", str(q, 2)}, {"isDefault", q.getColumn(3).getInt() != 0}};
 }
 
-Json clinicRecord(SQLite::Database& db, const ServerContext& ctx, const std::string& clinicId) {
+Json clinicRecord(store::Connection& db, const ServerContext& ctx, const std::string& clinicId) {
     const auto c = records::findClinic(db, clinicId);
     if (!c)
         notFound("Clínica no encontrada");
-    SQLite::Statement ruc(db, "SELECT ruc FROM billing_configs WHERE clinic_id = ?");
+    store::Statement ruc(db, "SELECT ruc FROM billing_configs WHERE clinic_id = ?");
     ruc.bind(1, clinicId);
     const std::string rucText = ruc.executeStep() ? str(ruc, 0) : std::string();
 
@@ -54,7 +54,7 @@ Json clinicRecord(SQLite::Database& db, const ServerContext& ctx, const std::str
               {"atiendeFeriados", c->openOnHolidays}};
 
     Json members = Json::array();
-    SQLite::Statement m(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE clinic_id = ? "
+    store::Statement m(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE clinic_id = ? "
                             "ORDER BY CASE role WHEN 'owner' THEN 0 WHEN 'admin' THEN 1 WHEN 'medico' THEN 2 ELSE 3 END, "
                             "created_at, id");
     m.bind(1, clinicId);
@@ -62,7 +62,7 @@ Json clinicRecord(SQLite::Database& db, const ServerContext& ctx, const std::str
         members.push_back(memberJson(m));
 
     Json locations = Json::array();
-    SQLite::Statement l(db, "SELECT id, nombre, direccion, is_default FROM locations WHERE clinic_id = ? "
+    store::Statement l(db, "SELECT id, nombre, direccion, is_default FROM locations WHERE clinic_id = ? "
                             "ORDER BY is_default DESC, created_at, id");
     l.bind(1, clinicId);
     while (l.executeStep())
@@ -99,7 +99,7 @@ std::vector<int> openDaysOf(const Json& value) {
 
 void getClinic(Call& call) {
     const Caller& who = call.caller();
-    call.reply(call.ctx.db->read([&](SQLite::Database& db) { return clinicRecord(db, call.ctx, who.clinicId); }));
+    call.reply(call.ctx.db->read([&](store::Connection& db) { return clinicRecord(db, call.ctx, who.clinicId); }));
 }
 
 void updateClinic(Call& call) {
@@ -129,9 +129,9 @@ void updateClinic(Call& call) {
         openDays = openDaysOf(call.body().at("diasAtencion"));
     const auto openOnHolidays = f.boolean("atiendeFeriados");
     const Caller& who = call.caller();
-    Json out = call.ctx.db->write([&](SQLite::Database& db) {
+    Json out = call.ctx.db->write([&](store::Connection& db) {
         auto set = [&](const char* column, const auto& value) {
-            SQLite::Statement up(db, std::string("UPDATE clinics SET ") + column + " = ? WHERE id = ?");
+            store::Statement up(db, std::string("UPDATE clinics SET ") + column + " = ? WHERE id = ?");
             up.bind(1, value);
             up.bind(2, who.clinicId);
             up.exec();
@@ -168,14 +168,14 @@ void inviteMember(Call& call) {
     if (role != "admin" && role != "medico" && role != "recepcion")
         badRequest("Rol no válido: use recepcion, medico o admin");
     const Caller& who = call.caller();
-    Json member = call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement dup(db, "SELECT 1 FROM members WHERE clinic_id = ? AND email = ?");
+    Json member = call.ctx.db->write([&](store::Connection& db) {
+        store::Statement dup(db, "SELECT 1 FROM members WHERE clinic_id = ? AND email = ?");
         dup.bind(1, who.clinicId);
         dup.bind(2, email);
         if (dup.executeStep())
             fail(409, "Ese correo ya pertenece al equipo de la clínica");
         const std::string id = newId();
-        SQLite::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, created_at) VALUES (?, ?, ?, ?, ?, ?)");
+        store::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, created_at) VALUES (?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
         ins.bind(3, email);
@@ -183,7 +183,7 @@ void inviteMember(Call& call) {
         ins.bind(5, validate::trim(nombre));
         ins.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
         ins.exec();
-        SQLite::Statement q(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE id = ?");
+        store::Statement q(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE id = ?");
         q.bind(1, id);
         q.executeStep();
         return memberJson(q);
@@ -196,12 +196,12 @@ void createLocation(Call& call) {
     const std::string nombre = f.requiredName("nombre", "El nombre de la sede es obligatorio");
     const std::string direccion = f.text("direccion", validate::limits::kAddress).value_or("");
     const Caller& who = call.caller();
-    Json location = call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement any(db, "SELECT 1 FROM locations WHERE clinic_id = ? AND is_default = 1");
+    Json location = call.ctx.db->write([&](store::Connection& db) {
+        store::Statement any(db, "SELECT 1 FROM locations WHERE clinic_id = ? AND is_default = 1");
         any.bind(1, who.clinicId);
         const bool first = !any.executeStep(); // the first location is the main one
         const std::string id = newId();
-        SQLite::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
+        store::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
                                   "VALUES (?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
@@ -210,7 +210,7 @@ void createLocation(Call& call) {
         ins.bind(5, first ? 1 : 0);
         ins.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
         ins.exec();
-        SQLite::Statement q(db, "SELECT id, nombre, direccion, is_default FROM locations WHERE id = ?");
+        store::Statement q(db, "SELECT id, nombre, direccion, is_default FROM locations WHERE id = ?");
         q.bind(1, id);
         q.executeStep();
         return locationJson(q);
@@ -218,8 +218,8 @@ void createLocation(Call& call) {
     call.reply(location, 201);
 }
 
-Json profile(SQLite::Database& db, const Caller& who) {
-    SQLite::Statement q(db, "SELECT m.nombre, m.especialidad, m.cmp, m.firma_medico, c.name, c.tagline, c.logo_data, "
+Json profile(store::Connection& db, const Caller& who) {
+    store::Statement q(db, "SELECT m.nombre, m.especialidad, m.cmp, m.firma_medico, c.name, c.tagline, c.logo_data, "
                             "c.logo_url, m.email, m.role FROM members m JOIN clinics c ON c.id = m.clinic_id "
                             "WHERE m.id = ? AND m.clinic_id = ?");
     q.bind(1, who.memberId);
@@ -241,7 +241,7 @@ Json profile(SQLite::Database& db, const Caller& who) {
 
 void getProfile(Call& call) {
     const Caller& who = call.caller();
-    call.reply(call.ctx.db->read([&](SQLite::Database& db) { return profile(db, who); }));
+    call.reply(call.ctx.db->read([&](store::Connection& db) { return profile(db, who); }));
 }
 
 void updateProfile(Call& call) {
@@ -260,7 +260,7 @@ void updateProfile(Call& call) {
     // The screen sends the logo back with every save: only a new one is decoded and checked,
     // outside the database lock, so a logo kept from before never blocks saving the rest.
     if (mayBrand && logo) {
-        const std::string stored = call.ctx.db->read([&](SQLite::Database& db) {
+        const std::string stored = call.ctx.db->read([&](store::Connection& db) {
             const auto c = records::findClinic(db, who.clinicId);
             return c ? c->logoData : std::string();
         });
@@ -269,11 +269,11 @@ void updateProfile(Call& call) {
                 badRequest(*error);
         }
     }
-    Json out = call.ctx.db->write([&](SQLite::Database& db) {
+    Json out = call.ctx.db->write([&](store::Connection& db) {
         auto setMember = [&](const char* column, const std::optional<std::string>& value) {
             if (!value)
                 return;
-            SQLite::Statement up(db, std::string("UPDATE members SET ") + column + " = ? WHERE id = ? AND clinic_id = ?");
+            store::Statement up(db, std::string("UPDATE members SET ") + column + " = ? WHERE id = ? AND clinic_id = ?");
             up.bind(1, *value);
             up.bind(2, who.memberId);
             up.bind(3, who.clinicId);
@@ -287,7 +287,7 @@ void updateProfile(Call& call) {
             auto setClinic = [&](const char* column, const std::optional<std::string>& value) {
                 if (!value)
                     return;
-                SQLite::Statement up(db, std::string("UPDATE clinics SET ") + column + " = ? WHERE id = ?");
+                store::Statement up(db, std::string("UPDATE clinics SET ") + column + " = ? WHERE id = ?");
                 up.bind(1, *value);
                 up.bind(2, who.clinicId);
                 up.exec();

@@ -6,7 +6,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <algorithm>
 #include <array>
@@ -159,7 +159,7 @@ const std::string kSelectWithPatient = std::string("SELECT ") + records::kClinic
                                        "JOIN patients p ON p.clinic_id = r.clinic_id AND p.id = r.patient_id ";
 
 // `pacienteNombre` right after `pacienteId`.
-Json withPatientName(SQLite::Statement& q) {
+Json withPatientName(store::Statement& q) {
     Json stored = records::clinicalRecord(q);
     Json out = Json::object();
     for (auto& [key, value] : stored.items()) {
@@ -170,8 +170,8 @@ Json withPatientName(SQLite::Statement& q) {
     return out;
 }
 
-std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, kSelectWithPatient + "WHERE r.clinic_id = ? AND r.id = ?");
+std::optional<Json> find(store::Connection& db, const std::string& clinicId, const std::string& id) {
+    store::Statement q(db, kSelectWithPatient + "WHERE r.clinic_id = ? AND r.id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
     if (!q.executeStep())
@@ -182,12 +182,12 @@ std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, cons
 void list(Call& call) {
     const auto patientId = call.query("patientId");
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+    Json items = call.ctx.db->read([&](store::Connection& db) {
         std::string sql = kSelectWithPatient + "WHERE r.clinic_id = ?";
         if (patientId)
             sql += " AND r.patient_id = ?";
         sql += " ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC";
-        SQLite::Statement q(db, sql);
+        store::Statement q(db, sql);
         q.bind(1, who.clinicId);
         if (patientId)
             q.bind(2, *patientId);
@@ -207,12 +207,12 @@ void create(Call& call) {
         badRequest("Seleccione el paciente de la consulta");
     const Json content = readContent(body, Json::object());
     const Caller& who = call.caller();
-    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+    Json created = call.ctx.db->write([&](store::Connection& db) {
         if (!records::findPatient(db, who.clinicId, *patientId))
             badRequest("El paciente de la consulta no existe");
         const std::string id = newId();
         const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-        SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
+        store::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
                                   "author_member_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
@@ -228,7 +228,7 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+void update(store::Connection& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     std::string patientId = stored["pacienteId"].get<std::string>();
     validate::Fields f(body);
     if (auto pid = f.id("pacienteId"); pid && *pid != patientId) {
@@ -242,7 +242,7 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
     const Json content = readContent(body, base);
     // The author stays whoever wrote the consultation (the prescription is theirs); the editor is kept apart.
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-    SQLite::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ?, "
+    store::Statement up(db, "UPDATE clinical_records SET patient_id = ?, content = ?, updated_at = ?, "
                              "modified_by_member_id = ?, modified_at = ? WHERE clinic_id = ? AND id = ?");
     up.bind(1, patientId);
     up.bind(2, content.dump());

@@ -15,6 +15,9 @@ private:
     int m_status;
 };
 
+// What a request hears while the database cannot be reached (503).
+inline constexpr const char* kUnavailable = "El servicio no está disponible en este momento. Intente de nuevo en unos segundos.";
+
 [[noreturn]] inline void fail(int status, const std::string& message) { throw ApiError(status, message); }
 [[noreturn]] inline void badRequest(const std::string& message) { throw ApiError(400, message); }
 [[noreturn]] inline void notFound(const std::string& message) { throw ApiError(404, message); }

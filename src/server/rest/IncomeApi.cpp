@@ -6,7 +6,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <cmath>
 
@@ -53,7 +53,7 @@ IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
 
 // A named patient must be one of the caller's clinic; one the income already names may since have
 // been archived and stays.
-void requirePatient(SQLite::Database& db, const std::string& clinicId,
+void requirePatient(store::Connection& db, const std::string& clinicId,
                     const std::optional<std::string>& patientId,
                     const std::optional<std::string>& stored = std::nullopt) {
     if (!patientId || patientId == stored)
@@ -62,15 +62,15 @@ void requirePatient(SQLite::Database& db, const std::string& clinicId,
         badRequest("El paciente del ingreso no existe en esta clínica");
 }
 
-void bindPatient(SQLite::Statement& q, int index, const std::optional<std::string>& patientId) {
+void bindPatient(store::Statement& q, int index, const std::optional<std::string>& patientId) {
     if (patientId)
         q.bind(index, *patientId);
     else
         q.bind(index);
 }
 
-std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string("SELECT ") + records::kIncomeCols + " FROM income WHERE clinic_id = ? AND id = ?");
+std::optional<Json> find(store::Connection& db, const std::string& clinicId, const std::string& id) {
+    store::Statement q(db, std::string("SELECT ") + records::kIncomeCols + " FROM income WHERE clinic_id = ? AND id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
     if (!q.executeStep())
@@ -80,8 +80,8 @@ std::optional<Json> find(SQLite::Database& db, const std::string& clinicId, cons
 
 void list(Call& call) {
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, std::string("SELECT ") + records::kIncomeCols +
+    Json items = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, std::string("SELECT ") + records::kIncomeCols +
                                     " FROM income WHERE clinic_id = ? ORDER BY fecha DESC, created_at DESC, rowid DESC");
         q.bind(1, who.clinicId);
         Json out = Json::array();
@@ -95,11 +95,11 @@ void list(Call& call) {
 void create(Call& call) {
     const IncomeFields in = readIncome(call.body(), {}, true);
     const Caller& who = call.caller();
-    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+    Json created = call.ctx.db->write([&](store::Connection& db) {
         requirePatient(db, who.clinicId, in.patientId);
         const std::string id = newId();
         const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-        SQLite::Statement ins(
+        store::Statement ins(
             db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, "
                 "updated_at, patient_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
@@ -117,7 +117,7 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+void update(store::Connection& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     std::optional<std::string> storedPatient;
     if (stored["pacienteId"].is_string())
         storedPatient = stored["pacienteId"].get<std::string>();
@@ -126,7 +126,7 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
                             storedPatient};
     const IncomeFields in = readIncome(body, base, false);
     requirePatient(db, who.clinicId, in.patientId, storedPatient);
-    SQLite::Statement up(
+    store::Statement up(
         db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ?, "
             "patient_id = ? WHERE clinic_id = ? AND id = ?");
     up.bind(1, in.monto);
@@ -148,22 +148,22 @@ void dashboard(Call& call) {
     const Caller& who = call.caller();
     // Reception does not see the cash register, so the month's income is left out for it.
     const bool showIncome = mayUse(who.role, Area::income);
-    Json summary = call.ctx.db->read([&](SQLite::Database& db) {
+    Json summary = call.ctx.db->read([&](store::Connection& db) {
         Json out = Json::object();
-        SQLite::Statement citas(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND fecha = ? "
+        store::Statement citas(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND fecha = ? "
                                     "AND estado <> 'cancelada'");
         citas.bind(1, who.clinicId);
         citas.bind(2, today);
         citas.executeStep();
         out["citasHoy"] = citas.getColumn(0).getInt64();
 
-        SQLite::Statement pacientes(db, "SELECT COUNT(*) FROM patients WHERE clinic_id = ? AND archived_at IS NULL");
+        store::Statement pacientes(db, "SELECT COUNT(*) FROM patients WHERE clinic_id = ? AND archived_at IS NULL");
         pacientes.bind(1, who.clinicId);
         pacientes.executeStep();
         out["totalPacientes"] = pacientes.getColumn(0).getInt64();
 
         if (showIncome) {
-            SQLite::Statement ingresos(db, "SELECT COALESCE(SUM(monto), 0) FROM income WHERE clinic_id = ? "
+            store::Statement ingresos(db, "SELECT COALESCE(SUM(monto), 0) FROM income WHERE clinic_id = ? "
                                            "AND substr(fecha, 1, 7) = ?");
             ingresos.bind(1, who.clinicId);
             ingresos.bind(2, month);
@@ -171,7 +171,7 @@ void dashboard(Call& call) {
             out["ingresosMes"] = std::round(ingresos.getColumn(0).getDouble() * 100.0) / 100.0;
         }
 
-        SQLite::Statement next(db, std::string("SELECT ") + records::kAppointmentCols +
+        store::Statement next(db, std::string("SELECT ") + records::kAppointmentCols +
                                        " FROM appointments WHERE clinic_id = ? AND estado <> 'cancelada' "
                                        "AND (fecha > ? OR (fecha = ? AND hora >= ?)) ORDER BY fecha, hora, id LIMIT 1");
         next.bind(1, who.clinicId);

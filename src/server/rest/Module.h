@@ -3,8 +3,7 @@
 #include "rest/Router.h"
 #include "rest/Secrets.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/Sql.h"
 
 namespace sanvira::server {
 class Database;
@@ -33,8 +32,8 @@ void installPublicBooking(Router& router, Module& m);
 inline constexpr const char* kId = "([^/]+)";
 
 // Small helpers over a prepared statement.
-inline std::string str(SQLite::Statement& q, int col) { return q.getColumn(col).getString(); }
-inline long long i64(SQLite::Statement& q, int col) { return q.getColumn(col).getInt64(); }
-inline bool isNull(SQLite::Statement& q, int col) { return q.getColumn(col).isNull(); }
+inline std::string str(store::Statement& q, int col) { return q.getColumn(col).getString(); }
+inline long long i64(store::Statement& q, int col) { return q.getColumn(col).getInt64(); }
+inline bool isNull(store::Statement& q, int col) { return q.getColumn(col).isNull(); }
 
 } // namespace sanvira::server::rest

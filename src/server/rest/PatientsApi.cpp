@@ -6,7 +6,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <httplib.h>
 
@@ -56,8 +56,8 @@ void list(Call& call) {
         bool porConfirmar = false;
     };
     const Caller& who = call.caller();
-    const std::vector<Row> rows = call.ctx.db->read([&](SQLite::Database& db) {
-        SQLite::Statement q(db, std::string("SELECT ") + records::kPatientCols +
+    const std::vector<Row> rows = call.ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, std::string("SELECT ") + records::kPatientCols +
                                     " FROM patients WHERE clinic_id = ? AND archived_at IS NULL "
                                     "ORDER BY sort_key, nombre, id");
         q.bind(1, who.clinicId);
@@ -94,7 +94,7 @@ void list(Call& call) {
 void create(Call& call) {
     const PatientFields p = readPatient(call.body(), {}, true);
     const Caller& who = call.caller();
-    Json created = call.ctx.db->write([&](SQLite::Database& db) {
+    Json created = call.ctx.db->write([&](store::Connection& db) {
         const std::string id =
             records::insertPatient(db, who.clinicId, p.nombre, p.documentType, p.documentNumber, p.telefono);
         return *records::findPatient(db, who.clinicId, id);
@@ -102,11 +102,11 @@ void create(Call& call) {
     call.reply(created, 201);
 }
 
-void update(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
+void update(store::Connection& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     const PatientFields base{stored["nombre"], stored["documentType"], stored["documentNumber"], stored["telefono"]};
     const PatientFields p = readPatient(body, base, false);
     // Staff saving the patient's details confirms a patient registered by an online request.
-    SQLite::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
+    store::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
                              "telefono = ?, updated_at = ?, por_confirmar = 0 WHERE clinic_id = ? AND id = ?");
     up.bind(1, p.nombre);
     up.bind(2, validate::sortKey(p.nombre));
@@ -124,17 +124,17 @@ void update(SQLite::Database& db, const Caller& who, const std::string& id, cons
 void remove(Call& call) {
     const std::string id = call.param(1);
     const Caller& who = call.caller();
-    const bool archived = call.ctx.db->write([&](SQLite::Database& db) {
+    const bool archived = call.ctx.db->write([&](store::Connection& db) {
         if (!records::findPatient(db, who.clinicId, id))
             notFound("Paciente no encontrado");
-        SQLite::Statement hist(db, "SELECT EXISTS(SELECT 1 FROM clinical_records WHERE clinic_id = ?1 AND patient_id = ?2) "
+        store::Statement hist(db, "SELECT EXISTS(SELECT 1 FROM clinical_records WHERE clinic_id = ?1 AND patient_id = ?2) "
                                    "OR EXISTS(SELECT 1 FROM appointments WHERE clinic_id = ?1 AND patient_id = ?2)");
         hist.bind(1, who.clinicId);
         hist.bind(2, id);
         hist.executeStep();
         const bool hasHistory = hist.getColumn(0).getInt() != 0;
         if (hasHistory) {
-            SQLite::Statement arc(db, "UPDATE patients SET archived_at = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
+            store::Statement arc(db, "UPDATE patients SET archived_at = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
             const auto now = static_cast<std::int64_t>(clock::epochSeconds());
             arc.bind(1, now);
             arc.bind(2, now);
@@ -142,12 +142,12 @@ void remove(Call& call) {
             arc.bind(4, id);
             arc.exec();
             // Links already handed out stop working with the patient gone from the register.
-            SQLite::Statement tokens(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND patient_id = ?");
+            store::Statement tokens(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND patient_id = ?");
             tokens.bind(1, who.clinicId);
             tokens.bind(2, id);
             tokens.exec();
         } else {
-            SQLite::Statement del(db, "DELETE FROM patients WHERE clinic_id = ? AND id = ?");
+            store::Statement del(db, "DELETE FROM patients WHERE clinic_id = ? AND id = ?");
             del.bind(1, who.clinicId);
             del.bind(2, id);
             del.exec();

@@ -8,7 +8,7 @@
 #include "store/Database.h"
 #include "documents/PrescriptionPdfService.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <httplib.h>
 
@@ -28,10 +28,10 @@ struct PortalAccess {
     bool history = false; // made by someone who may read clinical records
 };
 
-PortalAccess requireAccess(SQLite::Database& db, const std::optional<std::string>& token) {
+PortalAccess requireAccess(store::Connection& db, const std::optional<std::string>& token) {
     if (!token || token->empty())
         badRequest("Falta el código de acceso. Solicite el enlace a su médico.");
-    SQLite::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.expires_at, t.historial "
+    store::Statement q(db, "SELECT t.clinic_id, t.patient_id, t.expires_at, t.historial "
                             "FROM portal_tokens t "
                             "JOIN patients p ON p.clinic_id = t.clinic_id AND p.id = t.patient_id "
                             "WHERE t.token_hash = ? AND p.archived_at IS NULL");
@@ -62,20 +62,20 @@ Json portalRecord(const Json& stored) {
 // The physician the patient's page names and whose prescription it prints: the author of the
 // patient's latest consultation that has one, else the clinic's owner. Never the link's maker,
 // who may be reception. A name is not clinical data, so a link without the history names them too.
-void putDoctor(SQLite::Database& db, const PortalAccess& access, Json& v) {
-    SQLite::Statement doc(db, "SELECT a.nombre, a.cmp, a.especialidad, a.firma_medico FROM clinical_records r "
+void putDoctor(store::Connection& db, const PortalAccess& access, Json& v) {
+    store::Statement doc(db, "SELECT a.nombre, a.cmp, a.especialidad, a.firma_medico FROM clinical_records r "
                               "JOIN members a ON a.clinic_id = r.clinic_id AND a.id = r.author_member_id "
                               "WHERE r.clinic_id = ? AND r.patient_id = ? "
                               "ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC LIMIT 1");
     doc.bind(1, access.clinicId);
     doc.bind(2, access.patientId);
-    SQLite::Statement owner(db, "SELECT nombre, cmp, especialidad, firma_medico FROM members "
+    store::Statement owner(db, "SELECT nombre, cmp, especialidad, firma_medico FROM members "
                                 "WHERE clinic_id = ? AND role = 'owner' ORDER BY created_at, rowid LIMIT 1");
     owner.bind(1, access.clinicId);
-    SQLite::Statement* found = doc.executeStep() ? &doc : (owner.executeStep() ? &owner : nullptr);
+    store::Statement* found = doc.executeStep() ? &doc : (owner.executeStep() ? &owner : nullptr);
     if (!found)
         return;
-    SQLite::Statement& q = *found;
+    store::Statement& q = *found;
     v["doctorName"] = str(q, 0);
     v["doctorCmp"] = str(q, 1);
     v["doctorSpecialty"] = str(q, 2);
@@ -86,7 +86,7 @@ void putDoctor(SQLite::Database& db, const PortalAccess& access, Json& v) {
 // Links of a patient still usable: unexpired (revoked ones are deleted).
 constexpr const char* kActiveLinks = "FROM portal_tokens WHERE clinic_id = ? AND patient_id = ? AND expires_at > ?";
 
-records::Clinic requireBookingClinic(SQLite::Database& db, const std::string& clinicId) {
+records::Clinic requireBookingClinic(store::Connection& db, const std::string& clinicId) {
     auto clinic = records::findClinic(db, clinicId);
     if (!clinic)
         notFound("Clínica no encontrada");
@@ -108,16 +108,16 @@ void createToken(Call& call) {
     const bool history = mayUse(who.role, Area::clinicalRecords);
     const std::int64_t now = clock::epochSeconds();
     const std::int64_t expires = now + kPortalLifetime;
-    const int othersActive = call.ctx.db->write([&](SQLite::Database& db) {
+    const int othersActive = call.ctx.db->write([&](store::Connection& db) {
         if (!records::findPatient(db, who.clinicId, *patientId))
             notFound("Paciente no encontrado");
-        SQLite::Statement others(db, std::string("SELECT COUNT(*) ") + kActiveLinks);
+        store::Statement others(db, std::string("SELECT COUNT(*) ") + kActiveLinks);
         others.bind(1, who.clinicId);
         others.bind(2, *patientId);
         others.bind(3, static_cast<std::int64_t>(now));
         others.executeStep();
         const int count = others.getColumn(0).getInt();
-        SQLite::Statement ins(db, "INSERT INTO portal_tokens(token_hash, clinic_id, patient_id, issuer_member_id, "
+        store::Statement ins(db, "INSERT INTO portal_tokens(token_hash, clinic_id, patient_id, issuer_member_id, "
                                   "created_at, expires_at, id, historial) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, sha256Hex(token));
         ins.bind(2, who.clinicId);
@@ -129,7 +129,7 @@ void createToken(Call& call) {
         ins.bind(8, history ? 1 : 0);
         ins.exec();
         // Expired links are of no use to anyone; clear them while here.
-        SQLite::Statement purge(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND expires_at <= ?");
+        store::Statement purge(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND expires_at <= ?");
         purge.bind(1, who.clinicId);
         purge.bind(2, static_cast<std::int64_t>(now));
         purge.exec();
@@ -154,10 +154,10 @@ void listTokens(Call& call) {
     if (!patientId || patientId->empty())
         badRequest("Indique el paciente de los enlaces");
     const Caller& who = call.caller();
-    Json items = call.ctx.db->read([&](SQLite::Database& db) {
+    Json items = call.ctx.db->read([&](store::Connection& db) {
         if (!records::findPatient(db, who.clinicId, *patientId))
             notFound("Paciente no encontrado");
-        SQLite::Statement q(db, "SELECT t.id, t.created_at, t.expires_at, t.historial, "
+        store::Statement q(db, "SELECT t.id, t.created_at, t.expires_at, t.historial, "
                                 "COALESCE(NULLIF(m.nombre, ''), m.email, '') FROM portal_tokens t "
                                 "LEFT JOIN members m ON m.clinic_id = t.clinic_id AND m.id = t.issuer_member_id "
                                 "WHERE t.clinic_id = ? AND t.patient_id = ? AND t.expires_at > ? "
@@ -183,8 +183,8 @@ void listTokens(Call& call) {
 void revokeToken(Call& call) {
     const std::string id = call.param(1);
     const Caller& who = call.caller();
-    call.ctx.db->write([&](SQLite::Database& db) {
-        SQLite::Statement del(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND id = ?");
+    call.ctx.db->write([&](store::Connection& db) {
+        store::Statement del(db, "DELETE FROM portal_tokens WHERE clinic_id = ? AND id = ?");
         del.bind(1, who.clinicId);
         del.bind(2, id);
         if (del.exec() == 0)
@@ -195,7 +195,7 @@ void revokeToken(Call& call) {
 
 void view(Call& call) {
     const auto token = call.query("token");
-    Json out = call.ctx.db->read([&](SQLite::Database& db) {
+    Json out = call.ctx.db->read([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
         const auto clinic = records::findClinic(db, access.clinicId);
@@ -214,7 +214,7 @@ void view(Call& call) {
 
         Json recs = Json::array();
         if (access.history) {
-            SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols +
+            store::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols +
                                         records::kClinicalRecordFrom +
                                         "WHERE r.clinic_id = ? AND r.patient_id = ? "
                                         "ORDER BY r.fecha DESC, r.created_at DESC, r.rowid DESC");
@@ -228,7 +228,7 @@ void view(Call& call) {
 
         // Latest first: upcoming appointments lead, past ones follow.
         Json appts = Json::array();
-        SQLite::Statement a(db, std::string("SELECT ") + records::kAppointmentCols +
+        store::Statement a(db, std::string("SELECT ") + records::kAppointmentCols +
                                     " FROM appointments WHERE clinic_id = ? AND patient_id = ? "
                                     "ORDER BY fecha DESC, hora DESC, id");
         a.bind(1, access.clinicId);
@@ -250,7 +250,7 @@ void view(Call& call) {
 void portalSlots(Call& call) {
     const auto token = call.query("token");
     const std::string date = call.query("date").value_or("");
-    Json out = call.ctx.db->read([&](SQLite::Database& db) {
+    Json out = call.ctx.db->read([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
         const records::Clinic clinic = requireBookingClinic(db, access.clinicId);
         slots::requireBookableDate(date);
@@ -267,7 +267,7 @@ void portalRequest(Call& call) {
     std::string motivo = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
     if (motivo.empty())
         motivo = "Consulta";
-    Json appt = call.ctx.db->write([&](SQLite::Database& db) {
+    Json appt = call.ctx.db->write([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
         const records::Clinic clinic = requireBookingClinic(db, access.clinicId);
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
@@ -315,11 +315,11 @@ std::string asciiFileName(const QString& name) {
 void prescription(Call& call) {
     const auto token = call.query("token");
     const std::string recordId = call.query("recordId").value_or("");
-    PrescriptionInputs in = call.ctx.db->read([&](SQLite::Database& db) {
+    PrescriptionInputs in = call.ctx.db->read([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
         if (!access.history || recordId.empty())
             notFound("Consulta no encontrada");
-        SQLite::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols + records::kClinicalRecordFrom +
+        store::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols + records::kClinicalRecordFrom +
                                     "WHERE r.clinic_id = ? AND r.patient_id = ? AND r.id = ?");
         r.bind(1, access.clinicId);
         r.bind(2, access.patientId);

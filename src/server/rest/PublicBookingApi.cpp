@@ -6,7 +6,7 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +21,7 @@ namespace sanvira::server::rest {
 
 namespace {
 
-records::Clinic requireClinic(SQLite::Database& db, const std::string& slug) {
+records::Clinic requireClinic(store::Connection& db, const std::string& slug) {
     auto clinic = records::findClinicBySlug(db, slug);
     if (!clinic)
         notFound("Clínica no encontrada");
@@ -45,7 +45,7 @@ std::string normalisePhone(const std::string& typed) {
 
 void info(Call& call) {
     const std::string slug = call.param(1);
-    Json out = call.ctx.db->read([&](SQLite::Database& db) {
+    Json out = call.ctx.db->read([&](store::Connection& db) {
         const records::Clinic c = requireClinic(db, slug);
         Json out{{"clinicName", c.name},
                  {"clinicTagline", c.tagline},
@@ -62,7 +62,7 @@ void info(Call& call) {
 void publicSlots(Call& call) {
     const std::string slug = call.param(1);
     const std::string date = call.query("date").value_or("");
-    Json out = call.ctx.db->read([&](SQLite::Database& db) {
+    Json out = call.ctx.db->read([&](store::Connection& db) {
         const records::Clinic c = requireClinic(db, slug);
         slots::requireBookableDate(date);
         return Json{{"date", date}, {"available", slots::freeTimes(db, c, date)}};
@@ -93,10 +93,10 @@ std::string digitsOf(const std::string& phone) {
     return out;
 }
 
-void requireRoomForRequest(SQLite::Database& db, const records::Clinic& c, const std::string& telefono) {
+void requireRoomForRequest(store::Connection& db, const records::Clinic& c, const std::string& telefono) {
     const QDateTime now = clock::now();
     const std::int64_t dayStart = QDateTime(now.date(), QTime(0, 0), clock::zone()).toSecsSinceEpoch();
-    SQLite::Statement day(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
+    store::Statement day(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
                               "AND created_at >= ?");
     day.bind(1, c.id);
     day.bind(2, static_cast<std::int64_t>(dayStart));
@@ -104,7 +104,7 @@ void requireRoomForRequest(SQLite::Database& db, const records::Clinic& c, const
     if (day.getColumn(0).getInt() >= kOnlinePerDay)
         fail(429, "La clínica ya recibió hoy todas las solicitudes de cita online que puede atender. "
                   "Intente mañana o comuníquese con recepción.");
-    SQLite::Statement pending(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
+    store::Statement pending(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
                                   "AND estado = 'pendiente' AND solicitante_telefono = ? "
                                   "AND (fecha > ? OR (fecha = ? AND hora >= ?))");
     const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
@@ -139,13 +139,13 @@ void bookPublic(Call& call) {
     if (motivo.empty())
         motivo = "Consulta online";
 
-    Json appt = call.ctx.db->write([&](SQLite::Database& db) {
+    Json appt = call.ctx.db->write([&](store::Connection& db) {
         const records::Clinic c = requireClinic(db, slug);
         requireRoomForRequest(db, c, telefono);
         // The same person booking again is found by document, else by phone; otherwise registered.
         std::optional<Json> patient;
         auto findBy = [&](const char* where, const std::vector<std::string>& values) {
-            SQLite::Statement q(db, std::string("SELECT ") + records::kPatientCols +
+            store::Statement q(db, std::string("SELECT ") + records::kPatientCols +
                                         " FROM patients WHERE clinic_id = ? AND archived_at IS NULL AND " + where +
                                         " ORDER BY created_at LIMIT 1");
             q.bind(1, c.id);

@@ -10,10 +10,10 @@
 namespace sanvira::server::rest::records {
 
 namespace {
-std::string s(SQLite::Statement& q, int col) { return q.getColumn(col).getString(); }
+std::string s(store::Statement& q, int col) { return q.getColumn(col).getString(); }
 } // namespace
 
-Json patient(SQLite::Statement& q) {
+Json patient(store::Statement& q) {
     return Json{{"id", s(q, 0)},
                 {"nombre", s(q, 1)},
                 {"documentType", s(q, 2)},
@@ -23,7 +23,7 @@ Json patient(SQLite::Statement& q) {
                 {"porConfirmar", q.getColumn(6).getInt() != 0}};
 }
 
-Json appointment(SQLite::Statement& q) {
+Json appointment(store::Statement& q) {
     Json out{{"id", s(q, 0)},
                 {"pacienteId", s(q, 1)},
                 {"pacienteNombre", s(q, 2)},
@@ -41,7 +41,7 @@ Json appointment(SQLite::Statement& q) {
     return out;
 }
 
-Json clinicalRecord(SQLite::Statement& q) {
+Json clinicalRecord(store::Statement& q) {
     Json out = Json::object();
     out["id"] = s(q, 0);
     out["pacienteId"] = s(q, 1);
@@ -75,7 +75,7 @@ std::string signatureName(const std::string& nombre, const std::optional<std::st
     return nombre;
 }
 
-Json income(SQLite::Statement& q) {
+Json income(store::Statement& q) {
     Json out{{"id", s(q, 0)},
              {"monto", q.getColumn(1).getDouble()},
              {"fecha", s(q, 2)},
@@ -87,8 +87,8 @@ Json income(SQLite::Statement& q) {
     return out;
 }
 
-std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string("SELECT ") + kPatientCols +
+std::optional<Json> findPatient(store::Connection& db, const std::string& clinicId, const std::string& id) {
+    store::Statement q(db, std::string("SELECT ") + kPatientCols +
                                 " FROM patients WHERE clinic_id = ? AND id = ? AND archived_at IS NULL");
     q.bind(1, clinicId);
     q.bind(2, id);
@@ -97,12 +97,12 @@ std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicI
     return patient(q);
 }
 
-std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
+std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& nombre,
                           const std::string& documentType, const std::string& documentNumber,
                           const std::string& telefono, const std::string& origen) {
     const std::string id = newId();
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-    SQLite::Statement ins(db, "INSERT INTO patients(id, clinic_id, nombre, sort_key, document_type, document_number, "
+    store::Statement ins(db, "INSERT INTO patients(id, clinic_id, nombre, sort_key, document_type, document_number, "
                               "telefono, created_at, updated_at, origen, por_confirmar) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, id);
@@ -120,10 +120,10 @@ std::string insertPatient(SQLite::Database& db, const std::string& clinicId, con
     return id;
 }
 
-Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const NewAppointment& a) {
+Json insertAppointment(store::Connection& db, const std::string& clinicId, const NewAppointment& a) {
     const std::string id = newId();
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
-    SQLite::Statement ins(db, "INSERT INTO appointments(id, clinic_id, patient_id, paciente_nombre, paciente_telefono, "
+    store::Statement ins(db, "INSERT INTO appointments(id, clinic_id, patient_id, paciente_nombre, paciente_telefono, "
                               "fecha, hora, motivo, estado, origen, created_at, updated_at, no_verificado, "
                               "solicitante_nombre, solicitante_telefono) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -140,8 +140,8 @@ Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const 
     return *findAppointment(db, clinicId, id);
 }
 
-std::optional<Json> findAppointment(SQLite::Database& db, const std::string& clinicId, const std::string& id) {
-    SQLite::Statement q(db, std::string("SELECT ") + kAppointmentCols +
+std::optional<Json> findAppointment(store::Connection& db, const std::string& clinicId, const std::string& id) {
+    store::Statement q(db, std::string("SELECT ") + kAppointmentCols +
                                 " FROM appointments WHERE clinic_id = ? AND id = ?");
     q.bind(1, clinicId);
     q.bind(2, id);
@@ -172,7 +172,7 @@ std::string weekdaysText(const std::vector<int>& days) {
 namespace {
 constexpr const char* kClinicCols = "id, name, slug, tagline, logo_data, logo_url, email, online_booking, "
                                     "booking_start, booking_end, dias_atencion, atiende_feriados";
-Clinic clinicFrom(SQLite::Statement& q) {
+Clinic clinicFrom(store::Statement& q) {
     Clinic c;
     c.id = s(q, 0);
     c.name = s(q, 1);
@@ -190,16 +190,16 @@ Clinic clinicFrom(SQLite::Statement& q) {
 }
 } // namespace
 
-std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId) {
-    SQLite::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE id = ?");
+std::optional<Clinic> findClinic(store::Connection& db, const std::string& clinicId) {
+    store::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE id = ?");
     q.bind(1, clinicId);
     if (!q.executeStep())
         return std::nullopt;
     return clinicFrom(q);
 }
 
-std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug) {
-    SQLite::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE slug = ?");
+std::optional<Clinic> findClinicBySlug(store::Connection& db, const std::string& slug) {
+    store::Statement q(db, std::string("SELECT ") + kClinicCols + " FROM clinics WHERE slug = ?");
     q.bind(1, slug);
     if (!q.executeStep())
         return std::nullopt;
@@ -211,7 +211,7 @@ Handler updateInClinic(Finder find, const char* notFoundMessage, Change change) 
         const std::string id = call.param(1);
         const Json& body = call.body();
         const Caller& who = call.caller();
-        Json updated = call.ctx.db->write([&](SQLite::Database& db) {
+        Json updated = call.ctx.db->write([&](store::Connection& db) {
             const auto stored = find(db, who.clinicId, id);
             if (!stored)
                 notFound(notFoundMessage);
@@ -226,8 +226,8 @@ Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage) {
     return [deleteSql, notFoundMessage](Call& call) {
         const std::string id = call.param(1);
         const Caller& who = call.caller();
-        call.ctx.db->write([&](SQLite::Database& db) {
-            SQLite::Statement del(db, deleteSql);
+        call.ctx.db->write([&](store::Connection& db) {
+            store::Statement del(db, deleteSql);
             del.bind(1, who.clinicId);
             del.bind(2, id);
             if (del.exec() == 0)

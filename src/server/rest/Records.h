@@ -3,8 +3,7 @@
 #include "http/ServerContext.h"
 #include "rest/Router.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "store/Sql.h"
 
 #include <functional>
 #include <optional>
@@ -32,23 +31,23 @@ inline constexpr const char* kClinicalRecordFrom =
 inline constexpr const char* kIncomeCols =
     "id, monto, fecha, metodo, descripcion, invoice_numero, patient_id";
 
-Json patient(SQLite::Statement& q);
-Json appointment(SQLite::Statement& q);
+Json patient(store::Statement& q);
+Json appointment(store::Statement& q);
 // The stored content plus, when the record has an author, `autorId`, `autorNombre`, `autorCmp`,
 // `autorEspecialidad` and `autorFirma`; when it was edited, `modificadoPor` and `modificadoEn`.
-Json clinicalRecord(SQLite::Statement& q);
-Json income(SQLite::Statement& q);
+Json clinicalRecord(store::Statement& q);
+Json income(store::Statement& q);
 
 // What a prescription prints under the signature line: the member's own signature name when set
 // (not blank), else their name.
 std::string signatureName(const std::string& nombre, const std::optional<std::string>& firma);
 
 // A patient of the clinic that is not archived.
-std::optional<Json> findPatient(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+std::optional<Json> findPatient(store::Connection& db, const std::string& clinicId, const std::string& id);
 
 // Registers a patient; answers its id. `origen` "online": registered from an online request,
 // waiting for staff to confirm who it is (`porConfirmar`).
-std::string insertPatient(SQLite::Database& db, const std::string& clinicId, const std::string& nombre,
+std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& nombre,
                           const std::string& documentType, const std::string& documentNumber,
                           const std::string& telefono, const std::string& origen = "registro");
 
@@ -67,8 +66,8 @@ struct NewAppointment {
     std::string solicitanteNombre;
     std::string solicitanteTelefono;
 };
-Json insertAppointment(SQLite::Database& db, const std::string& clinicId, const NewAppointment& a);
-std::optional<Json> findAppointment(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+Json insertAppointment(store::Connection& db, const std::string& clinicId, const NewAppointment& a);
+std::optional<Json> findAppointment(store::Connection& db, const std::string& clinicId, const std::string& id);
 
 // The clinic's branding and booking settings.
 struct Clinic {
@@ -86,12 +85,12 @@ struct Clinic {
     std::vector<int> openDays;
     bool openOnHolidays = false;
 };
-std::optional<Clinic> findClinic(SQLite::Database& db, const std::string& clinicId);
+std::optional<Clinic> findClinic(store::Connection& db, const std::string& clinicId);
 // The stored form of the opening days ("1,2,3,4,5,6") and back; the reader keeps 1..7 only,
 // once each, ascending.
 std::vector<int> weekdaysFromText(const std::string& text);
 std::string weekdaysText(const std::vector<int>& days);
-std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& slug);
+std::optional<Clinic> findClinicBySlug(store::Connection& db, const std::string& slug);
 
 // The DELETE handler of a resource whose rows are simply erased: `deleteSql` takes the clinic
 // and the id ("DELETE FROM … WHERE clinic_id = ? AND id = ?"); 404 with `notFoundMessage` when
@@ -99,9 +98,9 @@ std::optional<Clinic> findClinicBySlug(SQLite::Database& db, const std::string& 
 Handler eraseInClinic(const char* deleteSql, const char* notFoundMessage);
 
 // Finds one record of the clinic by id.
-using Finder = std::optional<Json> (*)(SQLite::Database& db, const std::string& clinicId, const std::string& id);
+using Finder = std::optional<Json> (*)(store::Connection& db, const std::string& clinicId, const std::string& id);
 // Writes a PUT body over the stored record (validating it; a refusal rolls everything back).
-using Change = void (*)(SQLite::Database& db, const Caller& who, const std::string& id, const Json& stored,
+using Change = void (*)(store::Connection& db, const Caller& who, const std::string& id, const Json& stored,
                         const Json& body);
 
 // The PUT handler of a resource: in one transaction, `find` the clinic's record (404 with

@@ -4,6 +4,7 @@
 #include "rest/RateLimiter.h"
 #include "rest/Tenancy.h"
 #include "rest/Validation.h"
+#include "store/Sql.h"
 
 #include <QLoggingCategory>
 
@@ -183,6 +184,10 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
         route->handler(call);
     } catch (const ApiError& e) {
         sendError(res, e.status(), e.what());
+    } catch (const store::Unavailable&) {
+        // Nothing was stored: the client keeps what it sent and tries again.
+        res.set_header("Retry-After", "5");
+        sendError(res, 503, kUnavailable);
     } catch (const std::exception& e) {
         // The message may carry stored values; only the route goes to the log.
         qCWarning(lcRest) << "request failed:" << method.c_str() << req.path.c_str() << "-" << typeid(e).name();

@@ -1,7 +1,19 @@
 #include "rest/Schema.h"
 #include "store/Database.h"
+#include "store/PgConnection.h"
+
+#include <stdexcept>
 
 namespace sanvira::server::rest {
+
+namespace {
+void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("schema text changed: " + from);
+    text.replace(at, from.size(), to);
+}
+} // namespace
 
 // Every clinic-owned table carries clinic_id, and links between records go through
 // (clinic_id, id) pairs, so the schema itself refuses a link across clinics.
@@ -173,7 +185,7 @@ CREATE TABLE portal_tokens (
     // whose name or phone differs from the patient it matched keeps what the visitor typed apart
     // from the patient's own contact; portal links carry an id (to list and revoke them) and
     // whether they open the clinical history.
-    db.migrate("rest-2", R"SQL(
+    const std::string rest2 = R"SQL(
 ALTER TABLE patients ADD COLUMN origen TEXT NOT NULL DEFAULT 'registro';
 ALTER TABLE patients ADD COLUMN por_confirmar INTEGER NOT NULL DEFAULT 0;
 
@@ -199,7 +211,12 @@ UPDATE portal_tokens SET id = lower(hex(randomblob(16))),
                         WHERE m.clinic_id = portal_tokens.clinic_id AND m.id = portal_tokens.issuer_member_id), 0);
 CREATE UNIQUE INDEX portal_tokens_id ON portal_tokens(id);
 CREATE INDEX portal_tokens_patient ON portal_tokens(clinic_id, patient_id, created_at);
-)SQL");
+)SQL";
+    // The same on PostgreSQL, which has its own random text and no boolean-to-integer coercion.
+    std::string rest2pg = store::toPgSchema(rest2);
+    replaceOnce(rest2pg, "lower(hex(randomblob(16)))", "md5(random()::text || clock_timestamp()::text)");
+    replaceOnce(rest2pg, "SELECT m.role <> 'recepcion'", "SELECT (m.role <> 'recepcion')::int");
+    db.migrate("rest-2", rest2, rest2pg);
 
     // A consultation keeps its author (who signs its prescription) and, apart, who edited it last and when.
     db.migrate("rest-3", R"SQL(
@@ -218,6 +235,16 @@ ALTER TABLE clinics ADD COLUMN atiende_feriados INTEGER NOT NULL DEFAULT 0;
     // deleting the patient keeps the income and drops the link.
     db.migrate("rest-5", R"SQL(
 ALTER TABLE income ADD COLUMN patient_id TEXT REFERENCES patients(id) ON DELETE SET NULL;
+)SQL");
+
+    // Lists break ties of equal times by insertion order, SQLite's implicit rowid; PostgreSQL
+    // gets the same column, numbered as rows arrive.
+    db.migrate("rest-6", "SELECT 1;", R"SQL(
+ALTER TABLE members ADD COLUMN rowid BIGSERIAL;
+ALTER TABLE clinical_records ADD COLUMN rowid BIGSERIAL;
+ALTER TABLE income ADD COLUMN rowid BIGSERIAL;
+ALTER TABLE invoices ADD COLUMN rowid BIGSERIAL;
+ALTER TABLE portal_tokens ADD COLUMN rowid BIGSERIAL;
 )SQL");
 }
 

@@ -1,4 +1,5 @@
 #include "rest/Secrets.h"
+#include "store/PgConnection.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -46,22 +47,7 @@ bool readAll(int fd, std::string& out) {
     }
 }
 
-// Loads the key, or creates it with owner-only permissions when the file does not exist yet.
-std::string loadOrCreateKey(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const std::string key = randomKey();
-        const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-        ::close(fd);
-        if (!ok)
-            throw std::runtime_error("cannot write the secrets key file");
-        return key;
-    }
-    if (errno != EEXIST)
-        throw std::runtime_error("cannot create the secrets key file");
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw std::runtime_error("cannot read the secrets key file");
+std::string readKey(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
         ::fchmod(fd, 0600); // someone loosened it: tighten it again
@@ -71,6 +57,38 @@ std::string loadOrCreateKey(const std::string& path) {
     if (!ok || key.size() != kKeySize)
         throw std::runtime_error("the secrets key file is damaged");
     return key;
+}
+
+// Loads the key, or creates it with owner-only permissions when the file does not exist yet.
+// A new key is written whole to a private file first and then linked into place, so that several
+// server processes started together on one database agree on one key and none reads it half-written.
+std::string loadOrCreateKey(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        return readKey(fd);
+    if (errno != ENOENT)
+        throw std::runtime_error("cannot read the secrets key file");
+    const std::string temp = path + ".new." + std::to_string(::getpid());
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the secrets key file");
+    const std::string key = randomKey();
+    const bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = ok && ::link(temp.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
+    ::unlink(temp.c_str());
+    if (!ok)
+        throw std::runtime_error("cannot write the secrets key file");
+    if (linked)
+        return key;
+    if (linkError != EEXIST)
+        throw std::runtime_error("cannot create the secrets key file");
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); // another process made it first
+    if (fd < 0)
+        throw std::runtime_error("cannot read the secrets key file");
+    return readKey(fd);
 }
 
 struct CipherCtx {
@@ -84,7 +102,8 @@ const unsigned char* u(const std::string& s) { return reinterpret_cast<const uns
 Secrets::Secrets(const std::string& keyFile) : m_key(keyFile.empty() ? randomKey() : loadOrCreateKey(keyFile)) {}
 
 std::string Secrets::defaultKeyFile(const std::string& dbPath) {
-    if (dbPath.empty() || dbPath == ":memory:" || dbPath.rfind("file:", 0) == 0)
+    // A PostgreSQL database has no folder of its own: its servers are given the key file.
+    if (dbPath.empty() || dbPath == ":memory:" || dbPath.rfind("file:", 0) == 0 || store::isPgUri(dbPath))
         return {};
     return dbPath + ".secrets.key";
 }

@@ -4,7 +4,7 @@
 #include "rest/Holidays.h"
 #include "rest/Validation.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <QDate>
 
@@ -28,8 +28,8 @@ std::vector<int> grid(const records::Clinic& clinic) {
     return out;
 }
 
-std::vector<int> takenTimes(SQLite::Database& db, const std::string& clinicId, const std::string& date) {
-    SQLite::Statement q(db, "SELECT hora FROM appointments WHERE clinic_id = ? AND fecha = ? AND estado <> 'cancelada'");
+std::vector<int> takenTimes(store::Connection& db, const std::string& clinicId, const std::string& date) {
+    store::Statement q(db, "SELECT hora FROM appointments WHERE clinic_id = ? AND fecha = ? AND estado <> 'cancelada'");
     q.bind(1, clinicId);
     q.bind(2, date);
     std::vector<int> out;
@@ -94,7 +94,7 @@ void putOpeningDays(Json& out, const records::Clinic& clinic) {
     out["diasCerrados"] = closedDates(clinic);
 }
 
-std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date) {
+std::vector<std::string> freeTimes(store::Connection& db, const records::Clinic& clinic, const std::string& date) {
     if (!isOpen(clinic, parse(date)))
         return {};
     const std::vector<int> taken = takenTimes(db, clinic.id, date);
@@ -106,7 +106,7 @@ std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& 
     return out;
 }
 
-Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppointment request) {
+Json book(store::Connection& db, const records::Clinic& clinic, records::NewAppointment request) {
     const std::string& fecha = request.fecha;
     const std::string& hora = request.hora;
     validate::requireDate(fecha, "fecha");

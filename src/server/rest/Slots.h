@@ -3,7 +3,7 @@
 #include "http/ServerContext.h"
 #include "rest/Records.h"
 
-#include <SQLiteCpp/Database.h>
+#include "store/Sql.h"
 
 #include <QDate>
 
@@ -28,11 +28,11 @@ std::vector<std::string> closedDates(const records::Clinic& clinic);
 // The keys the booking pages grey their calendar with: diasAtencion, atiendeFeriados, diasCerrados.
 void putOpeningDays(Json& out, const records::Clinic& clinic);
 // None on a day the clinic is closed.
-std::vector<std::string> freeTimes(SQLite::Database& db, const records::Clinic& clinic, const std::string& date);
+std::vector<std::string> freeTimes(store::Connection& db, const records::Clinic& clinic, const std::string& date);
 
 // Creates `request` as a "pendiente" appointment at one of the free times (its fecha and hora),
 // inside the caller's transaction: 400 for a day the clinic is closed, a time outside the hours,
 // off the grid or in the past, 409 when it is taken.
-Json book(SQLite::Database& db, const records::Clinic& clinic, records::NewAppointment request);
+Json book(store::Connection& db, const records::Clinic& clinic, records::NewAppointment request);
 
 } // namespace sanvira::server::rest::slots

@@ -4,13 +4,13 @@
 #include "rest/Validation.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 namespace sanvira::server::rest {
 
 namespace {
-std::optional<Caller> findMember(SQLite::Database& db, const Identity& identity) {
-    SQLite::Statement q(db, "SELECT id, clinic_id, role FROM members WHERE user_sub = ?");
+std::optional<Caller> findMember(store::Connection& db, const Identity& identity) {
+    store::Statement q(db, "SELECT id, clinic_id, role FROM members WHERE user_sub = ?");
     q.bind(1, identity.sub);
     if (!q.executeStep())
         return std::nullopt;
@@ -44,19 +44,19 @@ std::string slugify(const std::string& text) {
     return slug.empty() ? std::string("consultorio") : slug;
 }
 
-std::string createClinic(SQLite::Database& db, const std::string& name, const std::string& email,
+std::string createClinic(store::Connection& db, const std::string& name, const std::string& email,
                          const std::string& slugBase) {
     const std::string base = slugify(slugBase);
     std::string slug = base;
     for (int n = 2;; ++n) {
-        SQLite::Statement q(db, "SELECT 1 FROM clinics WHERE slug = ?");
+        store::Statement q(db, "SELECT 1 FROM clinics WHERE slug = ?");
         q.bind(1, slug);
         if (!q.executeStep())
             break;
         slug = base + "-" + std::to_string(n);
     }
     const std::string id = newId();
-    SQLite::Statement ins(db, "INSERT INTO clinics(id, name, slug, email, created_at) VALUES (?, ?, ?, ?, ?)");
+    store::Statement ins(db, "INSERT INTO clinics(id, name, slug, email, created_at) VALUES (?, ?, ?, ?, ?)");
     ins.bind(1, id);
     ins.bind(2, name);
     ins.bind(3, slug);
@@ -67,21 +67,21 @@ std::string createClinic(SQLite::Database& db, const std::string& name, const st
 }
 
 Caller resolveCaller(Database& database, const Identity& identity) {
-    if (auto known = database.read([&](SQLite::Database& db) { return findMember(db, identity); }))
+    if (auto known = database.read([&](store::Connection& db) { return findMember(db, identity); }))
         return *known;
-    return database.write([&](SQLite::Database& db) {
+    return database.write([&](store::Connection& db) {
         // Another request of the same new user may have got here first.
         if (auto known = findMember(db, identity))
             return *known;
         const std::string email = validate::lower(identity.email);
         const auto now = static_cast<std::int64_t>(clock::epochSeconds());
         if (!email.empty()) {
-            SQLite::Statement inv(db, "SELECT id FROM members WHERE user_sub IS NULL AND email = ? "
+            store::Statement inv(db, "SELECT id FROM members WHERE user_sub IS NULL AND email = ? "
                                       "ORDER BY created_at, id LIMIT 1");
             inv.bind(1, email);
             if (inv.executeStep()) {
                 const std::string memberId = inv.getColumn(0).getString();
-                SQLite::Statement join(db, "UPDATE members SET user_sub = ?, joined_at = ? WHERE id = ?");
+                store::Statement join(db, "UPDATE members SET user_sub = ?, joined_at = ? WHERE id = ?");
                 join.bind(1, identity.sub);
                 join.bind(2, now);
                 join.bind(3, memberId);
@@ -91,7 +91,7 @@ Caller resolveCaller(Database& database, const Identity& identity) {
         }
         const std::string local = email.substr(0, email.find('@'));
         const std::string clinicId = createClinic(db, "Mi consultorio", email, local.empty() ? "consultorio" : local);
-        SQLite::Statement owner(db, "INSERT INTO members(id, clinic_id, user_sub, email, role, created_at, joined_at) "
+        store::Statement owner(db, "INSERT INTO members(id, clinic_id, user_sub, email, role, created_at, joined_at) "
                                     "VALUES (?, ?, ?, ?, 'owner', ?, ?)");
         owner.bind(1, newId());
         owner.bind(2, clinicId);

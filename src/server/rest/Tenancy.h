@@ -2,7 +2,7 @@
 
 #include "rest/Router.h"
 
-#include <SQLiteCpp/Database.h>
+#include "store/Sql.h"
 
 #include <string>
 
@@ -20,7 +20,7 @@ Caller resolveCaller(Database& db, const Identity& identity);
 std::string slugify(const std::string& text);
 
 // Creates a clinic with a slug free among all clinics (base, base-2, base-3, …); answers its id.
-std::string createClinic(SQLite::Database& db, const std::string& name, const std::string& email,
+std::string createClinic(store::Connection& db, const std::string& name, const std::string& email,
                          const std::string& slugBase);
 
 } // namespace sanvira::server::rest

@@ -9,7 +9,7 @@
 #include "seed/DemoLogo.h"
 #include "store/Database.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
+#include "store/Sql.h"
 
 #include <QDate>
 #include <QLoggingCategory>
@@ -283,9 +283,9 @@ Json recordContent(const DemoRecord& r) {
 
 std::string day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
 
-void addMember(SQLite::Database& db, const std::string& clinicId, const char* email, const char* role,
+void addMember(store::Connection& db, const std::string& clinicId, const char* email, const char* role,
                const char* nombre, const char* especialidad, const char* cmp, const char* firma) {
-    SQLite::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, especialidad, cmp, firma_medico, "
+    store::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, especialidad, cmp, firma_medico, "
                               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, rest::newId());
     ins.bind(2, clinicId);
@@ -302,9 +302,9 @@ void addMember(SQLite::Database& db, const std::string& clinicId, const char* em
     ins.exec();
 }
 
-void addLocation(SQLite::Database& db, const std::string& clinicId, const char* nombre, const char* direccion,
+void addLocation(store::Connection& db, const std::string& clinicId, const char* nombre, const char* direccion,
                  bool isDefault, std::int64_t at) {
-    SQLite::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
+    store::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?)");
     ins.bind(1, rest::newId());
     ins.bind(2, clinicId);
@@ -315,11 +315,11 @@ void addLocation(SQLite::Database& db, const std::string& clinicId, const char* 
     ins.exec();
 }
 
-std::string addIncome(SQLite::Database& db, const std::string& clinicId, double monto, const QDate& fecha,
+std::string addIncome(store::Connection& db, const std::string& clinicId, double monto, const QDate& fecha,
                       const char* metodo, const char* descripcion) {
     const std::string id = rest::newId();
     const auto now = static_cast<std::int64_t>(rest::clock::epochSeconds());
-    SQLite::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, updated_at) "
+    store::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, updated_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, id);
     ins.bind(2, clinicId);
@@ -337,7 +337,7 @@ std::string addIncome(SQLite::Database& db, const std::string& clinicId, double 
 // demo always has a day in progress and reminders due. Every status shows this week: the days gone
 // are attended, missed or cancelled; today has its morning done, one patient in the consulting
 // room and the next in the waiting room; the days to come are pending or confirmed, one cancelled.
-void seedAppointments(SQLite::Database& db, const std::string& clinicId, const std::vector<Json>& patients) {
+void seedAppointments(store::Connection& db, const std::string& clinicId, const std::vector<Json>& patients) {
     const QDateTime now = rest::clock::now();
     const QDate today = now.date();
     const QString nowTime = now.time().toString(QStringLiteral("HH:mm"));
@@ -400,7 +400,7 @@ void seedAppointments(SQLite::Database& db, const std::string& clinicId, const s
             const Json created = rest::records::insertAppointment(db, clinicId, a);
             // Some of today's reminders already went out; tomorrow's are all still due.
             if (past || (d == today && n % 2 == 0)) {
-                SQLite::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
+                store::Statement up(db, "UPDATE appointments SET reminder_sent_at = ? WHERE clinic_id = ? AND id = ?");
                 up.bind(1, static_cast<std::int64_t>(rest::clock::epochSeconds()));
                 up.bind(2, clinicId);
                 up.bind(3, created["id"].get<std::string>());
@@ -411,13 +411,13 @@ void seedAppointments(SQLite::Database& db, const std::string& clinicId, const s
     }
 }
 
-void seedRecords(SQLite::Database& db, const std::string& clinicId, const std::vector<Json>& patients,
+void seedRecords(store::Connection& db, const std::string& clinicId, const std::vector<Json>& patients,
                  const std::string& authorId) {
     const QDateTime now = rest::clock::now();
     for (const DemoRecord& r : kRecords) {
         const QDate d = now.date().addDays(-r.daysAgo);
         const std::string fecha = day(d) + "T" + r.time + ":00";
-        SQLite::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
+        store::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
                                   "author_member_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         const auto at = static_cast<std::int64_t>(rest::clock::epochSeconds() - r.daysAgo * 86400LL);
         ins.bind(1, rest::newId());
@@ -432,7 +432,7 @@ void seedRecords(SQLite::Database& db, const std::string& clinicId, const std::v
     }
 }
 
-void seedMoney(SQLite::Database& db, const rest::Secrets& secrets, const std::string& clinicId) {
+void seedMoney(store::Connection& db, const rest::Secrets& secrets, const std::string& clinicId) {
     const QDate today = rest::clock::now().date();
     const QDate monthStart(today.year(), today.month(), 1);
     auto thisMonth = [&](int dayOfMonth) {
@@ -490,11 +490,11 @@ void seedDemo(ServerContext& ctx, const rest::Secrets& secrets) {
     if (!owner || !reception)
         qCWarning(lcSeed) << "demo: the demo accounts could not be created";
 
-    const bool created = ctx.db->write([&](SQLite::Database& db) {
+    const bool created = ctx.db->write([&](store::Connection& db) {
         if (rest::records::findClinicBySlug(db, kDemoSlug))
             return false;
         const std::string clinicId = rest::createClinic(db, "Clínica Sol", "contacto@clinicasol.pe", kDemoSlug);
-        SQLite::Statement brand(db, "UPDATE clinics SET tagline = ?, logo_data = ?, booking_start = '08:00', "
+        store::Statement brand(db, "UPDATE clinics SET tagline = ?, logo_data = ?, booking_start = '08:00', "
                                     "booking_end = '18:00', online_booking = 1 WHERE id = ?");
         brand.bind(1, "Medicina integral en Miraflores");
         brand.bind(2, kDemoLogoDataUri);
@@ -507,7 +507,7 @@ void seedDemo(ServerContext& ctx, const rest::Secrets& secrets) {
         addMember(db, clinicId, kDemoReceptionEmail, "recepcion", "Rosa Huamán Ríos", "", "", nullptr);
         addMember(db, clinicId, "carlos.paredes@sanvira.pe", "medico", "Dr. Carlos Paredes Soto", "Pediatría", "061234",
                   nullptr);
-        SQLite::Statement ownerId(db, "SELECT id FROM members WHERE clinic_id = ? AND role = 'owner'");
+        store::Statement ownerId(db, "SELECT id FROM members WHERE clinic_id = ? AND role = 'owner'");
         ownerId.bind(1, clinicId);
         ownerId.executeStep();
         const std::string authorId = ownerId.getColumn(0).getString();

@@ -1,10 +1,21 @@
 #include "store/Database.h"
 
+#include "store/PgConnection.h"
+#include "store/SqliteConnection.h"
+
+#include <SQLiteCpp/Transaction.h>
+
 #include <cerrno>
+#include <condition_variable>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace sanvira::server {
 
@@ -49,30 +60,220 @@ void prepareFile(const std::string& path) {
     }
 }
 
+// The connection this thread is inside of (a read or write of which database), so that a nested
+// call joins it instead of taking a second connection that would not see the first's changes.
+struct Current {
+    const Database* db = nullptr;
+    store::Connection* conn = nullptr;
+};
+thread_local Current t_current;
+
+class Joined {
+public:
+    Joined(const Database* db, store::Connection* conn) : m_saved(t_current) { t_current = {db, conn}; }
+    ~Joined() { t_current = m_saved; }
+
+private:
+    Current m_saved;
+};
+
+constexpr const char* kMigrationsTable =
+    "CREATE TABLE IF NOT EXISTS schema_migrations (name TEXT PRIMARY KEY, applied_at INTEGER NOT NULL)";
+// Held while a process migrates, so two starting together apply each script once.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7305146012377)";
+
 } // namespace
 
-Database::Database(const std::string& path) : m_path(path) {
-    if (isPlainFile(path))
-        prepareFile(path);
-    m_db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE |
-                                                        SQLite::OPEN_FULLMUTEX);
-    m_db->exec("PRAGMA journal_mode=WAL");
-    m_db->exec("PRAGMA foreign_keys=ON");
-    m_db->exec("PRAGMA synchronous=NORMAL");
-    m_db->exec("PRAGMA busy_timeout=5000");
-    m_db->exec("CREATE TABLE IF NOT EXISTS schema_migrations (name TEXT PRIMARY KEY, applied_at INTEGER NOT NULL)");
+struct Database::Sqlite {
+    std::recursive_mutex mutex;
+    std::unique_ptr<store::SqliteConnection> conn;
+};
+
+struct Database::Postgres {
+    store::PgSettings settings;
+    int maxOpen = 8;
+    std::chrono::milliseconds wait{5'000};
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::unique_ptr<store::PgConnection>> idle;
+    int open = 0;
+
+    struct Lease {
+        std::unique_ptr<store::PgConnection> conn;
+        bool fresh = false;
+    };
+
+    Lease acquire() {
+        std::unique_lock lock(mutex);
+        if (!freed.wait_for(lock, wait, [&] { return !idle.empty() || open < maxOpen; }))
+            throw store::Unavailable("every database connection is busy");
+        if (!idle.empty()) {
+            Lease lease{std::move(idle.back()), false};
+            idle.pop_back();
+            return lease;
+        }
+        ++open;
+        lock.unlock();
+        try {
+            return Lease{std::make_unique<store::PgConnection>(settings), true};
+        } catch (...) {
+            lock.lock();
+            --open;
+            freed.notify_one();
+            throw;
+        }
+    }
+
+    void release(std::unique_ptr<store::PgConnection> conn) {
+        std::lock_guard lock(mutex);
+        if (conn->healthy()) {
+            idle.push_back(std::move(conn));
+        } else {
+            // The server went away: the other idle connections are as dead as this one.
+            open -= 1 + static_cast<int>(idle.size());
+            idle.clear();
+            conn.reset();
+        }
+        freed.notify_all();
+    }
+};
+
+Database::Database(const std::string& target) : Database(DatabaseOptions{target}) {}
+
+Database::Database(const DatabaseOptions& options)
+    : m_options(options), m_engine(store::isPgUri(options.target) ? store::Engine::postgres : store::Engine::sqlite) {
+    if (m_engine == store::Engine::sqlite) {
+        if (isPlainFile(options.target))
+            prepareFile(options.target);
+        m_sqlite = std::make_unique<Sqlite>();
+        m_sqlite->conn = std::make_unique<store::SqliteConnection>(options.target);
+        m_sqlite->conn->exec(kMigrationsTable);
+        return;
+    }
+    if (options.poolSize < 1)
+        throw std::invalid_argument("the database pool needs at least one connection");
+    m_pg = std::make_unique<Postgres>();
+    m_pg->settings.uri = options.target;
+    m_pg->settings.statementTimeout = options.statementTimeout;
+    m_pg->maxOpen = options.poolSize;
+    m_pg->wait = options.poolWait;
+    // Connect now, so a wrong address or password stops the start with libpq's reason.
+    auto first = m_pg->acquire();
+    m_pg->release(std::move(first.conn));
 }
 
-void Database::migrate(const std::string& name, const std::string& sql) {
-    write([&](SQLite::Database& db) {
-        SQLite::Statement q(db, "SELECT 1 FROM schema_migrations WHERE name = ?");
+Database::~Database() = default;
+
+void Database::run(const std::function<void(store::Connection&)>& fn, bool transaction) {
+    if (t_current.db == this) {
+        fn(*t_current.conn);
+        return;
+    }
+    if (m_sqlite) {
+        std::lock_guard lock(m_sqlite->mutex);
+        Joined joined(this, m_sqlite->conn.get());
+        if (!transaction) {
+            fn(*m_sqlite->conn);
+            return;
+        }
+        SQLite::Transaction tx(m_sqlite->conn->native());
+        fn(*m_sqlite->conn);
+        tx.commit();
+        return;
+    }
+
+    static thread_local std::minstd_rand jitter(std::random_device{}());
+    for (int attempt = 0;; ++attempt) {
+        auto lease = m_pg->acquire();
+        store::PgConnection& conn = *lease.conn;
+        bool begun = false;
+        try {
+            if (transaction) {
+                conn.exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
+                begun = true;
+            }
+            {
+                Joined joined(this, &conn);
+                fn(conn);
+            }
+            if (transaction)
+                conn.exec("COMMIT");
+            m_pg->release(std::move(lease.conn));
+            return;
+        } catch (const store::RetryTransaction&) {
+            if (begun)
+                try { conn.exec("ROLLBACK"); } catch (...) {}
+            m_pg->release(std::move(lease.conn));
+            if (attempt >= 30)
+                throw store::Unavailable("the database is too busy; try again");
+            std::this_thread::sleep_for(std::chrono::microseconds(200 + jitter() % (500 * (attempt + 1))));
+        } catch (const store::Unavailable&) {
+            const bool healthy = conn.healthy();
+            if (healthy && begun)
+                try { conn.exec("ROLLBACK"); } catch (...) {}
+            m_pg->release(std::move(lease.conn));
+            // A connection that died while idle (the server restarted): nothing was sent in a
+            // transaction yet, or it was a read, so one more try on a fresh connection is safe.
+            // A write whose COMMIT may have reached the server is never sent twice.
+            if (healthy || lease.fresh || attempt > 0 || (transaction && begun))
+                throw;
+        } catch (...) {
+            if (begun && conn.healthy())
+                try { conn.exec("ROLLBACK"); } catch (...) {}
+            m_pg->release(std::move(lease.conn));
+            throw;
+        }
+    }
+}
+
+void Database::migrate(const std::string& name, const std::string& sql, const std::string& pgSql) {
+    m_known.insert(name);
+    auto apply = [&](store::Connection& db) {
+        if (db.engine() == store::Engine::postgres) {
+            db.exec(kMigrationLock);
+            db.exec(kMigrationsTable);
+        }
+        store::Statement q(db, "SELECT 1 FROM schema_migrations WHERE name = ?");
         q.bind(1, name);
         if (q.executeStep())
             return;
-        db.exec(sql);
-        SQLite::Statement ins(db, "INSERT INTO schema_migrations(name, applied_at) VALUES (?, strftime('%s','now'))");
+        if (db.engine() == store::Engine::postgres)
+            db.exec(pgSql.empty() ? store::toPgSchema(sql) : pgSql);
+        else
+            db.exec(sql);
+        store::Statement ins(db, "INSERT INTO schema_migrations(name, applied_at) VALUES (?, ?)");
         ins.bind(1, name);
+        ins.bind(2, static_cast<std::int64_t>(std::time(nullptr)));
         ins.exec();
+    };
+    if (m_sqlite) {
+        write(apply);
+        return;
+    }
+    // Read committed, so that after waiting for the lock this process sees what the other applied.
+    auto lease = m_pg->acquire();
+    try {
+        lease.conn->exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+        apply(*lease.conn);
+        lease.conn->exec("COMMIT");
+    } catch (...) {
+        if (lease.conn->healthy())
+            try { lease.conn->exec("ROLLBACK"); } catch (...) {}
+        m_pg->release(std::move(lease.conn));
+        throw;
+    }
+    m_pg->release(std::move(lease.conn));
+}
+
+void Database::refuseNewerSchema() {
+    read([&](store::Connection& db) {
+        store::Statement q(db, "SELECT name FROM schema_migrations ORDER BY name");
+        while (q.executeStep()) {
+            const std::string name = q.getColumn(0).getString();
+            if (!m_known.contains(name))
+                throw std::runtime_error("the database was written by a newer sanvira-server (schema step \"" + name +
+                                         "\" is unknown to this one); run the newer server or restore a backup");
+        }
     });
 }
 
