@@ -3,10 +3,13 @@
 // Bounded by time and by request count; prints requests per second and latency percentiles.
 //
 //   bench_rest_load [--clients 20] [--seconds 20] [--max-requests 20000] [--patients 1000]
-//                   [--read-share 50] [--rate 0] [--db PATH]
+//                   [--read-share 50] [--rate 0] [--db PATH | --db postgresql://URI]
+//                   [--processes N --server-bin PATH]
 //
 // --rate 0 runs every client flat out (the throughput); --rate R paces the clients to R requests
-// per second in all (the latency at a steady load).
+// per second in all (the latency at a steady load). With --processes N (PostgreSQL only) the
+// load goes round-robin to N separate sanvira-server processes on the one database, sharing a
+// key file; the in-process server then only seeds and mints the token.
 
 #include "http/SanviraServer.h"
 #include "idp/TokenService.h"
@@ -14,6 +17,7 @@
 #include <httplib.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -42,6 +46,8 @@ struct Options {
     int readShare = 50; // percent of requests that read the patient list
     double rate = 0;    // requests per second in all; 0: as fast as possible
     std::string db;
+    int processes = 0;
+    std::string serverBin;
 };
 
 struct Sample {
@@ -87,6 +93,8 @@ int main(int argc, char** argv) {
         else if (k == "--read-share") o.readShare = std::clamp(std::atoi(v), 0, 100);
         else if (k == "--rate") o.rate = std::max(0.0, std::atof(v));
         else if (k == "--db") o.db = v;
+        else if (k == "--processes") o.processes = std::clamp(std::atoi(v), 0, 16);
+        else if (k == "--server-bin") o.serverBin = v;
         else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
@@ -99,6 +107,13 @@ int main(int argc, char** argv) {
     so.port = 0;
     so.dbPath = o.db.empty() ? dir.filePath(QStringLiteral("load.db")).toStdString() : o.db;
     so.quiet = true;
+    if (o.processes > 0) {
+        if (o.serverBin.empty() || o.db.rfind("postgres", 0) != 0) {
+            std::fprintf(stderr, "--processes needs --server-bin and a postgresql:// --db\n");
+            return 2;
+        }
+        so.keyFile = dir.filePath(QStringLiteral("secrets.key")).toStdString();
+    }
     sanvira::server::SanviraServer server(so);
     const int port = server.startInBackground();
     if (port <= 0) {
@@ -133,6 +148,35 @@ int main(int argc, char** argv) {
         std::printf("seeded %d patients; the list is %zu bytes\n", o.patients, list ? list->body.size() : 0);
     }
 
+    // The separate server processes, started once the schema and the signing key exist.
+    std::vector<QProcess*> children;
+    std::vector<int> ports{port};
+    if (o.processes > 0) {
+        ports.clear();
+        for (int i = 0; i < o.processes; ++i) {
+            auto* child = new QProcess(&app);
+            child->setProcessChannelMode(QProcess::MergedChannels);
+            child->start(QString::fromStdString(o.serverBin),
+                         {QStringLiteral("--db"), QString::fromStdString(o.db), QStringLiteral("--key-file"),
+                          QString::fromStdString(so.keyFile), QStringLiteral("--port"), QStringLiteral("0"),
+                          QStringLiteral("--db-pool"), QStringLiteral("8")});
+            int childPort = 0;
+            while (childPort == 0 && child->waitForReadyRead(10000)) {
+                const QByteArray out = child->readAll();
+                const int at = out.indexOf("listening on http://127.0.0.1:");
+                if (at >= 0)
+                    childPort = out.mid(at + 30).trimmed().toInt();
+            }
+            if (childPort <= 0) {
+                std::fprintf(stderr, "server process %d did not start\n", i);
+                return 1;
+            }
+            children.push_back(child);
+            ports.push_back(childPort);
+        }
+        std::printf("%d server processes on one database\n", o.processes);
+    }
+
     std::printf("load: %d clients, %d%% list reads, %s, at most %d s and %ld requests\n", o.clients, o.readShare,
                 o.rate > 0 ? ("paced to " + std::to_string(static_cast<int>(o.rate)) + " req/s").c_str() : "flat out",
                 o.seconds, o.maxRequests);
@@ -146,7 +190,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int t = 0; t < o.clients; ++t) {
         threads.emplace_back([&, t] {
-            httplib::Client c("127.0.0.1", port);
+            httplib::Client c("127.0.0.1", ports[static_cast<std::size_t>(t) % ports.size()]);
             c.set_keep_alive(true);
             c.set_read_timeout(30, 0);
             c.set_tcp_nodelay(true); // as the desktop client does: no Nagle wait between headers and body
@@ -201,6 +245,10 @@ int main(int argc, char** argv) {
     report("all", samples, false, true, seconds);
     report("GET /v1/patients", samples, true, false, seconds);
     report("POST /v1/appointments", samples, false, false, seconds);
+    for (QProcess* child : children) {
+        child->terminate();
+        child->waitForFinished(5000);
+    }
     server.stop();
     return errors ? 1 : 0;
 }
