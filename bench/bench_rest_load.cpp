@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         so.keyFile = dir.filePath(QStringLiteral("secrets.key")).toStdString();
+        so.publicUrl = "http://127.0.0.1:8080"; // as behind one proxy: the tokens' issuer for every process
     }
     sanvira::server::SanviraServer server(so);
     const int port = server.startInBackground();
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
             child->start(QString::fromStdString(o.serverBin),
                          {QStringLiteral("--db"), QString::fromStdString(o.db), QStringLiteral("--key-file"),
                           QString::fromStdString(so.keyFile), QStringLiteral("--port"), QStringLiteral("0"),
+                          QStringLiteral("--public-url"), QString::fromStdString(so.publicUrl),
                           QStringLiteral("--db-pool"), QStringLiteral("8")});
             int childPort = 0;
             while (childPort == 0 && child->waitForReadyRead(10000)) {

@@ -19,7 +19,15 @@ std::string ServerContext::publicUrl() const {
     return "http://" + options.host + ":" + std::to_string(options.port);
 }
 
+// Behind a proxy every process of one database answers at the public address, so tokens name
+// that one; a lone server names where it listens.
 std::string ServerContext::issuer() const {
+    if (!options.publicUrl.empty()) {
+        std::string base = options.publicUrl;
+        while (!base.empty() && base.back() == '/')
+            base.pop_back();
+        return base + "/" + options.userPoolId;
+    }
     return "http://" + options.host + ":" + std::to_string(options.port) + "/" + options.userPoolId;
 }
 
