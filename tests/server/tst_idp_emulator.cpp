@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -390,6 +391,31 @@ private Q_SLOTS:
         QCOMPARE(h->respond(d, "Clave2025").type(), std::string("NotAuthorizedException"));
         QCOMPARE(h->respond(d, password).type(), std::string("NotAuthorizedException"));
         QCOMPARE(h->signIn("confirmed@clinica.pe", password).status, 200); // clears the failure
+    }
+
+    // Two servers on one database (as two processes behind one proxy): a challenge asked of one is
+    // answered at the other, once; a block altered on the way opens nowhere.
+    void challengeAnsweredAtAnotherServerOnce() {
+        QTemporaryDir dir;
+        auto options = Harness::defaults();
+        testdb::named(options, dir.filePath(QStringLiteral("shared.db")).toStdString(), true);
+        options.publicUrl = "http://127.0.0.1:8080";
+        Harness first(options);
+        Harness second(options);
+        first.signUpConfirmed("compartido@clinica.pe", password);
+
+        Challenge c = first.initiate("compartido@clinica.pe");
+        const Json body = first.answer(c, password, srp::timestamp(std::chrono::system_clock::now()));
+        const Reply signedIn = second.call("RespondToAuthChallenge", body);
+        QCOMPARE(signedIn.status, 200);
+        QCOMPARE(first.call("RespondToAuthChallenge", body).type(), std::string("NotAuthorizedException"));
+        QCOMPARE(second.call("RespondToAuthChallenge", body).type(), std::string("NotAuthorizedException"));
+
+        Challenge d = second.initiate("compartido@clinica.pe");
+        std::string altered = d.block;
+        altered[altered.size() / 2] = altered[altered.size() / 2] == 'A' ? 'B' : 'A';
+        d.block = altered;
+        QCOMPARE(first.respond(d, password).type(), std::string("NotAuthorizedException"));
     }
 
     void challengeBoundToSession() {

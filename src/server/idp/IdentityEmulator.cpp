@@ -7,11 +7,13 @@
 #include "idp/IdpStore.h"
 #include "idp/RequestBudget.h"
 #include "idp/TokenService.h"
+#include "rest/Secrets.h"
 
 #include <QLoggingCategory>
 #include <QString>
 
 #include <httplib.h>
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -32,7 +34,6 @@ constexpr std::int64_t kSignUpCodeSeconds = 24 * 3600;
 constexpr std::int64_t kRecoveryCodeSeconds = 3600;
 constexpr std::int64_t kChallengeSeconds = 300;
 constexpr std::int64_t kRefreshSeconds = 30 * 24 * 3600;
-constexpr std::size_t kMaxPendingChallenges = 10000;
 constexpr std::size_t kMaxTextLength = 2048;
 constexpr const char* kWrongPassword = "Incorrect username or password.";
 constexpr const char* kCodeMismatch = "Invalid verification code provided, please try again.";
@@ -49,24 +50,63 @@ struct ServiceError {
     throw ServiceError{std::move(type), std::move(message)};
 }
 
-// One PASSWORD_VERIFIER challenge between InitiateAuth and RespondToAuthChallenge. Kept in memory
-// only: b never reaches the disk.
+// One PASSWORD_VERIFIER challenge between InitiateAuth and RespondToAuthChallenge. It travels
+// sealed (AES-GCM under the secrets key) as the secret block the client echoes, so whichever
+// server process of the database gets the answer can check it; b never reaches the disk.
 struct Challenge {
     std::string sub;
     std::string srpAHex;
     std::string secretBHex;
     std::string session;
     std::int64_t expiresAt = 0;
-    std::optional<UserRecord> decoy; // the stand-in of a user name that has no account
+    std::optional<std::string> decoyName; // the user name, when it has no account (a stand-in)
 };
+
+constexpr const char* kChallengeContext = "idp:srp-challenge";
+
+std::string sealChallenge(const rest::Secrets& secrets, const Challenge& c) {
+    Json j = Json::object();
+    j["sub"] = c.sub;
+    j["a"] = c.srpAHex;
+    j["b"] = c.secretBHex;
+    j["s"] = c.session;
+    j["e"] = c.expiresAt;
+    if (c.decoyName)
+        j["d"] = *c.decoyName;
+    std::string plain = j.dump();
+    const std::string sealed = secrets.seal(plain, kChallengeContext);
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return base64::encode(sealed);
+}
+
+std::optional<Challenge> openChallenge(const rest::Secrets& secrets, const std::string& block) {
+    const auto bytes = base64::decode(block, base64::kStandard);
+    if (!bytes.ok())
+        return std::nullopt;
+    auto plain = secrets.open(bytes.bytes, kChallengeContext);
+    if (!plain)
+        return std::nullopt;
+    const Json j = Json::parse(*plain, nullptr, false);
+    OPENSSL_cleanse(plain->data(), plain->size());
+    if (!j.is_object() || !j.contains("sub") || !j["sub"].is_string() || !j["a"].is_string() ||
+        !j["b"].is_string() || !j["s"].is_string() || !j["e"].is_number_integer())
+        return std::nullopt;
+    Challenge c;
+    c.sub = j["sub"];
+    c.srpAHex = j["a"];
+    c.secretBHex = j["b"];
+    c.session = j["s"];
+    c.expiresAt = j["e"];
+    if (j.contains("d") && j["d"].is_string())
+        c.decoyName = j["d"].get<std::string>();
+    return c;
+}
 
 struct Emulator {
     ServerContext& ctx;
     IdpStore store;
     RequestBudget budget; // every identity operation, per client address
     std::string pool;
-    std::mutex challengeMutex;
-    std::map<std::string, Challenge> challenges; // by secret block
 
     explicit Emulator(ServerContext& c)
         : ctx(c), store(*c.db, *c.secrets, c.options.identity, c.options.devOutbox),
@@ -405,21 +445,13 @@ Json Emulator::srpChallenge(const Json& params, const std::string& address) {
     Challenge c;
     c.sub = user.sub;
     if (!found)
-        c.decoy = user;
+        c.decoyName = username;
     c.srpAHex = srpA;
     c.secretBHex = server.secretBHex();
     c.session = base64::encode(randomBytes(48), base64::kUrl);
     c.expiresAt = t + kChallengeSeconds;
     const std::string session = c.session;
-    const std::string block = base64::encode(randomBytes(64));
-    {
-        std::lock_guard lock(challengeMutex);
-        for (auto it = challenges.begin(); it != challenges.end();)
-            it = it->second.expiresAt <= t ? challenges.erase(it) : std::next(it);
-        if (challenges.size() >= kMaxPendingChallenges)
-            reject("TooManyRequestsException", "Too many requests");
-        challenges[block] = std::move(c);
-    }
+    const std::string block = sealChallenge(*ctx.secrets, c);
 
     Json cp = Json::object();
     cp["SALT"] = user.saltHex;
@@ -445,26 +477,21 @@ Json Emulator::respondToAuthChallenge(const Json& body, const std::string& addre
     const std::string timestamp = requiredText(responses, "TIMESTAMP");
     const auto session = optionalText(body, "Session");
 
-    // Single use: the block is gone whatever happens next.
-    Challenge c;
-    {
-        std::lock_guard lock(challengeMutex);
-        auto it = challenges.find(block);
-        if (it == challenges.end())
-            reject("NotAuthorizedException", "Invalid session for the user, session is expired.");
-        c = std::move(it->second);
-        challenges.erase(it);
-    }
     const std::int64_t t = now();
-    if (c.expiresAt <= t)
+    const auto opened = openChallenge(*ctx.secrets, block);
+    if (!opened || opened->expiresAt <= t)
         reject("NotAuthorizedException", "Invalid session for the user, session is expired.");
+    // Single use: spent whatever happens next.
+    if (!store.spendChallenge(sha256Hex(block), opened->expiresAt, t))
+        reject("NotAuthorizedException", "Invalid session for the user, session is expired.");
+    const Challenge& c = *opened;
     if (session && *session != c.session)
         reject("NotAuthorizedException", "Invalid session for the user.");
 
     // A stand-in goes through the same steps as an account, so both answer alike and as fast.
     auto user = store.findBySub(c.sub);
-    if (!user && c.decoy)
-        user = c.decoy;
+    if (!user && c.decoyName)
+        user = decoyFor(*c.decoyName);
     // The SDKs answer with USER_ID_FOR_SRP; the user name works too.
     if (!user || (username != user->sub && IdpStore::key(username) != IdpStore::key(user->username)))
         reject("NotAuthorizedException", kWrongPassword);
@@ -479,7 +506,7 @@ Json Emulator::respondToAuthChallenge(const Json& body, const std::string& addre
     } catch (const srp::SrpError&) {
         ok = false;
     }
-    if (!ok || c.decoy) {
+    if (!ok || c.decoyName) {
         if (attempt.lockedUntil > 0 && !ctx.options.quiet)
             qCInfo(lcIdp).noquote() << "sign-in attempts for a user are being slowed down";
         reject("NotAuthorizedException", kWrongPassword);

@@ -279,6 +279,28 @@ void IdpStore::migrate() {
             expires_at INTEGER NOT NULL
         );
     )SQL");
+    // A sign-in challenge travels sealed in its secret block, so any server process of the
+    // database can check the answer; answered ones are listed until they expire (single use).
+    m_db.migrate("idp-4", R"SQL(
+        CREATE TABLE idp_spent_challenges (
+            block_hash TEXT PRIMARY KEY,
+            expires_at INTEGER NOT NULL
+        );
+        CREATE INDEX idp_spent_challenges_at ON idp_spent_challenges(expires_at);
+    )SQL");
+}
+
+bool IdpStore::spendChallenge(const std::string& blockHash, std::int64_t expiresAt, std::int64_t now) {
+    return m_db.write([&](store::Connection& db) {
+        store::Statement old(db, "DELETE FROM idp_spent_challenges WHERE expires_at <= ?");
+        old.bind(1, now);
+        old.exec();
+        store::Statement ins(db, "INSERT INTO idp_spent_challenges(block_hash, expires_at) VALUES (?, ?) "
+                                 "ON CONFLICT(block_hash) DO NOTHING");
+        ins.bind(1, blockHash);
+        ins.bind(2, expiresAt);
+        return ins.exec() == 1;
+    });
 }
 
 std::string IdpStore::key(const std::string& username) {

@@ -97,6 +97,9 @@ public:
     Attempt beginAttempt(const std::string& sub, const std::string& address, std::int64_t now);
     bool signInLocked(const std::string& sub, const std::string& address, std::int64_t now) const;
     void clearFailures(const std::string& sub, const std::string& address);
+    // Marks a sign-in challenge (by its hash) as answered; false when it already was, by this
+    // process or another one on the same database. Forgets challenges past their expiry.
+    bool spendChallenge(const std::string& blockHash, std::int64_t expiresAt, std::int64_t now);
 
     // A random secret made once per database, from which unknown user names get their stable
     // stand-in salt and verifier.
