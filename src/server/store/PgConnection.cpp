@@ -35,9 +35,10 @@ std::string sqlState(const PGresult* r) {
         message.pop_back();
     if (state == "40001" || state == "40P01")
         throw RetryTransaction(message);
-    // Connection lost, server shutting down or starting, too many connections, statement timeout.
+    // Connection lost, server shutting down or starting, too many connections, statement or lock
+    // timeout.
     if (PQstatus(conn) == CONNECTION_BAD || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0 ||
-        state == "53300" || state == "57014")
+        state == "53300" || state == "57014" || state == "55P03")
         throw Unavailable(message);
     throw std::runtime_error("database: " + message);
 }
