@@ -8,8 +8,9 @@
 #include "features/dashboard/DashboardShellState.h"
 #include "features/dashboard/MobileMenuState.h"
 #include "routing/Router.h"
-#include "ui/PickerStates.h"
+#include "ui/DatePickerState.h"
 #include "ui/QmlUi.h"
+#include "ui/TimePickerState.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

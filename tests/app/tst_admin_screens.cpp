@@ -414,7 +414,7 @@ private Q_SLOTS:
                 form->setEmail(QStringLiteral("x@clinica.pe"));
                 form->chooseRole(QStringLiteral("admin"));
             } else if (auto* form = qobject_cast<NewLocationState*>(state)) {
-                form->setNombre(QStringLiteral("Sede Norte"));
+                form->setName(QStringLiteral("Sede Norte"));
             }
             co_return answer;
         });
@@ -438,8 +438,8 @@ private Q_SLOTS:
         QCOMPARE(screen.locationsHeader(), QStringLiteral("Sedes (0)"));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<NewLocationState*>(state);
-            form->setNombre(QStringLiteral("  Sede Miraflores "));
-            form->setDireccion(QStringLiteral(" Av. Larco 123  "));
+            form->setName(QStringLiteral("  Sede Miraflores "));
+            form->setAddress(QStringLiteral(" Av. Larco 123  "));
             form->submit();
             co_return QVariant();
         });
@@ -473,7 +473,7 @@ private Q_SLOTS:
         clinic.ui().answerWith([&](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InviteMemberState*>(state);
             initialRole = form->role() + QLatin1Char('/') + QString::number(form->roleIndex());
-            form->setNombre(QStringLiteral(" Dra. Carla Ríos "));
+            form->setName(QStringLiteral(" Dra. Carla Ríos "));
             form->setEmail(QStringLiteral("  ") + invited + QStringLiteral(" "));
             form->chooseRole(QStringLiteral("medico"));
             form->submit();
@@ -526,7 +526,7 @@ private Q_SLOTS:
 
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InviteMemberState*>(state);
-            form->setNombre(QStringLiteral("Dra. Carla Ríos"));
+            form->setName(QStringLiteral("Dra. Carla Ríos"));
             form->setEmail(QStringLiteral("carla.%1@clinica.pe").arg(QCoreApplication::applicationPid()));
             form->submit();
             co_return QVariant();
@@ -535,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(screen->membersHeader(), QStringLiteral("Equipo (2)"));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<NewLocationState*>(state);
-            form->setNombre(QStringLiteral("Sede Miraflores"));
+            form->setName(QStringLiteral("Sede Miraflores"));
             form->submit();
             co_return QVariant();
         });
@@ -755,7 +755,7 @@ private Q_SLOTS:
         } else {
             clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
                 if (auto* form = qobject_cast<NewLocationState*>(state))
-                    form->setNombre(QStringLiteral("Sede Norte"));
+                    form->setName(QStringLiteral("Sede Norte"));
                 co_return QVariant(true);
             });
             screen->addLocation();

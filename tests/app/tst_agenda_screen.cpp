@@ -174,7 +174,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
-        clinic.appointment(ana, "2025-03-05", "14:15");
+        clinic.appointment(ana, "2025-03-05", "14:15", {}, QStringLiteral("Control"));
         clinic.appointment(luis, "2025-03-05", "09:00", "cancelada");
         clinic.appointment(ana, "2025-03-05", "08:30", "no_asistio");
         clinic.appointment(luis, "2025-03-07", "10:00");
@@ -196,6 +196,13 @@ private Q_SLOTS:
         QCOMPARE(agenda.patients().size(), std::size_t(2));
         // Cancelled and missed appointments are listed and counted like the others.
         QCOMPARE(dayHoras(agenda), (QStringList{"08:30", "09:00", "14:15"}));
+        // The day as its rows draw it: time, patient, reason, status, mark and its tone, reminder
+        // button (a column never empty last, so no line ends in a blank).
+        QCOMPARE_GOLDEN(rowsOf(*agenda.dayModel(),
+                               {AgendaDayModel::HoraRole, AgendaDayModel::PacienteNombreRole, AgendaDayModel::MotivoRole,
+                                AgendaDayModel::EstadoRole, AgendaDayModel::MarkRole, AgendaDayModel::MarkToneRole,
+                                AgendaDayModel::OffersReminderRole}),
+                        "agenda-day");
         QCOMPARE(badgeCounts(agenda), (QList<int>{0, 0, 3, 0, 1, 0, 0}));
         QCOMPARE(agenda.days().at(2).toMap().value("selected").toBool(), true);
         QCOMPARE(agenda.days().at(2).toMap().value("today").toBool(), true);

@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(*seen, (QStringList{"150", "Consulta médica general", "DNI cliente", "Nombre cliente"}));
         QCOMPARE(clinic.ui().asked.last().component, QStringLiteral("InvoiceEmitDialog"));
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Comprobante B001-00000001 emitido"});
-        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumeroRole), (QStringList{"B001-00000001", ""}));
+        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumberRole), (QStringList{"B001-00000001", ""}));
         QCOMPARE(bumps.count(), 0); // an emission reloads this screen only
 
         // The sheet now names the receipt instead of offering a second one, and opens its PDF in
@@ -404,6 +404,10 @@ private Q_SLOTS:
         });
         await(caja._showActions(*caja.model()->incomeAt(1)));
         QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Comprobante F001-00000001 emitido"));
+        // The register as its rows draw it: date · method · description, the receipt, the amount.
+        QCOMPARE_GOLDEN(rowsOf(*caja.model(), {IncomeListModel::SubtitleRole, IncomeListModel::InvoiceNumberRole,
+                                               IncomeListModel::TitleRole}),
+                        "cash-income");
 
         // Both listed, newest first, accepted by (simulated) SUNAT.
         BillingScreenState receipts;
@@ -554,7 +558,7 @@ private Q_SLOTS:
         await(caja._emitInvoice(*caja.model()->incomeAt(0)));
         QVERIFY(cancelIgnored);
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Comprobante B001-00000001 emitido"});
-        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumeroRole), QStringList{"B001-00000001"});
+        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
     }
 
     // In the real window: while "Emitir" runs, Esc does not close the dialog, and the issued
@@ -588,7 +592,7 @@ private Q_SLOTS:
         QTest::keyClick(workspace.app.window, Qt::Key_Escape);
         QVERIFY(dialog->property("visible").toBool());
         await(std::move(emitting));
-        QCOMPARE(column(caja->model(), IncomeListModel::InvoiceNumeroRole), QStringList{"B001-00000001"});
+        QCOMPARE(column(caja->model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
     }
 
     // An income may name the patient who paid: the form offers the clinic's patients (or none),

@@ -122,6 +122,7 @@ private Q_SLOTS:
         QVERIFY(rows(history).contains("J00 Resfriado común | Ana Quispe · 5/3/2025"));
         // No `diagnostico`: a "Consulta".
         QVERIFY(rows(history).contains("Consulta | Luis Rojas · 5/3/2025"));
+        QCOMPARE_GOLDEN(rows(history), "clinical-history");
         QCOMPARE(history.patients().size(), std::size_t(1));
         QVERIFY(clinic.ui().messages.isEmpty());
     }
@@ -325,7 +326,7 @@ private Q_SLOTS:
                 } else if (play == "no patient") {
                     form->setValue("subjetivo", "Tos");
                     form->setValue("analisis", "Gripe");
-                    seen << QString::number(form->submit()) << form->pacienteError();
+                    seen << QString::number(form->submit()) << form->patientError();
                 }
                 form->cancel();
                 co_return QVariant();

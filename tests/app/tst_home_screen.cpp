@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(figureTexts(home),
                  (QStringList{"Citas hoy: 2", "Pacientes: 2", "Ingresos del mes: S/. 1.234,50"}));
         QCOMPARE(home.nextAppointment(), QStringLiteral("Próxima: Ana Quispe · 2025-03-05 11:30"));
-        QCOMPARE(home.citasHoyLine(), QStringLiteral("Citas hoy: 2"));
+        QCOMPARE(home.appointmentsTodayLine(), QStringLiteral("Citas hoy: 2"));
         QVERIFY(clinic.ui().messages.isEmpty());
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
             co_return QVariant();
         });
         await(agenda._openForm(std::nullopt));
-        QVERIFY(QTest::qWaitFor([&] { return home.summary().citasHoy == QLatin1String("1"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return home.summary().appointmentsToday == QLatin1String("1"); }, 10000));
         QCOMPARE(home.nextAppointment(), QStringLiteral("Próxima: Ana Quispe · 2025-03-05 15:00"));
         QCOMPARE(homeLoading.count(), 0);
         QVERIFY(homeChanged.count() >= 1);
@@ -149,11 +149,11 @@ private Q_SLOTS:
         await(clinic.providers->auth()->signOut());
         await(home._load(true));
         QVERIFY(clinic.ui().messages.isEmpty());
-        QCOMPARE(home.summary().totalPacientes, QStringLiteral("1"));
+        QCOMPARE(home.summary().totalPatients, QStringLiteral("1"));
         // A non-silent failure other than an unknown route shows its own text.
         await(home._load(false));
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Sesión expirada. Inicie sesión de nuevo."});
-        QCOMPARE(home.summary().totalPacientes, QStringLiteral("1"));
+        QCOMPARE(home.summary().totalPatients, QStringLiteral("1"));
         QVERIFY(!home.loading());
     }
 

@@ -214,9 +214,9 @@ private Q_SLOTS:
         QStringList dialog;
         clinic.ui().answerWith([&dialog](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<PatientFormState*>(state);
-            dialog << form->title() << form->submitText() << form->nombre() << form->documentNumber();
-            form->setNombre(QStringLiteral("Ana María Quispe"));
-            form->editTelefono(QStringLiteral("912345678"));
+            dialog << form->title() << form->submitText() << form->name() << form->documentNumber();
+            form->setName(QStringLiteral("Ana María Quispe"));
+            form->editPhone(QStringLiteral("912345678"));
             form->submit();
             co_return QVariant();
         });
@@ -237,7 +237,7 @@ private Q_SLOTS:
         await(clinic.repo().deletePatient(json::text(ana, "id")));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<PatientFormState*>(state);
-            form->setNombre(QStringLiteral("Otra"));
+            form->setName(QStringLiteral("Otra"));
             form->submit();
             co_return QVariant();
         });

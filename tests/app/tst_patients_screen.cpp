@@ -13,7 +13,7 @@ using namespace screentest;
 
 // The patient register with the scripted Ui against the real backend: the list and its search,
 // new and edited patients through the form's checks, deletion behind the confirmation, the page.
-class TestPacientesScreen : public QObject {
+class TestPatientsScreen : public QObject {
     Q_OBJECT
 
     Backend m_backend;
@@ -24,22 +24,22 @@ class TestPacientesScreen : public QObject {
     // Plays the user in the patient form: types what is given (an empty text leaves a field as it
     // is), picks the type, saves; answers whether the form closed.
     struct Typing {
-        QString nombre, documentType, documentNumber, telefono;
+        QString name, documentType, documentNumber, phone;
     };
     static ScriptedUi::Action type(Typing typing, std::shared_ptr<QStringList> errors = {}) {
         return [typing, errors](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<PatientFormState*>(state);
-            if (!typing.nombre.isEmpty())
-                form->setNombre(typing.nombre);
+            if (!typing.name.isEmpty())
+                form->setName(typing.name);
             if (!typing.documentType.isEmpty())
                 form->chooseType(typing.documentType);
             if (!typing.documentNumber.isEmpty())
                 form->editDocumentNumber(typing.documentNumber);
-            if (!typing.telefono.isEmpty())
-                form->editTelefono(typing.telefono);
+            if (!typing.phone.isEmpty())
+                form->editPhone(typing.phone);
             form->submit();
             if (errors)
-                *errors << form->nombreError() << form->documentNumberError() << form->telefonoError();
+                *errors << form->nameError() << form->documentNumberError() << form->phoneError();
             co_return QVariant();
         };
     }
@@ -60,10 +60,12 @@ private Q_SLOTS:
         await(screen._load(false));
         QVERIFY(!screen.loading());
         QCOMPARE(titles(screen).size(), 3);
-        const PatientListModel* model = screen.model();
-        const int ana = int(titles(screen).indexOf(QStringLiteral("Ana Quispe")));
-        QCOMPARE(model->data(model->index(ana), PatientListModel::SubtitleRole).toString(),
-                 QStringLiteral("DNI: 40000001 · 987654321"));
+        QVERIFY(rowsOf(*screen.model(), {PatientListModel::TitleRole, PatientListModel::SubtitleRole})
+                    .contains(QStringLiteral("Ana Quispe | DNI: 40000001 · 987654321")));
+        // The rows as the list draws them: name, the note and its tone, document and phone.
+        QCOMPARE_GOLDEN(rowsOf(*screen.model(), {PatientListModel::TitleRole, PatientListModel::NoteRole,
+                                                 PatientListModel::NoteToneRole, PatientListModel::SubtitleRole}),
+                        "patients-screen");
 
         // Words begun, capitals and accents aside: "ANA" begins Ana, not Mariana.
         screen.model()->setFilter(QStringLiteral("ANA"));
@@ -94,14 +96,14 @@ private Q_SLOTS:
         clinic.ui().answerWith([errors](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<PatientFormState*>(state);
             *errors << form->title() << form->submitText();
-            form->setNombre(QStringLiteral("   "));
+            form->setName(QStringLiteral("   "));
             form->editDocumentNumber(QStringLiteral("4000-000"));
-            form->editTelefono(QStringLiteral("812345678"));
-            *errors << QString::number(form->submit()) << form->nombreError() << form->documentNumberError()
-                    << form->telefonoError() << QString::number(form->isFinished());
-            form->setNombre(QStringLiteral("  Rosa Mamani "));
+            form->editPhone(QStringLiteral("812345678"));
+            *errors << QString::number(form->submit()) << form->nameError() << form->documentNumberError()
+                    << form->phoneError() << QString::number(form->isFinished());
+            form->setName(QStringLiteral("  Rosa Mamani "));
             form->editDocumentNumber(QStringLiteral("40000077"));
-            form->editTelefono(QStringLiteral("987 654 321"));
+            form->editPhone(QStringLiteral("987 654 321"));
             form->submit();
             co_return QVariant();
         });
@@ -298,5 +300,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPacientesScreen)
+QTEST_MAIN(TestPatientsScreen)
 #include "tst_patients_screen.moc"

@@ -2,8 +2,9 @@
 
 #include "features/clinicalrecords/Cie10PickerState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
-#include "ui/PickerStates.h"
+#include "ui/DatePickerState.h"
 #include "ui/QmlUi.h"
+#include "ui/TimePickerState.h"
 
 #include <QAccessible>
 #include <QQuickItem>

@@ -6,7 +6,7 @@
 #include "features/booking/PublicBookingScreenState.h"
 #include "features/portal/PatientPortalScreenState.h"
 #include "services/ClinicService.h"
-#include "ui/PickerStates.h"
+#include "ui/DatePickerState.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -380,11 +380,11 @@ private Q_SLOTS:
         QCOMPARE(listOf(screen.tabs(), {"label"}), tabs);
         // The last tab of the strip is always the request form.
         screen.selectTabAt(int(tabs.size()) - 1);
-        QCOMPARE(screen.tab(), int(portal::Tab::Solicitar));
+        QCOMPARE(screen.tab(), int(portal::Tab::request));
         QCOMPARE(screen.tabIndex(), int(tabs.size()) - 1);
         // The history cannot be chosen when it is not offered.
-        screen.selectTab(int(portal::Tab::Historial));
-        QCOMPARE(screen.tab(), tabs.contains("Historial") ? int(portal::Tab::Historial) : int(portal::Tab::Solicitar));
+        screen.selectTab(int(portal::Tab::history));
+        QCOMPARE(screen.tab(), tabs.contains("Historial") ? int(portal::Tab::history) : int(portal::Tab::request));
     }
 
     // Whoever is on the history when a reload says the link does not show it goes to "Citas".
@@ -395,13 +395,13 @@ private Q_SLOTS:
         PatientPortalScreenState screen;
         screen.setToken("t");
         await(screen._load(false));
-        screen.selectTab(int(portal::Tab::Historial));
+        screen.selectTab(int(portal::Tab::history));
         QCOMPARE(screen.tabIndex(), 1);
         replyWith(scripted, 200, R"({"patientName":"Ana","historial":false})");
         QSignalSpy tabsChanged(&screen, &PatientPortalScreenState::tabsChanged);
         await(screen._load(true));
         QCOMPARE(tabsChanged.count(), 1);
-        QCOMPARE(screen.tab(), int(portal::Tab::Citas));
+        QCOMPARE(screen.tab(), int(portal::Tab::appointments));
         QCOMPARE(screen.tabIndex(), 0);
         // The same view again changes nothing.
         await(screen._load(true));

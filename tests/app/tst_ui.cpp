@@ -3,9 +3,10 @@
 #include "features/dashboard/MobileMenuState.h"
 #include "features/shared/ActionSheet.h"
 #include "features/shared/ConfirmDeleteDialog.h"
+#include "ui/DatePickerState.h"
 #include "ui/DialogState.h"
-#include "ui/PickerStates.h"
 #include "ui/QmlUi.h"
+#include "ui/TimePickerState.h"
 
 #include <QAccessible>
 #include <QPointer>

@@ -67,6 +67,7 @@ private Q_SLOTS:
         const base64::Rules srp = base64::kStandardOptionalPadding;
         const base64::Rules pasted = base64::kStandardBlanksIgnored;
         const base64::Rules url = base64::kUrl;
+        const base64::Rules jwt = base64::kUrlOptionalPadding;
         using F = base64::Fault;
         QTest::newRow("strict: padded") << strict << QByteArray("Zm8=") << F::none << 0 << QByteArray("fo");
         QTest::newRow("strict: padding missing") << strict << QByteArray("Zm8") << F::length << 0 << QByteArray();
@@ -92,6 +93,12 @@ private Q_SLOTS:
         QTest::newRow("url: standard alphabet") << url << QByteArray("+/+/") << F::character << 1 << QByteArray();
         QTest::newRow("url: one character over") << url << QByteArray("Zm9vZ") << F::length << 0 << QByteArray();
         QTest::newRow("url: stray bits") << url << QByteArray("Zh") << F::strayBits << 0 << QByteArray();
+        QTest::newRow("jwt: padding left out") << jwt << QByteArray("-_8") << F::none << 0 << QByteArray("\xfb\xff");
+        QTest::newRow("jwt: padded") << jwt << QByteArray("Zg==") << F::none << 0 << QByteArray("f");
+        QTest::newRow("jwt: half padded") << jwt << QByteArray("Zg=") << F::length << 0 << QByteArray();
+        QTest::newRow("jwt: one character over") << jwt << QByteArray("Zm9vZ") << F::length << 0 << QByteArray();
+        QTest::newRow("jwt: standard alphabet") << jwt << QByteArray("Zm+8") << F::character << 3 << QByteArray();
+        QTest::newRow("jwt: stray bits taken") << jwt << QByteArray("Zh") << F::none << 0 << QByteArray("f");
     }
     void variants() {
         QFETCH(base64::Rules, rules);

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.size(), 3);
         if (row.issued) {
             QCOMPARE(sheet[0].kind, cash::IncomeAction::viewReceipt);
-            QCOMPARE(sheet[0].label, "Comprobante " + row.invoiceNumero);
+            QCOMPARE(sheet[0].label, "Comprobante " + row.invoiceNumber);
             QCOMPARE(sheet[0].subtitle, QString("Ver PDF"));
         } else {
             QCOMPARE(sheet[0].kind, cash::IncomeAction::emitReceipt);

@@ -439,7 +439,7 @@ private Q_SLOTS:
         clinic::InviteForm invite;
         QCOMPARE(invite.role(), QString("recepcion"));
         QCOMPARE(invite.roleIndex(), 0);
-        invite.nombre = "  Luis Díaz ";
+        invite.name = "  Luis Díaz ";
         invite.email = " luis@x.pe";
         QCOMPARE(dumpOf(invite.payload()),
                  QByteArray(R"({"email":"luis@x.pe","nombre":"Luis Díaz","role":"recepcion"})"));
@@ -454,8 +454,8 @@ private Q_SLOTS:
                  QByteArray(R"({"email":"","nombre":"","role":"recepcion"})"));
 
         clinic::LocationForm location;
-        location.nombre = " Miraflores ";
-        location.direccion = "Av. Larco 100  ";
+        location.name = " Miraflores ";
+        location.address = "Av. Larco 100  ";
         QCOMPARE(dumpOf(location.payload()),
                  QByteArray(R"({"nombre":"Miraflores","direccion":"Av. Larco 100"})"));
 

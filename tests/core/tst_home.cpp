@@ -67,11 +67,11 @@ private Q_SLOTS:
         QFETCH(QString, ingresos);
         QFETCH(QString, next);
         const HomeSummary s = HomeSummary::from(Json::parse(record));
-        QCOMPARE(s.citasHoy, citasHoy);
-        QCOMPARE(s.totalPacientes, pacientes);
-        QCOMPARE(s.ingresosMes, ingresos);
+        QCOMPARE(s.appointmentsToday, citasHoy);
+        QCOMPARE(s.totalPatients, pacientes);
+        QCOMPARE(s.monthIncome, ingresos);
         QCOMPARE(s.nextAppointment, next);
-        QCOMPARE(s.citasHoyLine, "Citas hoy: " + citasHoy);
+        QCOMPARE(s.appointmentsTodayLine, "Citas hoy: " + citasHoy);
         const auto figures = s.figures();
         QCOMPARE(figures.size(), 3);
         QCOMPARE(figures[0].value, citasHoy);

@@ -198,13 +198,13 @@ private Q_SLOTS:
         QVERIFY(form.numberNumericOnly());
         const auto errors = form.validate();
         QVERIFY(!errors.ok());
-        QCOMPARE(errors.nombre, Message("Requerido"));
+        QCOMPARE(errors.name, Message("Requerido"));
         QCOMPARE(errors.documentNumber, Message("Ingrese el número de documento"));
-        QCOMPARE(errors.telefono, Message());
+        QCOMPARE(errors.phone, Message());
 
-        form.nombre = "  José Núñez ";
+        form.name = "  José Núñez ";
         form.editDocumentNumber("45123678x");
-        form.editTelefono("987 654 321");
+        form.editPhone("987 654 321");
         QCOMPARE(form.documentNumber, QString("45123678"));
         QVERIFY(form.validate().ok());
         QCOMPARE(QString::fromStdString(form.payload().dump()),
@@ -240,7 +240,7 @@ private Q_SLOTS:
         // Values other than strings are read through their text form.
         PatientFormFields numeric(J(R"({"nombre":"Ana","documentNumber":45123678,"telefono":null})"));
         QCOMPARE(numeric.documentNumber, QString("45123678"));
-        QCOMPARE(numeric.telefono, QString());
+        QCOMPARE(numeric.phone, QString());
         QCOMPARE(PatientFormFields::typeOptions().size(), 5);
         QCOMPARE(PatientFormFields::typeOptions()[2].toMap().value("label").toString(), QString("Pasaporte"));
     }

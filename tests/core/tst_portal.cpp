@@ -464,9 +464,9 @@ private Q_SLOTS:
         QCOMPARE(json::text(records(v)[1], "diagnostico"), QString("B"));
         QVERIFY(appointments(v).empty());
         QCOMPARE(recordCount(parse(R"({"records":null})")), 0);
-        QCOMPARE(tabLabel(Tab::Citas), QString("Citas"));
-        QCOMPARE(tabLabel(Tab::Historial), QString("Historial"));
-        QCOMPARE(tabLabel(Tab::Solicitar), QString("Solicitar"));
+        QCOMPARE(tabLabel(Tab::appointments), QString("Citas"));
+        QCOMPARE(tabLabel(Tab::history), QString("Historial"));
+        QCOMPARE(tabLabel(Tab::request), QString("Solicitar"));
     }
 };
 

@@ -3,13 +3,14 @@ import QtQuick.Layouts
 import Sanvira
 
 // What a screen shows instead of its content when it cannot be loaded: an icon, the reason (an
-// alert for assistive technology) and, when offered, the button that tries again.
+// alert for assistive technology) and, when offered, the button that tries again ("Reintentar"
+// unless told otherwise).
 ColumnLayout {
     id: view
 
     property string iconName: "cloud_off"
     property string text
-    property string retryText
+    property string retryText: "Reintentar"
     property bool offersRetry: true
     // Object names of the reason and of the button, for tests.
     property string textName

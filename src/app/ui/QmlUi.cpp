@@ -2,8 +2,9 @@
 
 #include "ui/Completion.h"
 #include "ui/Components.h"
+#include "ui/DatePickerState.h"
 #include "ui/DialogState.h"
-#include "ui/PickerStates.h"
+#include "ui/TimePickerState.h"
 #include "ui/UiLog.h"
 
 #include "platform/DocumentOpener.h"

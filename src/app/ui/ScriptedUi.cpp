@@ -1,7 +1,7 @@
 #include "ui/ScriptedUi.h"
 
+#include "ui/DatePickerState.h"
 #include "ui/DialogState.h"
-#include "ui/PickerStates.h"
 
 #include "services/Clock.h"
 

@@ -1,9 +1,14 @@
 #include "auth/Jwt.h"
 
+#include "encoding/Base64.h"
 #include "net/Errors.h"
 
+#include <QByteArrayView>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QStringView>
+
+#include <string_view>
 
 namespace jwt {
 
@@ -12,18 +17,13 @@ QStringList parts(const QString& token) {
 }
 
 Json decodePayload(const QString& part) {
-    QByteArray data = part.toLatin1();
-    if (part.size() != data.size() || data.size() % 4 == 1)
-        throw FormatException(QStringLiteral("carga útil del token no válida"));
-    while (data.size() % 4 != 0)
-        data += '=';
-    const auto decoded = QByteArray::fromBase64Encoding(data, QByteArray::Base64UrlEncoding |
-                                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const std::u16string_view units(QStringView(part).utf16(), std::size_t(part.size()));
+    const base64::Decoded decoded = base64::decode(units, base64::kUrlOptionalPadding);
+    if (!decoded.ok())
         throw FormatException(QStringLiteral("carga útil del token no válida"));
 
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(*decoded);
+    const QString text = utf8(QByteArrayView(decoded.bytes.data(), qsizetype(decoded.bytes.size())));
     if (utf8.hasError())
         throw FormatException(QStringLiteral("carga útil del token no válida"));
 

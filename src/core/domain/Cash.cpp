@@ -60,8 +60,8 @@ IncomeRow IncomeRow::from(const Json& income) {
     row.title = MoneyFormat::pen(money::amountOf(income, "monto"));
     row.subtitle = formats::shortDateAsWritten(json::text(income, "fecha")) + kSeparator +
                    json::text(income, "metodo") + kSeparator + json::text(income, "descripcion");
-    row.invoiceNumero = json::text(income, "invoiceNumero");
-    row.issued = !row.invoiceNumero.isEmpty();
+    row.invoiceNumber = json::text(income, "invoiceNumero");
+    row.issued = !row.invoiceNumber.isEmpty();
     return row;
 }
 

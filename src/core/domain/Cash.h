@@ -35,7 +35,7 @@ struct IncomeRow {
     QString id;            // text of `id`, for the update and delete paths
     QString title;         // `monto` in soles, "S/. 0,00" when missing
     QString subtitle; // shortDate of `fecha` as written · `metodo` (the code as stored) · `descripcion`
-    QString invoiceNumero; // empty until a receipt was issued for it
+    QString invoiceNumber; // `invoiceNumero`, empty until a receipt was issued for it
     bool issued = false;   // a receipt exists (`invoiceNumero` not empty)
 
     static IncomeRow from(const Json& income);

@@ -218,7 +218,7 @@ QVariantList InviteForm::roleOptions() {
 Json InviteForm::payload() const {
     Json body = Json::object();
     body["email"] = json::toStd(email.trimmed());
-    body["nombre"] = json::toStd(nombre.trimmed());
+    body["nombre"] = json::toStd(name.trimmed());
     body["role"] = json::toStd(m_role.trimmed());
     return body;
 }
@@ -229,8 +229,8 @@ QString inviteSentMessage() {
 
 Json LocationForm::payload() const {
     Json body = Json::object();
-    body["nombre"] = json::toStd(nombre.trimmed());
-    body["direccion"] = json::toStd(direccion.trimmed());
+    body["nombre"] = json::toStd(name.trimmed());
+    body["direccion"] = json::toStd(address.trimmed());
     return body;
 }
 

@@ -110,7 +110,7 @@ const QList<InviteRole>& inviteRoles();
 // The "Invitar miembro" dialog's values.
 class InviteForm {
 public:
-    QString nombre;
+    QString name;
     QString email;
 
     const QString& role() const { return m_role; }
@@ -129,8 +129,8 @@ QString inviteSentMessage(); // "Invitación enviada. Debe registrarse con ese c
 
 // The "Nueva sede" dialog's values.
 struct LocationForm {
-    QString nombre;
-    QString direccion;
+    QString name;
+    QString address;
     // nombre, direccion, in this order, trimmed.
     Json payload() const;
 };

@@ -17,11 +17,11 @@ QString countText(const Json& summary, std::string_view key) {
 
 HomeSummary HomeSummary::from(const Json& summary) {
     HomeSummary s;
-    s.citasHoy = countText(summary, "citasHoy");
-    s.totalPacientes = countText(summary, "totalPacientes");
-    s.ingresosMes = MoneyFormat::pen(money::amountOf(summary, "ingresosMes"));
+    s.appointmentsToday = countText(summary, "citasHoy");
+    s.totalPatients = countText(summary, "totalPacientes");
+    s.monthIncome = MoneyFormat::pen(money::amountOf(summary, "ingresosMes"));
     s.incomeGiven = summary.is_object() && summary.contains("ingresosMes");
-    s.citasHoyLine = QStringLiteral("Citas hoy: ") + s.citasHoy;
+    s.appointmentsTodayLine = QStringLiteral("Citas hoy: ") + s.appointmentsToday;
 
     // Only an object is an appointment; null, absent or anything else means none.
     const Json* next = json::member(summary, "proximaCita");
@@ -43,10 +43,10 @@ HomeSummary HomeSummary::from(const Json& summary) {
 }
 
 QList<HomeSummary::Figure> HomeSummary::figures(bool withIncome) const {
-    QList<Figure> out{{citasHoy, QStringLiteral("Citas hoy"), QStringLiteral("calendar")},
-                      {totalPacientes, QStringLiteral("Pacientes"), QStringLiteral("people")}};
+    QList<Figure> out{{appointmentsToday, QStringLiteral("Citas hoy"), QStringLiteral("calendar")},
+                      {totalPatients, QStringLiteral("Pacientes"), QStringLiteral("people")}};
     if (withIncome)
-        out.push_back({ingresosMes, QStringLiteral("Ingresos del mes"), QStringLiteral("payments")});
+        out.push_back({monthIncome, QStringLiteral("Ingresos del mes"), QStringLiteral("payments")});
     return out;
 }
 

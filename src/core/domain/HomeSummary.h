@@ -16,11 +16,11 @@ struct HomeSummary {
         QString icon; // a symbolic name the screen maps to its icon set
     };
 
-    QString citasHoy;        // text of `citasHoy`, "0" when absent
-    QString totalPacientes;  // text of `totalPacientes`, "0" when absent
-    QString ingresosMes;     // MoneyFormat::pen of `ingresosMes`, 0 when absent or not a number
-    QString nextAppointment; // "Sin citas próximas" or "Próxima: <name> · <fecha> <hora>"
-    QString citasHoyLine;    // "Citas hoy: " + citasHoy
+    QString appointmentsToday;     // text of `citasHoy`, "0" when absent
+    QString totalPatients;         // text of `totalPacientes`, "0" when absent
+    QString monthIncome;           // MoneyFormat::pen of `ingresosMes`, 0 when absent or not a number
+    QString nextAppointment;       // "Sin citas próximas" or "Próxima: <name> · <fecha> <hora>"
+    QString appointmentsTodayLine; // "Citas hoy: " + appointmentsToday
     bool incomeGiven = false; // the record carries `ingresosMes` (left out for roles without the cash register)
 
     // A missing summary is an empty record: zeros and "Sin citas próximas".

@@ -117,9 +117,9 @@ PatientFormFields::PatientFormFields(const std::optional<Json>& existing)
     : documentType(QStringLiteral("DNI")), m_new(!existing) {
     if (!existing)
         return;
-    nombre = json::text(*existing, "nombre");
+    name = json::text(*existing, "nombre");
     documentNumber = json::text(*existing, "documentNumber");
-    telefono = json::text(*existing, "telefono");
+    phone = json::text(*existing, "telefono");
     if (!json::isAbsent(*existing, "documentType"))
         documentType = json::text(*existing, "documentType");
 }
@@ -156,22 +156,22 @@ QString PatientFormFields::editDocumentNumber(const QString& text) {
     return documentNumber;
 }
 
-QString PatientFormFields::editTelefono(const QString& text) {
-    telefono = filterPatientPhone(text);
-    return telefono;
+QString PatientFormFields::editPhone(const QString& text) {
+    phone = filterPatientPhone(text);
+    return phone;
 }
 
 PatientFormErrors PatientFormFields::validate() const {
-    return {validatePatientName(nombre), validatePatientDocumentNumber(documentNumber, documentType),
-            validatePatientPhone(telefono)};
+    return {validatePatientName(name), validatePatientDocumentNumber(documentNumber, documentType),
+            validatePatientPhone(phone)};
 }
 
 Json PatientFormFields::payload() const {
     Json body = Json::object();
-    body["nombre"] = json::toStd(nombre.trimmed());
+    body["nombre"] = json::toStd(name.trimmed());
     body["documentType"] = json::toStd(documentType.trimmed());
     body["documentNumber"] = json::toStd(documentNumber.trimmed());
-    body["telefono"] = json::toStd(telefono.trimmed());
+    body["telefono"] = json::toStd(phone.trimmed());
     return body;
 }
 

@@ -41,10 +41,10 @@ std::optional<QString> validatePatientPhone(const QString& value);
 std::optional<QString> validatePatientName(const QString& value);
 
 struct PatientFormErrors {
-    std::optional<QString> nombre;
+    std::optional<QString> name;
     std::optional<QString> documentNumber;
-    std::optional<QString> telefono;
-    bool ok() const { return !nombre && !documentNumber && !telefono; }
+    std::optional<QString> phone;
+    bool ok() const { return !name && !documentNumber && !phone; }
 };
 
 // The values of the patient form fields: name, document type and number, phone. The texts keep
@@ -55,10 +55,10 @@ public:
     // has no `documentType`; an unlisted stored code is kept and sent back unless changed).
     explicit PatientFormFields(const std::optional<Json>& existing = std::nullopt);
 
-    QString nombre;
+    QString name;
     QString documentType;
     QString documentNumber;
-    QString telefono;
+    QString phone;
 
     // Dialog texts of the patients list: "Nuevo paciente"/"Editar paciente", "Guardar"/"Actualizar".
     bool isNew() const { return m_new; }
@@ -78,7 +78,7 @@ public:
     void setDocumentType(const QString& code) { documentType = code; }
     // Store an edit of the number or phone field through its input filters; answers the kept text.
     QString editDocumentNumber(const QString& text);
-    QString editTelefono(const QString& text);
+    QString editPhone(const QString& text);
 
     // The checks, run on save only.
     PatientFormErrors validate() const;

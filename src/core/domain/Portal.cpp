@@ -92,11 +92,11 @@ QString onlineRequestsDisabledText() {
 
 QString tabLabel(Tab tab) {
     switch (tab) {
-    case Tab::Citas:
+    case Tab::appointments:
         return QStringLiteral("Citas");
-    case Tab::Historial:
+    case Tab::history:
         return QStringLiteral("Historial");
-    case Tab::Solicitar:
+    case Tab::request:
         return QStringLiteral("Solicitar");
     }
     return {};
@@ -132,8 +132,8 @@ Header Header::from(const Json& view) {
 QList<Tab> offeredTabs(const Json& view) {
     const Json* historial = json::member(view, "historial");
     if (historial && historial->is_boolean() && !historial->get<bool>())
-        return {Tab::Citas, Tab::Solicitar};
-    return {Tab::Citas, Tab::Historial, Tab::Solicitar};
+        return {Tab::appointments, Tab::request};
+    return {Tab::appointments, Tab::history, Tab::request};
 }
 
 bool offersRequests(const Json& view) {

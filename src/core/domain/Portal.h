@@ -21,7 +21,7 @@ constexpr int refreshIntervalMs = 30000;
 constexpr int messageMs = 4000;
 
 // The three tabs, in their order; the page opens on the first.
-enum class Tab { Citas, Historial, Solicitar };
+enum class Tab { appointments, history, request };
 QString tabLabel(Tab tab); // "Citas", "Historial", "Solicitar"
 // The tabs offered, in order: all three, except "Historial" when the view's `historial` is
 // exactly false (a link made by someone without access to clinical records).

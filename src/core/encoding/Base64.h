@@ -36,6 +36,9 @@ inline constexpr Rules kStandardOptionalPadding{Alphabet::standard, Padding::opt
 inline constexpr Rules kStandardBlanksIgnored{Alphabet::standard, Padding::required, true};
 // URL-safe without padding, exact: JWT segments, link and session tokens.
 inline constexpr Rules kUrl{Alphabet::url, Padding::none, false, true};
+// URL-safe with the padding left to the writer: the JWT payload the client reads (never checks)
+// to time its refreshes, whichever way the identity provider wrote it.
+inline constexpr Rules kUrlOptionalPadding{Alphabet::url, Padding::optional};
 
 enum class Fault {
     none,

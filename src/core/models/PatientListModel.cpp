@@ -45,7 +45,7 @@ QVariant PatientListModel::data(const QModelIndex& index, int role) const {
         return patientDocumentShortLabel(json::text(record, "documentType"));
     case DocumentNumberRole:
         return json::text(record, "documentNumber");
-    case TelefonoRole:
+    case PhoneRole:
         return json::text(record, "telefono");
     case RecordRole:
         return json::toVariant(record);
@@ -65,7 +65,7 @@ QHash<int, QByteArray> PatientListModel::roleNames() const {
             {SubtitleRole, "subtitle"},
             {DocumentLabelRole, "documentLabel"},
             {DocumentNumberRole, "documentNumber"},
-            {TelefonoRole, "telefono"},
+            {PhoneRole, "phone"},
             {RecordRole, "record"},
             {NoteRole, "note"},
             {NoteToneRole, "noteTone"}};

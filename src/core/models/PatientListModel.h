@@ -22,7 +22,7 @@ public:
         SubtitleRole,      // "DNI: 12345678 · 987654321"
         DocumentLabelRole, // short label of the type
         DocumentNumberRole,
-        TelefonoRole,
+        PhoneRole,
         RecordRole, // the record as a map
         NoteRole,     // "Reserva online · por confirmar" or ""
         NoteToneRole, // the note's tone code

@@ -176,7 +176,7 @@ Item {
                     }
                 }
                 FilledButton {
-                    id: toCaja
+                    id: toCash
                     objectName: "invoicesToCaja"
                     text: "Ir a Caja"
                     onClicked: invoices.goToCash()
@@ -188,8 +188,8 @@ Item {
                             color: Theme.textOnPrimary
                         }
                         AppText {
-                            text: toCaja.text
-                            font: toCaja.font
+                            text: toCash.text
+                            font: toCash.font
                             color: Theme.textOnPrimary
                             Accessible.ignored: true
                         }

@@ -8,22 +8,22 @@
 #include "services/DashboardNavigationService.h"
 #include "ui/Ui.h"
 
-QCoro::Task<> shareInvoicePdf(QString id, QString numero, QObject* owner) {
+QCoro::Task<> shareInvoicePdf(QString id, QString number, QObject* owner) {
     const Json reply = co_await AppProviders::instance().billing()->invoicePdf(id);
     QByteArray bytes = invoices::pdfBytes(reply);
-    QString fileName = invoices::pdfFileName(numero);
+    QString fileName = invoices::pdfFileName(number);
     co_await PdfShareSheet::open(std::move(bytes), std::move(fileName), owner);
 }
 
-QCoro::Task<> shareInvoicePdfByNumero(QString numero, QObject* owner) {
+QCoro::Task<> shareInvoicePdfByNumber(QString number, QObject* owner) {
     const JsonList issued = co_await AppProviders::instance().billing()->invoices();
     QString id;
     for (const Json& invoice : issued)
-        if (!numero.isEmpty() && json::text(invoice, "numero") == numero)
+        if (!number.isEmpty() && json::text(invoice, "numero") == number)
             id = json::text(invoice, "id");
     if (id.isEmpty())
         throw ClientException(QStringLiteral("Comprobante no encontrado"));
-    co_await shareInvoicePdf(id, numero, owner);
+    co_await shareInvoicePdf(id, number, owner);
 }
 
 QString BillingScreenState::emptyTitle() const {

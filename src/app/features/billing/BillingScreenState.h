@@ -42,5 +42,5 @@ private:
 // A receipt's PDF in the share sheet, named after `numero`; every failure travels out as an
 // exception. The receipt is given by its id, or found by its number among the issued ones
 // (an income knows only the number): "Comprobante no encontrado" when none has it.
-QCoro::Task<> shareInvoicePdf(QString id, QString numero, QObject* owner);
-QCoro::Task<> shareInvoicePdfByNumero(QString numero, QObject* owner);
+QCoro::Task<> shareInvoicePdf(QString id, QString number, QObject* owner);
+QCoro::Task<> shareInvoicePdfByNumber(QString number, QObject* owner);

@@ -52,7 +52,6 @@ Rectangle {
             iconName: "event_busy"
             text: booking.errorText
             textName: "bookingErrorText"
-            retryText: "Reintentar"
             retryName: "bookingRetry"
             onRetry: booking.retry()
         }

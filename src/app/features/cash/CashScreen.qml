@@ -93,15 +93,15 @@ Item {
             required property int index
             required title
             required subtitle
-            required property string invoiceNumero
+            required property string invoiceNumber
             objectName: "incomeRow_" + index
             x: screen.margin
             width: list.width - 2 * screen.margin
             implicitHeight: 68
-            Accessible.name: title + ", " + subtitle + (invoiceNumero.length > 0 ? ", " + invoiceNumero : "")
+            Accessible.name: title + ", " + subtitle + (invoiceNumber.length > 0 ? ", " + invoiceNumber : "")
             onClicked: cash.showActions(index)
             iconName: "payments"
-            note: invoiceNumero
+            note: invoiceNumber
             noteColor: Theme.success
             noteFill: Theme.successFill
             trailingIcon: "more_vert"

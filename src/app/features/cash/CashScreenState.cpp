@@ -113,7 +113,7 @@ QCoro::Task<> CashScreenState::_deleteIncome(Json income) {
 
 QCoro::Task<> CashScreenState::_viewReceipt(Json income) {
     const StillShown shown = stillShown();
-    Outcome<void> shared = co_await attempt(shareInvoicePdfByNumero(json::text(income, "invoiceNumero"), this));
+    Outcome<void> shared = co_await attempt(shareInvoicePdfByNumber(json::text(income, "invoiceNumero"), this));
     if (shown && !shared)
         showMessage(shared.error);
 }

@@ -20,8 +20,8 @@ QVariant IncomeListModel::data(const QModelIndex& index, int role) const {
         return row.id;
     case SubtitleRole:
         return row.subtitle;
-    case InvoiceNumeroRole:
-        return row.invoiceNumero;
+    case InvoiceNumberRole:
+        return row.invoiceNumber;
     default:
         return {};
     }
@@ -33,7 +33,7 @@ QHash<int, QByteArray> IncomeListModel::roleNames() const {
             {RecordIdRole, "recordId"},
             {TitleRole, "title"},
             {SubtitleRole, "subtitle"},
-            {InvoiceNumeroRole, "invoiceNumero"}};
+            {InvoiceNumberRole, "invoiceNumber"}};
 }
 
 void IncomeListModel::setIncome(JsonList income) {

@@ -20,7 +20,7 @@ public:
         RecordIdRole = Qt::UserRole + 1,
         TitleRole,    // `monto` in soles
         SubtitleRole, // `fecha` · `metodo` · `descripcion`
-        InvoiceNumeroRole,
+        InvoiceNumberRole,
     };
     Q_ENUM(Role)
 

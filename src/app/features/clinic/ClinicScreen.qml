@@ -73,7 +73,6 @@ Item {
         visible: admin.view === "error"
         spacing: Theme.spacingMPlus
         text: admin.errorText
-        retryText: "Reintentar"
         retryName: "clinicRetry"
         onRetry: admin.retry()
     }

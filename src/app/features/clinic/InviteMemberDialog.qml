@@ -27,8 +27,8 @@ FormDialog {
             label: "Nombre"
             leadingIcon: "person"
             focus: true
-            text: dialog.form ? dialog.form.nombre : ""
-            onEdited: dialog.form.nombre = text
+            text: dialog.form ? dialog.form.name : ""
+            onEdited: dialog.form.name = text
         }
         AppTextField {
             objectName: "inviteEmail"

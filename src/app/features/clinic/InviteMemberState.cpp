@@ -2,18 +2,7 @@
 
 #include "di/AppProviders.h"
 #include "screen/Opened.h"
-#include "ui/Assign.h"
 #include "ui/Components.h"
-
-void InviteMemberState::setNombre(const QString& value) {
-    if (assign(m_form.nombre, value))
-        Q_EMIT changed();
-}
-
-void InviteMemberState::setEmail(const QString& value) {
-    if (assign(m_form.email, value))
-        Q_EMIT changed();
-}
 
 void InviteMemberState::chooseRole(const QString& value) {
     const QString before = m_form.role();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/Clinic.h"
-#include "ui/DialogState.h"
+#include "features/clinic/PlainFormState.h"
 
 #include <QString>
 #include <QVariantList>
@@ -12,37 +12,31 @@
 
 // "Invitar miembro": name, e-mail and the role, starting at "Recepción". "Invitar" answers true,
 // "Cancelar" false; nothing is checked here (the backend decides).
-class InviteMemberState : public DialogState {
+class InviteMemberState : public PlainFormState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the clinic screen")
     Q_PROPERTY(QVariantList roleOptions READ roleOptions CONSTANT)
-    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY changed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY changed)
     Q_PROPERTY(QString role READ role NOTIFY changed)
     Q_PROPERTY(int roleIndex READ roleIndex NOTIFY changed)
 
 public:
-    explicit InviteMemberState(QObject* parent = nullptr) : DialogState(parent) {}
+    explicit InviteMemberState(QObject* parent = nullptr) : PlainFormState(parent) {}
 
     QVariantList roleOptions() const { return clinic::InviteForm::roleOptions(); }
 
-    QString nombre() const { return m_form.nombre; }
-    void setNombre(const QString& value);
+    QString name() const { return m_form.name; }
+    void setName(const QString& value) { setField(m_form.name, value); }
     QString email() const { return m_form.email; }
-    void setEmail(const QString& value);
+    void setEmail(const QString& value) { setField(m_form.email, value); }
     QString role() const { return m_form.role(); }
     int roleIndex() const { return m_form.roleIndex(); }
     // A cleared choice falls back to "recepcion".
     Q_INVOKABLE void chooseRole(const QString& value);
 
-    Q_INVOKABLE void submit() { finish(true); }
-    Q_INVOKABLE void cancel() { finish(false); }
-
     Json payload() const { return m_form.payload(); }
-
-Q_SIGNALS:
-    void changed();
 
 private:
     clinic::InviteForm m_form;

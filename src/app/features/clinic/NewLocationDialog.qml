@@ -26,16 +26,16 @@ FormDialog {
             label: "Nombre"
             leadingIcon: "building"
             focus: true
-            text: dialog.form ? dialog.form.nombre : ""
-            onEdited: dialog.form.nombre = text
+            text: dialog.form ? dialog.form.name : ""
+            onEdited: dialog.form.name = text
         }
         AppTextField {
             objectName: "locationDireccion"
             Layout.fillWidth: true
             label: "Dirección"
             leadingIcon: "location_pin"
-            text: dialog.form ? dialog.form.direccion : ""
-            onEdited: dialog.form.direccion = text
+            text: dialog.form ? dialog.form.address : ""
+            onEdited: dialog.form.address = text
         }
     }
 }

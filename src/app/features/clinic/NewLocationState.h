@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/Clinic.h"
-#include "ui/DialogState.h"
+#include "features/clinic/PlainFormState.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -10,29 +10,22 @@
 #include <optional>
 
 // "Nueva sede": name and address. "Crear" answers true, "Cancelar" false.
-class NewLocationState : public DialogState {
+class NewLocationState : public PlainFormState {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Opened by the clinic screen")
-    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY changed)
-    Q_PROPERTY(QString direccion READ direccion WRITE setDireccion NOTIFY changed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY changed)
 
 public:
-    explicit NewLocationState(QObject* parent = nullptr) : DialogState(parent) {}
+    explicit NewLocationState(QObject* parent = nullptr) : PlainFormState(parent) {}
 
-
-    QString nombre() const { return m_form.nombre; }
-    void setNombre(const QString& value);
-    QString direccion() const { return m_form.direccion; }
-    void setDireccion(const QString& value);
-
-    Q_INVOKABLE void submit() { finish(true); }
-    Q_INVOKABLE void cancel() { finish(false); }
+    QString name() const { return m_form.name; }
+    void setName(const QString& value) { setField(m_form.name, value); }
+    QString address() const { return m_form.address; }
+    void setAddress(const QString& value) { setField(m_form.address, value); }
 
     Json payload() const { return m_form.payload(); }
-
-Q_SIGNALS:
-    void changed();
 
 private:
     clinic::LocationForm m_form;

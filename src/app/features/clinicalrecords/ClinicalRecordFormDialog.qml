@@ -90,7 +90,7 @@ FormDialog {
                 leadingIcon: "person"
                 options: dialog.form ? dialog.form.patientOptions : []
                 currentIndex: dialog.form ? dialog.form.patientIndex : -1
-                errorText: dialog.form ? dialog.form.pacienteError : ""
+                errorText: dialog.form ? dialog.form.patientError : ""
                 onActivated: (index) => dialog.form.choosePatient(index)
             }
 

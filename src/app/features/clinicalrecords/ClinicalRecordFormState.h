@@ -35,7 +35,7 @@ class ClinicalRecordFormState : public DialogState {
     Q_PROPERTY(QString cie10Descripcion READ cie10Descripcion NOTIFY changed)
     Q_PROPERTY(QVariantList secondaryDiagnoses READ secondaryDiagnoses NOTIFY changed)
     Q_PROPERTY(QString secondaryError READ secondaryError NOTIFY changed)
-    Q_PROPERTY(QString pacienteError READ pacienteError NOTIFY errorsChanged)
+    Q_PROPERTY(QString patientError READ patientError NOTIFY errorsChanged)
     Q_PROPERTY(QString subjetivoError READ subjetivoError NOTIFY errorsChanged)
     Q_PROPERTY(QString analisisError READ analisisError NOTIFY errorsChanged)
     Q_PROPERTY(QString cie10Error READ cie10Error NOTIFY errorsChanged)
@@ -69,7 +69,7 @@ public:
     // Why the last pick was not added ("Ese diagnóstico ya está en la consulta"); cleared by the
     // next pick or removal.
     QString secondaryError() const { return m_secondaryError; }
-    QString pacienteError() const { return m_errors.paciente.value_or(QString()); }
+    QString patientError() const { return m_errors.paciente.value_or(QString()); }
     QString subjetivoError() const { return m_errors.subjetivo.value_or(QString()); }
     QString analisisError() const { return m_errors.analisis.value_or(QString()); }
     QString cie10Error() const { return m_errors.cie10.value_or(QString()); }

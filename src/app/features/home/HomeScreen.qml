@@ -123,7 +123,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.leftMargin: screen.margin
                 Layout.rightMargin: screen.margin
-                Accessible.name: home.citasHoyLine
+                Accessible.name: home.appointmentsTodayLine
 
                 contentItem: RowLayout {
                     spacing: Theme.spacingMPlus
@@ -134,7 +134,7 @@ Item {
                     }
                     AppText {
                         Layout.fillWidth: true
-                        text: home.citasHoyLine
+                        text: home.appointmentsTodayLine
                         font: Theme.titleMedium
                         color: Theme.text
                         elide: Text.ElideRight

@@ -15,7 +15,7 @@ class HomeScreenState : public ScreenState {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString nextAppointment READ nextAppointment NOTIFY summaryChanged)
     Q_PROPERTY(QVariantList figures READ figures NOTIFY summaryChanged)
-    Q_PROPERTY(QString citasHoyLine READ citasHoyLine NOTIFY summaryChanged)
+    Q_PROPERTY(QString appointmentsTodayLine READ appointmentsTodayLine NOTIFY summaryChanged)
     Q_PROPERTY(QVariantList chips READ chips CONSTANT)
 
 public:
@@ -27,7 +27,7 @@ public:
     // month's income only for a role that may see the cash register.
     QVariantList figures() const;
     bool incomeShown() const;
-    QString citasHoyLine() const { return m_summary.citasHoyLine; }
+    QString appointmentsTodayLine() const { return m_summary.appointmentsTodayLine; }
     // [{label, icon}]; openChip(index) opens its address.
     QVariantList chips() const;
 

@@ -11,7 +11,7 @@ Item {
     readonly property int margin: Theme.pageMargin(width)
 
     PatientsScreenState {
-        id: pacientes
+        id: patients
     }
 
     SearchField {
@@ -24,8 +24,8 @@ Item {
         anchors.leftMargin: screen.margin
         anchors.rightMargin: screen.margin
         hint: "Buscar paciente..."
-        text: pacientes.filter
-        onEdited: pacientes.filter = text
+        text: patients.filter
+        onEdited: patients.filter = text
     }
 
     Item {
@@ -37,15 +37,15 @@ Item {
 
         LoadingIndicator {
             anchors.fill: parent
-            visible: pacientes.loading
+            visible: patients.loading
         }
 
         ListView {
             id: list
             objectName: "patientList"
             anchors.fill: parent
-            visible: !pacientes.loading
-            model: pacientes.model
+            visible: !patients.loading
+            model: patients.model
             spacing: Theme.spacingS
             clip: true
             topMargin: Theme.spacingXs
@@ -65,7 +65,7 @@ Item {
                 width: list.width - 2 * screen.margin
                 implicitHeight: 68
                 Accessible.name: title + ", " + subtitle + (note.length > 0 ? ", " + note : "")
-                onClicked: pacientes.showActions(index)
+                onClicked: patients.showActions(index)
                 iconName: "person"
                 noteName: "pendingConfirmation"
                 noteColor: Theme.statusColor(noteTone)
@@ -80,13 +80,13 @@ Item {
             anchors.top: parent.top
             anchors.topMargin: 64
             width: parent.width - 2 * screen.margin
-            visible: !pacientes.loading && list.count === 0
+            visible: !patients.loading && list.count === 0
             text: "Sin pacientes registrados"
         }
 
         PullToRefresh {
             flickable: list
-            onRefresh: pacientes.refresh()
+            onRefresh: patients.refresh()
         }
     }
 
@@ -98,6 +98,6 @@ Item {
         anchors.margins: fab.edgeMargin
         iconName: "person_add"
         tooltip: "Nuevo paciente"
-        onClicked: pacientes.openNew()
+        onClicked: patients.openNew()
     }
 }

@@ -72,7 +72,6 @@ Rectangle {
             iconName: "link_off"
             text: portalState.errorText
             textName: "portalErrorText"
-            retryText: "Reintentar"
             retryName: "portalRetry"
             offersRetry: portalState.offersRetry
             onRetry: portalState.refresh()

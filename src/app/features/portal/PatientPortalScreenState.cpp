@@ -69,7 +69,7 @@ QString PatientPortalScreenState::body() const {
 }
 
 void PatientPortalScreenState::selectTab(int tab) {
-    if (tab < 0 || tab > int(portal::Tab::Solicitar) || tab == int(m_tab) ||
+    if (tab < 0 || tab > int(portal::Tab::request) || tab == int(m_tab) ||
         !m_offeredTabs.contains(portal::Tab(tab)))
         return;
     m_tab = portal::Tab(tab);
@@ -86,13 +86,13 @@ QVariantList PatientPortalScreenState::tabs() const {
     for (portal::Tab t : m_offeredTabs) {
         QString icon;
         switch (t) {
-        case portal::Tab::Citas:
+        case portal::Tab::appointments:
             icon = QStringLiteral("calendar");
             break;
-        case portal::Tab::Historial:
+        case portal::Tab::history:
             icon = QStringLiteral("medical_information");
             break;
-        case portal::Tab::Solicitar:
+        case portal::Tab::request:
             icon = QStringLiteral("add");
             break;
         }
@@ -104,8 +104,8 @@ QVariantList PatientPortalScreenState::tabs() const {
 }
 
 QStringList PatientPortalScreenState::tabLabels() const {
-    return {portal::tabLabel(portal::Tab::Citas), portal::tabLabel(portal::Tab::Historial),
-            portal::tabLabel(portal::Tab::Solicitar)};
+    return {portal::tabLabel(portal::Tab::appointments), portal::tabLabel(portal::Tab::history),
+            portal::tabLabel(portal::Tab::request)};
 }
 
 void PatientPortalScreenState::componentComplete() {
@@ -147,7 +147,7 @@ void PatientPortalScreenState::applyPage() {
             m_offeredTabs = std::move(offered);
             Q_EMIT tabsChanged();
             if (!m_offeredTabs.contains(m_tab))
-                m_tab = portal::Tab::Citas;
+                m_tab = portal::Tab::appointments;
             Q_EMIT tabChanged(); // the chosen tab, or its place in the strip, moved
         }
         Q_EMIT viewChanged();
@@ -180,7 +180,7 @@ QCoro::Task<> PatientPortalScreenState::_load(bool silent) {
 
 void PatientPortalScreenState::_onRequestSent() {
     _load(true);
-    selectTab(int(portal::Tab::Citas));
+    selectTab(int(portal::Tab::appointments));
     ui()->showMessage(portal::requestSentMessage(), portal::messageMs);
 }
 

@@ -113,7 +113,7 @@ private:
     portal::PageState m_page{QString()};
     PortalApi m_api;
     QTimer m_refresh;
-    portal::Tab m_tab = portal::Tab::Citas;
+    portal::Tab m_tab = portal::Tab::appointments;
     QList<portal::Tab> m_offeredTabs = portal::offeredTabs(Json::object());
     std::optional<Json> m_shownView;
     portal::Header m_header;

@@ -20,13 +20,13 @@ ColumnLayout {
             Layout.fillWidth: true
             label: "Nombre completo"
             leadingIcon: "person"
-            text: fields.form ? fields.form.nombre : ""
+            text: fields.form ? fields.form.name : ""
             focus: true
-            onEdited: fields.form.nombre = text
+            onEdited: fields.form.name = text
         }
         FieldError {
             Layout.fillWidth: true
-            text: fields.form ? fields.form.nombreError : ""
+            text: fields.form ? fields.form.nameError : ""
         }
     }
 
@@ -80,9 +80,9 @@ ColumnLayout {
             label: "Teléfono / WhatsApp"
             leadingIcon: "phone"
             inputMethodHints: Qt.ImhDialableCharactersOnly
-            Component.onCompleted: text = fields.form ? fields.form.telefono : ""
+            Component.onCompleted: text = fields.form ? fields.form.phone : ""
             onEdited: {
-                const kept = fields.form.editTelefono(text)
+                const kept = fields.form.editPhone(text)
                 if (kept !== text)
                     text = kept
             }
@@ -94,7 +94,7 @@ ColumnLayout {
         }
         FieldError {
             Layout.fillWidth: true
-            text: fields.form ? fields.form.telefonoError : ""
+            text: fields.form ? fields.form.phoneError : ""
         }
     }
 }

@@ -11,8 +11,8 @@
 PatientFormState::PatientFormState(const std::optional<Json>& existing, QObject* parent)
     : DialogState(parent), m_fields(existing) {}
 
-void PatientFormState::setNombre(const QString& value) {
-    if (assign(m_fields.nombre, value))
+void PatientFormState::setName(const QString& value) {
+    if (assign(m_fields.name, value))
         Q_EMIT changed();
 }
 
@@ -24,9 +24,9 @@ QString PatientFormState::editDocumentNumber(const QString& text) {
     return kept;
 }
 
-QString PatientFormState::editTelefono(const QString& text) {
-    const QString before = m_fields.telefono;
-    const QString kept = m_fields.editTelefono(text);
+QString PatientFormState::editPhone(const QString& text) {
+    const QString before = m_fields.phone;
+    const QString kept = m_fields.editPhone(text);
     if (kept != before)
         Q_EMIT changed();
     return kept;

@@ -20,17 +20,17 @@ class PatientFormState : public DialogState {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString submitText READ submitText CONSTANT)
     Q_PROPERTY(QVariantList typeOptions READ typeOptions CONSTANT)
-    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY changed)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
     Q_PROPERTY(QString documentType READ documentType NOTIFY changed)
     Q_PROPERTY(int typeIndex READ typeIndex NOTIFY changed)
     Q_PROPERTY(QString documentNumber READ documentNumber NOTIFY changed)
-    Q_PROPERTY(QString telefono READ telefono NOTIFY changed)
+    Q_PROPERTY(QString phone READ phone NOTIFY changed)
     Q_PROPERTY(QString numberLabel READ numberLabel NOTIFY changed)
     Q_PROPERTY(QString numberHint READ numberHint NOTIFY changed)
     Q_PROPERTY(bool numberNumericOnly READ numberNumericOnly NOTIFY changed)
-    Q_PROPERTY(QString nombreError READ nombreError NOTIFY errorsChanged)
+    Q_PROPERTY(QString nameError READ nameError NOTIFY errorsChanged)
     Q_PROPERTY(QString documentNumberError READ documentNumberError NOTIFY errorsChanged)
-    Q_PROPERTY(QString telefonoError READ telefonoError NOTIFY errorsChanged)
+    Q_PROPERTY(QString phoneError READ phoneError NOTIFY errorsChanged)
 
 public:
     // A new patient without `existing`; otherwise the record's values.
@@ -40,22 +40,22 @@ public:
     QString submitText() const { return m_fields.submitLabel(); }
     QVariantList typeOptions() const { return PatientFormFields::typeOptions(); }
 
-    QString nombre() const { return m_fields.nombre; }
-    void setNombre(const QString& value);
+    QString name() const { return m_fields.name; }
+    void setName(const QString& value);
     QString documentType() const { return m_fields.documentType; }
     int typeIndex() const { return m_fields.typeIndex(); }
     QString documentNumber() const { return m_fields.documentNumber; }
-    QString telefono() const { return m_fields.telefono; }
+    QString phone() const { return m_fields.phone; }
     QString numberLabel() const { return m_fields.numberLabel(); }
     QString numberHint() const { return m_fields.numberHint(); }
     bool numberNumericOnly() const { return m_fields.numberNumericOnly(); }
-    QString nombreError() const { return m_errors.nombre.value_or(QString()); }
+    QString nameError() const { return m_errors.name.value_or(QString()); }
     QString documentNumberError() const { return m_errors.documentNumber.value_or(QString()); }
-    QString telefonoError() const { return m_errors.telefono.value_or(QString()); }
+    QString phoneError() const { return m_errors.phone.value_or(QString()); }
 
     // Every edit of the number and phone fields passes their filters; answers what the field keeps.
     Q_INVOKABLE QString editDocumentNumber(const QString& text);
-    Q_INVOKABLE QString editTelefono(const QString& text);
+    Q_INVOKABLE QString editPhone(const QString& text);
     // The number already typed stays as it is.
     Q_INVOKABLE void chooseType(const QString& code);
     // Runs the checks; closes answering true when all pass.
