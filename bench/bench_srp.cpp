@@ -115,7 +115,7 @@ private Q_SLOTS:
             type = refused.value("__type", "");
             // Wrong passwords lock the name (with or without an account) after a few: start each
             // round unlocked.
-            server.context().db->write([](SQLite::Database& db) { db.exec("DELETE FROM idp_signin_failures"); });
+            server.context().db->write([](sanvira::server::store::Connection& db) { db.exec("DELETE FROM idp_signin_failures"); });
         }
         QCOMPARE(QString::fromStdString(type), QStringLiteral("NotAuthorizedException"));
     }
