@@ -26,7 +26,7 @@ class TestAgendaScreen : public QObject {
 
     Backend m_backend;
 
-    static QStringList dayHoras(AgendaScreenState& agenda) { return textsOf(agenda.dayModel()->appointments(), "hora"); }
+    static QStringList dayTimes(AgendaScreenState& agenda) { return textsOf(agenda.dayModel()->appointments(), "hora"); }
     static QList<int> badgeCounts(AgendaScreenState& agenda) {
         QList<int> counts;
         for (const QVariant& d : agenda.days())
@@ -37,14 +37,14 @@ class TestAgendaScreen : public QObject {
 
     // Plays the user in the appointment form: chooses the patient at `patientIndex` (or none),
     // types the reason, saves.
-    static ScriptedUi::Action fillForm(int patientIndex, QString motivo, QString estado = {}) {
-        return [patientIndex, motivo, estado](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
+    static ScriptedUi::Action fillForm(int patientIndex, QString reason, QString status = {}) {
+        return [patientIndex, reason, status](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<AppointmentFormState*>(state);
             if (patientIndex >= 0)
                 form->choosePatient(patientIndex);
-            form->setMotivo(motivo);
-            if (!estado.isEmpty())
-                form->chooseStatus(AppointmentStatuses::indexOf(estado));
+            form->setReason(reason);
+            if (!status.isEmpty())
+                form->chooseStatus(AppointmentStatuses::indexOf(status));
             form->submit();
             co_return QVariant();
         };
@@ -195,12 +195,12 @@ private Q_SLOTS:
         QCOMPARE(agenda.appointments().size(), std::size_t(4));
         QCOMPARE(agenda.patients().size(), std::size_t(2));
         // Cancelled and missed appointments are listed and counted like the others.
-        QCOMPARE(dayHoras(agenda), (QStringList{"08:30", "09:00", "14:15"}));
+        QCOMPARE(dayTimes(agenda), (QStringList{"08:30", "09:00", "14:15"}));
         // The day as its rows draw it: time, patient, reason, status, mark and its tone, reminder
         // button (a column never empty last, so no line ends in a blank).
         QCOMPARE_GOLDEN(rowsOf(*agenda.dayModel(),
-                               {AgendaDayModel::HoraRole, AgendaDayModel::PacienteNombreRole, AgendaDayModel::MotivoRole,
-                                AgendaDayModel::EstadoRole, AgendaDayModel::MarkRole, AgendaDayModel::MarkToneRole,
+                               {AgendaDayModel::TimeRole, AgendaDayModel::PatientNameRole, AgendaDayModel::ReasonRole,
+                                AgendaDayModel::StatusRole, AgendaDayModel::MarkRole, AgendaDayModel::MarkToneRole,
                                 AgendaDayModel::OffersReminderRole}),
                         "agenda-day");
         QCOMPARE(badgeCounts(agenda), (QList<int>{0, 0, 3, 0, 1, 0, 0}));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // Choosing a day loads nothing: the whole week is there.
         agenda.selectDay(4);
         QCOMPARE(agenda.selectedDay(), QDate(2025, 3, 7));
-        QCOMPARE(dayHoras(agenda), QStringList{"10:00"});
+        QCOMPARE(dayTimes(agenda), QStringList{"10:00"});
         agenda.selectDay(5);
         QCOMPARE(agenda.dayModel()->count(), 0);
     }
@@ -328,7 +328,7 @@ private Q_SLOTS:
             auto* form = qobject_cast<AppointmentFormState*>(state);
             // The stored values, as the form opens them.
             opened << form->title() << form->submitText() << form->timeText() << form->dateText()
-                   << QString::number(form->patientIndex()) << form->motivo();
+                   << QString::number(form->patientIndex()) << form->reason();
             co_await form->_pickTime();
             form->chooseStatus(AppointmentStatuses::indexOf(QStringLiteral("confirmada")));
             form->submit();
@@ -447,7 +447,7 @@ private Q_SLOTS:
         QCOMPARE(confirm.properties.value("message").toString(), QStringLiteral("¿Eliminar la cita de Ana Quispe?"));
         QCOMPARE(confirm.properties.value("confirmText").toString(), QStringLiteral("Eliminar"));
         QCOMPARE(bumps.count(), 1);
-        QCOMPARE(dayHoras(agenda), QStringList{"10:00"});
+        QCOMPARE(dayTimes(agenda), QStringList{"10:00"});
         QCOMPARE(weekOnServer(clinic).size(), std::size_t(1));
     }
 

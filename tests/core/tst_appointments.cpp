@@ -51,10 +51,10 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, code);
         const AppointmentRow row = AppointmentRow::from(Json::parse(record));
-        QCOMPARE(row.estadoLabel, label);
+        QCOMPARE(row.statusLabel, label);
         QCOMPARE(row.statusCode, code);
-        QCOMPARE(AppointmentStatuses::codeOf(row.estado), code);
-        QCOMPARE(AppointmentStatuses::label(row.estado), label);
+        QCOMPARE(AppointmentStatuses::codeOf(row.status), code);
+        QCOMPARE(AppointmentStatuses::label(row.status), label);
     }
 
     void statusOrderIsTheFormsOrder() {
@@ -71,9 +71,9 @@ private Q_SLOTS:
     void rowTexts() {
         const AppointmentRow bare = AppointmentRow::from(J(R"({"id":7})"));
         QCOMPARE(bare.id, QString("7"));
-        QCOMPARE(bare.pacienteNombre, QString("—"));
-        QCOMPARE(bare.hora, QString());
-        QCOMPARE(bare.motivo, QString());
+        QCOMPARE(bare.patientName, QString("—"));
+        QCOMPARE(bare.time, QString());
+        QCOMPARE(bare.reason, QString());
         QVERIFY(!bare.hasPhone);
         // A phone of separators only still offers the chat button; pressing it does nothing.
         QVERIFY(AppointmentRow::from(J(R"({"pacienteTelefono":"--"})")).hasPhone);
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(form.isNew(), existing.isEmpty());
         QCOMPARE(form.date(), date);
         QCOMPARE(form.timeText(), time);
-        QCOMPARE(form.estado(), estado);
+        QCOMPARE(form.status(), estado);
         QCOMPARE(form.dateText(), dateText);
         QCOMPARE(form.title(), QString(existing.isEmpty() ? "Nueva cita" : "Editar cita"));
         QCOMPARE(form.submitLabel(), QString(existing.isEmpty() ? "Guardar" : "Actualizar"));
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(form.patientError(), std::optional<QString>("Seleccione paciente"));
         QVERIFY(!form.submit());
         form.choosePatient("11", patients);
-        form.setMotivo("   ");
+        form.setReason("   ");
         QVERIFY(!form.patientError());
         const auto payload = form.submit();
         QVERIFY(payload);
@@ -448,17 +448,17 @@ private Q_SLOTS:
         QCOMPARE(options[1].toMap().value("value").toString(), QString("p2"));
 
         form.choosePatient("p2", patients); // no name nor phone: empty
-        QCOMPARE(form.pacienteNombre(), QString());
+        QCOMPARE(form.patientName(), QString());
         QCOMPARE(form.patientIndex(patients), 1);
         form.choosePatient("p1", patients);
-        QCOMPARE(form.pacienteNombre(), QString("Ana"));
+        QCOMPARE(form.patientName(), QString("Ana"));
         // Choosing the same patient again copies the current record anew.
         patients[0]["telefono"] = "912345678";
         form.choosePatient("p1", patients);
-        QCOMPARE(form.pacienteTelefono(), QString("912345678"));
+        QCOMPARE(form.patientPhone(), QString("912345678"));
         form.choosePatient("gone", patients);
-        QCOMPARE(form.pacienteId(), std::optional<QString>("gone"));
-        QCOMPARE(form.pacienteNombre(), QString());
+        QCOMPARE(form.patientId(), std::optional<QString>("gone"));
+        QCOMPARE(form.patientName(), QString());
         QCOMPARE(form.patientIndex(patients), -1);
     }
 
@@ -471,7 +471,7 @@ private Q_SLOTS:
         QCOMPARE(form.patientIndex(patients), 0);
         QCOMPARE(form.statusIndex(), 2);
         form.chooseStatus("");
-        QCOMPARE(form.estado(), QString("pendiente"));
+        QCOMPARE(form.status(), QString("pendiente"));
         form.chooseStatus("completada");
         const auto payload = form.submit();
         QVERIFY(payload);

@@ -200,19 +200,19 @@ private Q_SLOTS:
         QCOMPARE(count.count(), 1);
         auto role = [&](int row, int r) { return model.data(model.index(row), r); };
         QCOMPARE(role(0, AgendaDayModel::RecordIdRole).toString(), QString("4"));
-        QCOMPARE(role(0, AgendaDayModel::HoraRole).toString(), QString());
-        QCOMPARE(role(0, AgendaDayModel::PacienteNombreRole).toString(), QString("—"));
+        QCOMPARE(role(0, AgendaDayModel::TimeRole).toString(), QString());
+        QCOMPARE(role(0, AgendaDayModel::PatientNameRole).toString(), QString("—"));
         QCOMPARE(role(0, AgendaDayModel::HasPhoneRole).toBool(), true);
-        QCOMPARE(role(0, AgendaDayModel::EstadoLabelRole).toString(), QString("Pendiente"));
-        QCOMPARE(role(1, AgendaDayModel::HoraRole).toString(), QString("08:30"));
-        QCOMPARE(role(1, AgendaDayModel::MotivoRole).toString(), QString("Control"));
-        QCOMPARE(role(1, AgendaDayModel::EstadoLabelRole).toString(), QString("Cancelada"));
+        QCOMPARE(role(0, AgendaDayModel::StatusLabelRole).toString(), QString("Pendiente"));
+        QCOMPARE(role(1, AgendaDayModel::TimeRole).toString(), QString("08:30"));
+        QCOMPARE(role(1, AgendaDayModel::ReasonRole).toString(), QString("Control"));
+        QCOMPARE(role(1, AgendaDayModel::StatusLabelRole).toString(), QString("Cancelada"));
         QCOMPARE(role(1, AgendaDayModel::StatusCodeRole).toString(), QString("cancelada"));
         QCOMPARE(role(0, AgendaDayModel::StatusCodeRole).toString(), QString("pendiente")); // none stored
         QCOMPARE(role(1, AgendaDayModel::HasPhoneRole).toBool(), false);
         QCOMPARE(role(2, AgendaDayModel::OffersReminderRole).toBool(), true);
         QCOMPARE(role(1, AgendaDayModel::OffersReminderRole).toBool(), false);
-        QCOMPARE(role(2, AgendaDayModel::PacienteNombreRole).toString(), QString("Ana"));
+        QCOMPARE(role(2, AgendaDayModel::PatientNameRole).toString(), QString("Ana"));
         QCOMPARE(role(2, Qt::AccessibleTextRole).toString(), QString("09:00, Ana, Confirmada"));
         QCOMPARE(model.get(2).value("pacienteTelefono").toString(), QString("987654321"));
         QCOMPARE(json::text(*model.appointmentAt(1), "id"), QString("2"));

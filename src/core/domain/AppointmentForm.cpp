@@ -22,20 +22,20 @@ int wholeNumber(const QString& piece, int fallback, int max) {
 } // namespace
 
 AppointmentForm::AppointmentForm(std::optional<Json> existing, const QDate& initialDate)
-    : m_existing(std::move(existing)), m_date(initialDate), m_estado(kPending) {
+    : m_existing(std::move(existing)), m_date(initialDate), m_status(kPending) {
     if (!m_existing)
         return;
     const Json& e = *m_existing;
     const QString id = json::text(e, "pacienteId");
     if (!id.isEmpty())
-        m_pacienteId = id;
-    m_pacienteNombre = json::text(e, "pacienteNombre");
-    m_pacienteTelefono = json::text(e, "pacienteTelefono");
+        m_patientId = id;
+    m_patientName = json::text(e, "pacienteNombre");
+    m_patientPhone = json::text(e, "pacienteTelefono");
     if (const auto parsed = DateFormat::parseIso(json::text(e, "fecha")))
         m_date = parsed->date;
-    std::tie(m_hour, m_minute) = timeFromHora(json::text(e, "hora")); // absent gives 09:00
+    std::tie(m_hour, m_minute) = timeFromText(json::text(e, "hora")); // absent gives 09:00
     chooseStatus(json::text(e, "estado"));
-    m_motivo = json::text(e, "motivo");
+    m_reason = json::text(e, "motivo");
 }
 
 QString AppointmentForm::title() const {
@@ -55,17 +55,17 @@ QString AppointmentForm::timeText() const {
 }
 
 void AppointmentForm::choosePatient(const QString& id, const JsonList& patients) {
-    m_pacienteId = id;
+    m_patientId = id;
     const auto it = std::find_if(patients.begin(), patients.end(),
                                  [&](const Json& p) { return json::text(p, "id") == id; });
     const Json none = Json::object();
     const Json& patient = it == patients.end() ? none : *it;
-    m_pacienteNombre = json::text(patient, "nombre");
-    m_pacienteTelefono = json::text(patient, "telefono");
+    m_patientName = json::text(patient, "nombre");
+    m_patientPhone = json::text(patient, "telefono");
 }
 
 void AppointmentForm::chooseStatus(const QString& code) {
-    m_estado = code.isEmpty() ? kPending : code;
+    m_status = code.isEmpty() ? kPending : code;
 }
 
 void AppointmentForm::setDate(const QDate& date) {
@@ -81,7 +81,7 @@ void AppointmentForm::setTime(int hour, int minute) {
 }
 
 std::optional<QString> AppointmentForm::patientError() const {
-    if (!m_pacienteId || m_pacienteId->isEmpty())
+    if (!m_patientId || m_patientId->isEmpty())
         return QStringLiteral("Seleccione paciente");
     return std::nullopt;
 }
@@ -94,13 +94,13 @@ std::optional<Json> AppointmentForm::submit() const {
 
 Json AppointmentForm::payload() const {
     Json body = Json::object();
-    body["pacienteId"] = json::toStd(m_pacienteId.value_or(QString()));
-    body["pacienteNombre"] = json::toStd(m_pacienteNombre);
-    body["pacienteTelefono"] = json::toStd(m_pacienteTelefono);
+    body["pacienteId"] = json::toStd(m_patientId.value_or(QString()));
+    body["pacienteNombre"] = json::toStd(m_patientName);
+    body["pacienteTelefono"] = json::toStd(m_patientPhone);
     body["fecha"] = json::toStd(DateFormat::isoDate(m_date));
     body["hora"] = json::toStd(timeText());
-    body["motivo"] = json::toStd(m_motivo.trimmed());
-    body["estado"] = json::toStd(m_estado);
+    body["motivo"] = json::toStd(m_reason.trimmed());
+    body["estado"] = json::toStd(m_status);
     return body;
 }
 
@@ -117,20 +117,20 @@ QVariantList AppointmentForm::patientOptions(const JsonList& patients) {
 }
 
 int AppointmentForm::patientIndex(const JsonList& patients) const {
-    if (!m_pacienteId)
+    if (!m_patientId)
         return -1;
     for (std::size_t i = 0; i < patients.size(); ++i)
-        if (json::text(patients[i], "id") == *m_pacienteId)
+        if (json::text(patients[i], "id") == *m_patientId)
             return int(i);
     return -1;
 }
 
 int AppointmentForm::statusIndex() const {
-    return AppointmentStatuses::indexOf(m_estado);
+    return AppointmentStatuses::indexOf(m_status);
 }
 
-std::pair<int, int> AppointmentForm::timeFromHora(const QString& hora) {
-    const QStringList pieces = hora.split(QLatin1Char(':'));
+std::pair<int, int> AppointmentForm::timeFromText(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(':'));
     const int hour = wholeNumber(pieces.value(0), 9, 23);
     const int minute = pieces.size() > 1 ? wholeNumber(pieces[1], 0, 59) : 0;
     return {hour, minute};

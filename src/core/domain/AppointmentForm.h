@@ -21,14 +21,14 @@ public:
     QString title() const;       // "Nueva cita" / "Editar cita"
     QString submitLabel() const; // "Guardar" / "Actualizar"
 
-    const std::optional<QString>& pacienteId() const { return m_pacienteId; }
-    const QString& pacienteNombre() const { return m_pacienteNombre; }
-    const QString& pacienteTelefono() const { return m_pacienteTelefono; }
+    const std::optional<QString>& patientId() const { return m_patientId; }
+    const QString& patientName() const { return m_patientName; }
+    const QString& patientPhone() const { return m_patientPhone; }
     const QDate& date() const { return m_date; }
     int hour() const { return m_hour; }
     int minute() const { return m_minute; }
-    const QString& estado() const { return m_estado; }
-    const QString& motivo() const { return m_motivo; }
+    const QString& status() const { return m_status; }
+    const QString& reason() const { return m_reason; }
 
     // "EEEE d MMMM y" of the date: "jueves 6 marzo 2025".
     QString dateText() const;
@@ -42,7 +42,7 @@ public:
     void chooseStatus(const QString& code);
     void setDate(const QDate& date);
     void setTime(int hour, int minute);
-    void setMotivo(const QString& motivo) { m_motivo = motivo; }
+    void setReason(const QString& reason) { m_reason = reason; }
 
     // The check of the patient field, run on save: "Seleccione paciente" when none is chosen.
     std::optional<QString> patientError() const;
@@ -68,16 +68,16 @@ public:
     // Hour and minute from a stored `hora`: "14:30:00" gives 14:30, "7" gives 07:00. A piece that
     // is not a whole number, or lies outside the clock (hour 0-23, minute 0-59), takes the default
     // (hour 9, minute 0).
-    static std::pair<int, int> timeFromHora(const QString& hora);
+    static std::pair<int, int> timeFromText(const QString& text);
 
 private:
     std::optional<Json> m_existing;
-    std::optional<QString> m_pacienteId;
-    QString m_pacienteNombre;
-    QString m_pacienteTelefono;
+    std::optional<QString> m_patientId;
+    QString m_patientName;
+    QString m_patientPhone;
     QDate m_date;
     int m_hour = 9;
     int m_minute = 0;
-    QString m_estado;
-    QString m_motivo;
+    QString m_status;
+    QString m_reason;
 };

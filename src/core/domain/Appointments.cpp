@@ -73,15 +73,15 @@ QString AppointmentDeleteDialog::message(const Json& appointment) {
 AppointmentRow AppointmentRow::from(const Json& appointment) {
     AppointmentRow row;
     row.id = json::text(appointment, "id");
-    row.hora = json::text(appointment, "hora");
-    row.pacienteNombre = json::isAbsent(appointment, "pacienteNombre")
-                             ? QStringLiteral("—")
-                             : json::text(appointment, "pacienteNombre");
-    row.motivo = json::text(appointment, "motivo");
-    row.estado = json::text(appointment, "estado");
-    const auto& status = statusOf(row.estado);
+    row.time = json::text(appointment, "hora");
+    row.patientName = json::isAbsent(appointment, "pacienteNombre")
+                          ? QStringLiteral("—")
+                          : json::text(appointment, "pacienteNombre");
+    row.reason = json::text(appointment, "motivo");
+    row.status = json::text(appointment, "estado");
+    const auto& status = statusOf(row.status);
     row.statusCode = status.code;
-    row.estadoLabel = status.label;
+    row.statusLabel = status.label;
     row.hasPhone = !json::text(appointment, "pacienteTelefono").isEmpty();
     row.offersReminder =
         row.hasPhone && (row.statusCode == kPending || row.statusCode == QLatin1String("confirmada"));

@@ -44,12 +44,12 @@ struct AppointmentDeleteDialog {
 // One row of the day list, ready to draw.
 struct AppointmentRow {
     QString id;
-    QString hora;           // as stored, empty when absent
-    QString pacienteNombre; // "—" when absent
-    QString motivo;
-    QString estado;     // as stored
+    QString time;        // as stored, empty when absent
+    QString patientName; // "—" when absent
+    QString reason;
+    QString status;     // as stored
     QString statusCode; // one of the seven codes (the chip's colour by the theme)
-    QString estadoLabel;
+    QString statusLabel;
     bool hasPhone = false; // the chat button is offered
     // "WhatsApp recordatorio" in the actions sheet: a phone, and an appointment still to come
     // (status "pendiente" or "confirmada"); a completed or cancelled one needs no reminder.

@@ -17,23 +17,23 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
     const AppointmentRow& row = m_rows[std::size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case PacienteNombreRole:
-        return row.pacienteNombre;
+    case PatientNameRole:
+        return row.patientName;
     case Qt::AccessibleTextRole: {
-        QStringList parts{row.hora, row.pacienteNombre, row.motivo, row.estadoLabel, row.mark};
+        QStringList parts{row.time, row.patientName, row.reason, row.statusLabel, row.mark};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
     case RecordIdRole:
         return row.id;
-    case HoraRole:
-        return row.hora;
-    case MotivoRole:
-        return row.motivo;
-    case EstadoRole:
-        return row.estado;
-    case EstadoLabelRole:
-        return row.estadoLabel;
+    case TimeRole:
+        return row.time;
+    case ReasonRole:
+        return row.reason;
+    case StatusRole:
+        return row.status;
+    case StatusLabelRole:
+        return row.statusLabel;
     case StatusCodeRole:
         return row.statusCode;
     case HasPhoneRole:
@@ -54,12 +54,12 @@ QVariant AgendaDayModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> AgendaDayModel::roleNames() const {
     return {{Qt::DisplayRole, "display"},
             {RecordIdRole, "recordId"},
-            {HoraRole, "hora"},
-            {PacienteNombreRole, "pacienteNombre"},
-            {MotivoRole, "motivo"},
-            {EstadoRole, "estado"},
+            {TimeRole, "time"},
+            {PatientNameRole, "patientName"},
+            {ReasonRole, "reason"},
+            {StatusRole, "status"},
             {StatusCodeRole, "statusCode"},
-            {EstadoLabelRole, "estadoLabel"},
+            {StatusLabelRole, "statusLabel"},
             {HasPhoneRole, "hasPhone"},
             {RecordRole, "record"},
             {MarkRole, "mark"},

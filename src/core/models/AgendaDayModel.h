@@ -16,12 +16,12 @@ class AgendaDayModel : public QAbstractListModel {
 public:
     enum Role {
         RecordIdRole = Qt::UserRole + 1,
-        HoraRole,           // as stored, empty when absent
-        PacienteNombreRole, // "—" when absent
-        MotivoRole,
-        EstadoRole,     // as stored
+        TimeRole,        // as stored, empty when absent
+        PatientNameRole, // "—" when absent
+        ReasonRole,
+        StatusRole,     // as stored
         StatusCodeRole, // one of the seven codes: the chip's colour is the theme's for it
-        EstadoLabelRole,
+        StatusLabelRole,
         HasPhoneRole, // the patient has a phone
         RecordRole,   // the record as a map
         MarkRole,     // "No verificado" or ""

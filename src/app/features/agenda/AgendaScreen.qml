@@ -224,19 +224,19 @@ Item {
 
                 delegate: AppointmentRow {
                     required property int index
-                    required property string hora
-                    required property string pacienteNombre
-                    required property string motivo
-                    required property string estado
+                    required property string time
+                    required property string patientName
+                    required property string reason
+                    required property string status
                     required property bool offersReminder
                     required property string mark
                     required property string markTone
                     x: screen.margin
                     width: list.width - 2 * screen.margin
-                    timeText: hora
-                    patientText: pacienteNombre
-                    reasonText: motivo
-                    statusCode: estado
+                    timeText: time
+                    patientText: patientName
+                    reasonText: reason
+                    statusCode: status
                     showReminder: offersReminder
                     unverifiedText: mark
                     unverifiedTone: markTone

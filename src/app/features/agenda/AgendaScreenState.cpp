@@ -152,7 +152,7 @@ QCoro::Task<> AgendaScreenState::_showActions(Json appointment) {
         actions.append({Action::remind, {QStringLiteral("whatsapp"), reminderText(), QStringLiteral("chat")}});
     actions.append(
         {Action::remove, {QStringLiteral("delete"), QStringLiteral("Eliminar"), QStringLiteral("delete"), true}});
-    const QString sheetTitle = row.hora.isEmpty() ? row.pacienteNombre : row.hora + QStringLiteral(" · ") + row.pacienteNombre;
+    const QString sheetTitle = row.time.isEmpty() ? row.patientName : row.time + QStringLiteral(" · ") + row.patientName;
 
     const std::optional<Action> chosen = co_await ActionSheet::choose(sheetTitle, actions);
     if (!shown || !chosen)

@@ -80,8 +80,8 @@ FormDialog {
                 Layout.fillWidth: true
                 label: "Motivo"
                 lines: 2
-                Component.onCompleted: text = dialog.form ? dialog.form.motivo : ""
-                onEdited: dialog.form.motivo = text
+                Component.onCompleted: text = dialog.form ? dialog.form.reason : ""
+                onEdited: dialog.form.reason = text
             }
         }
     }

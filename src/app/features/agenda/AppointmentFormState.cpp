@@ -22,17 +22,17 @@ QString AppointmentFormState::patientText() const {
     const int index = patientIndex();
     if (index >= 0)
         return m_patientOptions.at(index).toMap().value(QStringLiteral("label")).toString();
-    return m_form.pacienteNombre();
+    return m_form.patientName();
 }
 
 QString AppointmentFormState::statusText() const {
-    return AppointmentStatuses::label(m_form.estado());
+    return AppointmentStatuses::label(m_form.status());
 }
 
-void AppointmentFormState::setMotivo(const QString& value) {
-    if (value == m_form.motivo())
+void AppointmentFormState::setReason(const QString& value) {
+    if (value == m_form.reason())
         return;
-    m_form.setMotivo(value);
+    m_form.setReason(value);
     Q_EMIT changed();
 }
 

@@ -28,7 +28,7 @@ class AppointmentFormState : public DialogState {
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(int statusIndex READ statusIndex NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    Q_PROPERTY(QString motivo READ motivo WRITE setMotivo NOTIFY changed)
+    Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY changed)
 
 public:
     AppointmentFormState(std::optional<Json> existing, QDate initialDate, JsonList patients,
@@ -47,8 +47,8 @@ public:
     QString timeText() const { return m_form.timeText(); }
     int statusIndex() const { return m_form.statusIndex(); }
     QString statusText() const;
-    QString motivo() const { return m_form.motivo(); }
-    void setMotivo(const QString& value);
+    QString reason() const { return m_form.reason(); }
+    void setReason(const QString& value);
 
     Q_INVOKABLE void choosePatient(int index);
     Q_INVOKABLE void chooseStatus(int index);
