@@ -17,6 +17,8 @@ pkgs=(
   fonts-dejavu-core fonts-noto-core fonts-liberation2 librsvg2-bin
   chromium
   nodejs
+  # The server's PostgreSQL client, and the server the tests start a throw-away cluster of.
+  libpq-dev postgresql-15
 )
 missing=()
 # Node.js may come from another repository that bundles npm; Debian's npm then conflicts.
