@@ -7,6 +7,7 @@
 
 #include "store/PgConnection.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <atomic>
@@ -54,15 +55,23 @@ public:
         return base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name;
     }
 
-    ~Schemas() {
+private:
+    // Dropped when the application object goes, while libpq's OpenSSL is still there (at exit it
+    // has been torn down already).
+    Schemas() {
+        qAddPostRoutine([] { instance().dropAll(); });
+    }
+
+    void dropAll() {
+        std::lock_guard lock(m_mutex);
         for (const std::string& name : m_made)
             try {
                 run("DROP SCHEMA IF EXISTS " + name + " CASCADE");
             } catch (...) {
             }
+        m_made.clear();
     }
 
-private:
     static void run(const std::string& sql) {
         sanvira::server::store::PgConnection conn(sanvira::server::store::PgSettings{*clusterUri()});
         conn.exec(sql);
