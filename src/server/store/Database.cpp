@@ -6,6 +6,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
@@ -204,9 +205,12 @@ void Database::run(const std::function<void(store::Connection&)>& fn, bool trans
             if (begun)
                 try { conn.exec("ROLLBACK"); } catch (...) {}
             m_pg->release(std::move(lease.conn));
-            if (attempt >= 30)
+            // Many requests on one hot row (a series' receipt counter) abort each other in turn:
+            // a growing, random wait lets each of them through.
+            if (attempt >= 100)
                 throw store::Unavailable("the database is too busy; try again");
-            std::this_thread::sleep_for(std::chrono::microseconds(200 + jitter() % (500 * (attempt + 1))));
+            const unsigned spread = 500u * static_cast<unsigned>(std::min(attempt + 1, 40));
+            std::this_thread::sleep_for(std::chrono::microseconds(200 + jitter() % spread));
         } catch (const store::Unavailable&) {
             const bool healthy = conn.healthy();
             if (healthy && begun)
