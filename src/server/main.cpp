@@ -1,4 +1,5 @@
 #include "http/SanviraServer.h"
+#include "store/PgConnection.h"
 
 #include <csignal>
 #include <cstdio>
@@ -116,8 +117,7 @@ int main(int argc, char** argv) {
             std::cerr << "sanvira-server: invalid SANVIRA_DB_POOL " << env << " (1 to 1000)\n";
             return 2;
         }
-    const bool postgres = options.dbPath.rfind("postgresql://", 0) == 0 || options.dbPath.rfind("postgres://", 0) == 0;
-    if (postgres && options.keyFile.empty()) {
+    if (sanvira::server::store::isPgUri(options.dbPath) && options.keyFile.empty()) {
         // Every process must seal and open with one key; a random one per process would not.
         std::cerr << "sanvira-server: with PostgreSQL, --key-file (or SANVIRA_KEY_FILE) must name the secrets key "
                      "file shared by every server process of the database\n";
