@@ -378,8 +378,65 @@ private Q_SLOTS:
         await(billing.lookupRuc("../clinic"));
         QCOMPARE(server->requests().at(0).target, QByteArray("/v1/ruc/..%2Fclinic"));
     }
-};
+    // A list comes back with a tag; asking again sends the tag, and a 304 gives the list held.
+    void aListIsNotDownloadedAgainWhileItsTagHolds() {
+        auto tagged = [](int status, const QByteArray& body, const QByteArray& etag) {
+            Reply r = Reply::json(status, body);
+            if (!etag.isEmpty())
+                r.headers.append(qMakePair(QByteArray("ETag"), etag));
+            return r;
+        };
+        Reply notModified;
+        notModified.status = 304;
+        notModified.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"t1\"")));
+        server->enqueue(tagged(200, R"({"items": [{"id": "a"}]})", "\"t1\""));
+        server->enqueue(notModified);
+        server->enqueue(tagged(200, R"({"items": [{"id": "b"}, {"id": "c"}]})", "\"t2\""));
+        server->enqueue(tagged(200, R"({"items": [{"id": "d"}]})", {}));
+        server->enqueue(Reply::json(200, R"({"items": []})"));
 
+        const QueryMap week{{"from", "2025-03-03"}};
+        QCOMPARE(await(api->getList("/v1/appointments", week)).size(), 1u);
+        const JsonList same = await(api->getList("/v1/appointments", week));
+        QCOMPARE(same.size(), 1u);
+        QCOMPARE(json::text(same.at(0), "id"), QStringLiteral("a"));
+        const JsonList changed = await(api->getList("/v1/appointments", week));
+        QCOMPARE(changed.size(), 2u);
+        QCOMPARE(await(api->getList("/v1/appointments", week)).size(), 1u); // untagged: nothing held
+        QVERIFY(await(api->getList("/v1/appointments", week)).empty());
+
+        const auto& sent = server->requests();
+        QCOMPARE(sent.size(), 5);
+        QVERIFY(sent.at(0).header("If-None-Match").isEmpty());
+        QCOMPARE(sent.at(1).header("If-None-Match"), QByteArray("\"t1\""));
+        QCOMPARE(sent.at(2).header("If-None-Match"), QByteArray("\"t1\""));
+        QCOMPARE(sent.at(3).header("If-None-Match"), QByteArray("\"t2\""));
+        QVERIFY(sent.at(4).header("If-None-Match").isEmpty());
+    }
+
+    // Tags are per address: another week, another patient's history are lists of their own.
+    void aTagIsOnlySentForTheListItCameWith() {
+        Reply r = Reply::json(200, R"({"items": [{"id": "a"}]})");
+        r.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"w1\"")));
+        server->enqueue(r);
+        server->enqueueJson(200, R"({"items": []})");
+        Reply notModified;
+        notModified.status = 304;
+        server->enqueue(notModified);
+        await(api->getList("/v1/appointments", {{"from", "2025-03-03"}}));
+        await(api->getList("/v1/appointments", {{"from", "2025-03-10"}}));
+        QVERIFY(server->requests().at(1).header("If-None-Match").isEmpty());
+        // A 304 for a list that was never held is an error, not an empty list.
+        bool failed = false;
+        try {
+            await(api->getList("/v1/patients"));
+        } catch (const ApiException&) {
+            failed = true;
+        }
+        QVERIFY(failed);
+    }
+
+};
 
 QTEST_GUILESS_MAIN(TestApiClient)
 #include "tst_apiclient.moc"

@@ -30,6 +30,11 @@ struct Reply {
     int status = 0;
     Json body;
     std::string raw;
+    httplib::Headers headers;
+    std::string header(const std::string& name) const {
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    }
     std::string error() const {
         return body.is_object() && body.contains("error") && body["error"].is_string() ? body["error"].get<std::string>()
                                                                                         : std::string();
@@ -93,6 +98,7 @@ public:
             return r;
         r.status = res->status;
         r.raw = res->body;
+        r.headers = res->headers;
         r.body = res->body.empty() ? Json() : Json::parse(res->body, nullptr, false);
         return r;
     }

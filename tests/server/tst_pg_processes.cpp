@@ -92,6 +92,7 @@ Reply send(httplib::Client& http, const std::string& method, const std::string& 
     }
     r.status = res->status;
     r.raw = res->body;
+    r.headers = res->headers;
     r.body = Json::parse(res->body, nullptr, false);
     return r;
 }
@@ -567,14 +568,21 @@ private Q_SLOTS:
 
         const Tokens tokens = demoOwner(writer);
         QVERIFY(!tokens.id.empty() && !tokens.refresh.empty());
+        // The reader holds the list (cached there, tagged) before the other process writes.
+        const Reply before = send(reader, "GET", "/v1/patients", tokens.id);
+        QCOMPARE(before.status, 200);
+        const std::string tag = before.header("ETag");
+        QVERIFY(!tag.empty());
+        QCOMPARE(send(reader, "GET", "/v1/patients", tokens.id, std::nullopt, {{"If-None-Match", tag}}).status, 304);
         const Reply created = send(writer, "POST", "/v1/patients", tokens.id,
                                    Json{{"nombre", "Rosa Huamán Quispe"}, {"documentType", "DNI"},
                                         {"documentNumber", "41234567"}, {"telefono", "987111222"}});
         QCOMPARE(created.status, 201);
         const std::string id = created.body["id"].get<std::string>();
 
-        const Reply list = send(reader, "GET", "/v1/patients", tokens.id);
+        const Reply list = send(reader, "GET", "/v1/patients", tokens.id, std::nullopt, {{"If-None-Match", tag}});
         QCOMPARE(list.status, 200);
+        QVERIFY(list.header("ETag") != tag);
         const auto found = std::find_if(list.items().begin(), list.items().end(),
                                         [&](const Json& p) { return p["id"] == id; });
         QVERIFY(found != list.items().end());

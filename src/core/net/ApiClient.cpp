@@ -1,5 +1,9 @@
 #include "net/ApiClient.h"
 
+namespace {
+constexpr qsizetype kHeldLists = 32;
+}
+
 ApiClient::ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* nam)
     : m_auth(auth), m_baseUrl(std::move(baseUrl)), m_nam(nam) {
 }
@@ -9,8 +13,34 @@ QCoro::Task<Json> ApiClient::get(QString path, QueryMap query) {
 }
 
 QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
-    Json reply = co_await get(std::move(path), std::move(query));
-    co_return itemsOf(std::move(reply));
+    const QString key = http::buildUrl(m_baseUrl, path, query).toString();
+    HeaderList extra;
+    // Held by this call: another list's reply may drop it from m_held while this one is out.
+    std::shared_ptr<const JsonList> held;
+    if (auto it = m_held.constFind(key); it != m_held.constEnd()) {
+        extra.push_back(qMakePair(QByteArray("If-None-Match"), it->etag));
+        held = it->items;
+    }
+    HttpReply reply = co_await _exchange(QStringLiteral("GET"), std::move(path), std::nullopt, std::move(query),
+                                         std::move(extra));
+    if (reply.status == 304) {
+        if (held)
+            co_return *held;
+        throw ApiException(QStringLiteral("Error 304")); // a 304 for a tag this client never sent
+    }
+    JsonList items = itemsOf(_parseResponse(reply));
+    const QByteArray etag = reply.header("ETag");
+    if (etag.isEmpty() || reply.status != 200) {
+        m_held.remove(key);
+        co_return items;
+    }
+    if (m_held.size() >= kHeldLists && !m_held.contains(key))
+        m_held.clear(); // a handful of lists are reloaded; weeks browsed long ago need not stay
+    HeldList entry;
+    entry.etag = etag;
+    entry.items = std::make_shared<const JsonList>(items);
+    m_held.insert(key, std::move(entry));
+    co_return items;
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, Json body) {
@@ -27,6 +57,13 @@ QCoro::Task<> ApiClient::del(QString path) {
 
 QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optional<Json> body, QueryMap query,
                                       bool retried) {
+    HttpReply reply = co_await _exchange(std::move(method), std::move(path), std::move(body), std::move(query), {},
+                                         retried);
+    co_return _parseResponse(reply);
+}
+
+QCoro::Task<HttpReply> ApiClient::_exchange(QString method, QString path, std::optional<Json> body, QueryMap query,
+                                            HeaderList extra, bool retried) {
     for (;;) {
         // Not `m_auth ? co_await … : …`: GCC 12 destroys the value of such a conditional twice.
         std::optional<QString> token;
@@ -34,19 +71,21 @@ QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optiona
             token = co_await m_auth->getValidIdToken(retried);
         if (!token || token->isEmpty())
             throw ApiException(QStringLiteral("Sesión expirada. Inicie sesión de nuevo."));
-        HttpReply reply = co_await _send(method, path, *token, body, query);
+        HttpReply reply = co_await _send(method, path, *token, body, query, extra);
         if (reply.status == 401 && !retried) {
             retried = true;
             continue;
         }
-        co_return _parseResponse(reply);
+        co_return reply;
     }
 }
 
 QCoro::Task<HttpReply> ApiClient::_send(QString method, QString path, QString idToken,
-                                        std::optional<Json> body, QueryMap query) {
+                                        std::optional<Json> body, QueryMap query, HeaderList extra) {
     const QUrl url = http::buildUrl(m_baseUrl, path, query);
     HeaderList headers{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + idToken.toUtf8()}};
+    for (auto& header : extra)
+        headers.push_back(std::move(header));
     if (method == QLatin1String("GET"))
         co_return co_await http::send("GET", url, std::move(headers), std::nullopt, m_nam);
     if (method == QLatin1String("POST") || method == QLatin1String("PUT")) {

@@ -7,6 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QHash>
+
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -25,8 +28,11 @@ public:
 
     QCoro::Task<Json> _request(QString method, QString path, std::optional<Json> body = std::nullopt,
                                QueryMap query = {}, bool retried = false);
+    // The reply as it came, after the one forced token refresh on a 401.
+    QCoro::Task<HttpReply> _exchange(QString method, QString path, std::optional<Json> body, QueryMap query,
+                                     HeaderList extra = {}, bool retried = false);
     QCoro::Task<HttpReply> _send(QString method, QString path, QString idToken, std::optional<Json> body,
-                                 QueryMap query);
+                                 QueryMap query, HeaderList extra = {});
     static Json _parseResponse(const HttpReply& reply);
 
     // The items of a list reply: each element must be an object; a missing or non-array
@@ -36,6 +42,14 @@ public:
     const QString& baseUrl() const { return m_baseUrl; }
 
 private:
+    // The last list each address answered with its tag: sent back as If-None-Match, and given
+    // again on a 304 instead of downloading and decoding the same list.
+    struct HeldList {
+        QByteArray etag;
+        std::shared_ptr<const JsonList> items;
+    };
+    QHash<QString, HeldList> m_held;
+
     TokenSource* m_auth;
     QString m_baseUrl;
     QNetworkAccessManager* m_nam;

@@ -190,7 +190,7 @@ void remind(Call& call) {
 
 void installAppointments(Router& router, Module&) {
     const std::string one = std::string("/v1/appointments/") + kId;
-    router.authed("GET", "/v1/appointments", Area::appointments, list);
+    router.authed("GET", "/v1/appointments", Area::appointments, list, {"appointments", "patients"});
     router.authed("POST", "/v1/appointments", Area::appointments, create);
     // Before the id routes, so this fixed path is never taken for an id.
     router.authed("GET", "/v1/appointments/reminders-pending", Area::appointments, remindersPending);

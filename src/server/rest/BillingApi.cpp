@@ -520,7 +520,7 @@ void installBilling(Router& router, Module& m) {
             return saveConfig(db, m.secrets, who.clinicId, body, checked ? &*checked : nullptr);
         }));
     });
-    router.authed("GET", "/v1/invoices", Area::receipts, listInvoices);
+    router.authed("GET", "/v1/invoices", Area::receipts, listInvoices, {"invoices"});
     router.authed("POST", "/v1/invoices", Area::receipts, issue);
     router.authed("POST", std::string("/v1/invoices/") + kId + "/pdf", Area::receipts, invoicePdf);
     router.authed("GET", std::string("/v1/ruc/") + kId, Area::receipts, lookupRuc);

@@ -258,7 +258,8 @@ void update(store::Connection& db, const Caller& who, const std::string& id, con
 
 void installClinicalRecords(Router& router, Module&) {
     const std::string one = std::string("/v1/clinical-records/") + kId;
-    router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list);
+    router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list,
+                  {"clinical_records", "patients", "members"});
     router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create);
     router.authed("PUT", one, Area::clinicalRecords,
                   records::updateInClinic(find, "Registro clínico no encontrado", update));

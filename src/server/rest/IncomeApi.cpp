@@ -188,7 +188,7 @@ void dashboard(Call& call) {
 
 void installIncome(Router& router, Module&) {
     const std::string one = std::string("/v1/income/") + kId;
-    router.authed("GET", "/v1/income", Area::income, list);
+    router.authed("GET", "/v1/income", Area::income, list, {"income", "patients"});
     router.authed("POST", "/v1/income", Area::income, create);
     router.authed("PUT", one, Area::income, records::updateInClinic(find, "Ingreso no encontrado", update));
     // An issued receipt stays in the receipts list; it only loses its link to the entry.

@@ -161,7 +161,7 @@ void remove(Call& call) {
 
 void installPatients(Router& router, Module&) {
     const std::string one = std::string("/v1/patients/") + kId;
-    router.authed("GET", "/v1/patients", Area::patients, list);
+    router.authed("GET", "/v1/patients", Area::patients, list, {"patients"});
     router.authed("POST", "/v1/patients", Area::patients, create);
     router.authed("PUT", one, Area::patients,
                   records::updateInClinic(records::findPatient, "Paciente no encontrado", update));

@@ -1,9 +1,11 @@
 #include "rest/Router.h"
 #include "idp/TokenService.h"
 #include "rest/Errors.h"
+#include "rest/ListCache.h"
 #include "rest/RateLimiter.h"
 #include "rest/Tenancy.h"
 #include "rest/Validation.h"
+#include "store/Database.h"
 #include "store/Sql.h"
 
 #include <QLoggingCategory>
@@ -12,6 +14,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -130,16 +133,78 @@ void Call::noContent() {
 Router::Router(ServerContext& ctx)
     : m_ctx(ctx),
       // Public pages: a visitor browses freely (burst 60, one a second) but books only a few times.
-      m_limiter(std::make_unique<RateLimiter>(RateLimiter::Budget{60, 1.0}, RateLimiter::Budget{10, 1.0 / 60})) {}
+      m_limiter(std::make_unique<RateLimiter>(RateLimiter::Budget{60, 1.0}, RateLimiter::Budget{10, 1.0 / 60})),
+      m_cache(std::make_unique<ListCache>()) {}
 
 Router::~Router() = default;
 
-void Router::authed(const std::string& method, const std::string& pattern, Area area, Handler handler) {
-    m_routes.push_back(Route{method, std::regex(pattern), false, false, area, std::move(handler)});
+void Router::authed(const std::string& method, const std::string& pattern, Area area, Handler handler,
+                    std::vector<std::string> cachedBy) {
+    m_routes.push_back(Route{method, std::regex(pattern), false, false, area, std::move(handler), std::move(cachedBy)});
+}
+
+void Router::answerCached(const Route& route, Call& call) {
+    const Caller& who = call.caller();
+    // Read before the reply is built: a write landing in between makes the entry look older than
+    // it is (one rebuild too many), never newer.
+    const std::vector<std::int64_t> versions = m_ctx.db->read([&](store::Connection& db) {
+        store::Statement q(db, "SELECT list, version FROM list_versions WHERE clinic_id = ?");
+        q.bind(1, who.clinicId);
+        std::vector<std::pair<std::string, std::int64_t>> all;
+        while (q.executeStep())
+            all.emplace_back(q.getColumn(0).getString(), q.getColumn(1).getInt64());
+        std::vector<std::int64_t> out;
+        for (const std::string& list : route.cachedBy) {
+            auto it = std::find_if(all.begin(), all.end(), [&](const auto& row) { return row.first == list; });
+            if (it == all.end())
+                return std::vector<std::int64_t>{}; // not versioned: never cached
+            out.push_back(it->second);
+        }
+        return out;
+    });
+    if (versions.empty()) {
+        route.handler(call);
+        return;
+    }
+    // The reply depends on the clinic, on who asks and on the whole query; each part is
+    // length-prefixed so that no two different requests share a key.
+    std::string key;
+    auto add = [&key](const std::string& part) { key += std::to_string(part.size()) + ':' + part; };
+    add(who.clinicId);
+    add(who.memberId);
+    add(roleText(who.role));
+    add(call.req.path);
+    for (const auto& [name, value] : call.req.params) {
+        add(name);
+        add(value);
+    }
+    const std::string etag = ListCache::etagFor(key, versions);
+    auto tag = [&] {
+        call.res.set_header("ETag", etag);
+        call.res.set_header("Cache-Control", "private, no-cache");
+    };
+    if (call.req.has_header("If-None-Match") && ListCache::matches(call.req.get_header_value("If-None-Match"), etag)) {
+        call.res.status = 304;
+        call.res.body.clear();
+        tag();
+        return;
+    }
+    if (auto hit = m_cache->find(key, versions)) {
+        call.res.status = 200;
+        call.res.body = *hit->body;
+        call.res.set_header("Content-Type", "application/json; charset=utf-8");
+        tag();
+        return;
+    }
+    route.handler(call);
+    if (call.res.status != 200)
+        return;
+    tag();
+    m_cache->put(key, ListCache::Entry{versions, std::make_shared<const std::string>(call.res.body), etag});
 }
 
 void Router::open(const std::string& method, const std::string& pattern, bool write, Handler handler) {
-    m_routes.push_back(Route{method, std::regex(pattern), true, write, Area::profile, std::move(handler)});
+    m_routes.push_back(Route{method, std::regex(pattern), true, write, Area::profile, std::move(handler), {}});
 }
 
 void Router::dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
@@ -181,7 +246,10 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
                 fail(403, refusal(route->area));
             call.setCaller(std::move(caller));
         }
-        route->handler(call);
+        if (!route->cachedBy.empty() && method == "GET")
+            answerCached(*route, call);
+        else
+            route->handler(call);
     } catch (const ApiError& e) {
         sendError(res, e.status(), e.what());
     } catch (const store::Unavailable&) {

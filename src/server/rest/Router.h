@@ -16,6 +16,7 @@ class Server;
 namespace sanvira::server::rest {
 
 class RateLimiter;
+class ListCache;
 
 enum class Role { owner, admin, medico, recepcion };
 Role roleFromText(const std::string& text);
@@ -83,7 +84,10 @@ public:
     ~Router();
 
     // Signed-in route: bearer ID token, caller resolved to a clinic member, role checked for area.
-    void authed(const std::string& method, const std::string& pattern, Area area, Handler handler);
+    // A GET route naming the lists its reply is built from (`cachedBy`, rows of list_versions) is
+    // answered from the cache while they are unchanged, with an ETag and 304 on If-None-Match.
+    void authed(const std::string& method, const std::string& pattern, Area area, Handler handler,
+                std::vector<std::string> cachedBy = {});
     // Public route, rate limited per client address; `write` routes have the tighter budget.
     void open(const std::string& method, const std::string& pattern, bool write, Handler handler);
 
@@ -97,10 +101,13 @@ private:
         bool write = false;
         Area area = Area::profile;
         Handler handler;
+        std::vector<std::string> cachedBy;
     };
+    void answerCached(const Route& route, Call& call);
     ServerContext& m_ctx;
     std::vector<Route> m_routes;
     std::unique_ptr<RateLimiter> m_limiter;
+    std::unique_ptr<ListCache> m_cache;
 };
 
 } // namespace sanvira::server::rest

@@ -2,7 +2,9 @@
 #include "store/Database.h"
 #include "store/PgConnection.h"
 
+#include <array>
 #include <stdexcept>
+#include <string_view>
 
 namespace sanvira::server::rest {
 
@@ -12,6 +14,67 @@ void replaceOnce(std::string& text, const std::string& from, const std::string& 
     if (at == std::string::npos)
         throw std::logic_error("schema text changed: " + from);
     text.replace(at, from.size(), to);
+}
+} // namespace
+
+namespace {
+// The lists versioned in list_versions: each is named after the table it follows.
+constexpr std::array<const char*, 6> kVersionedLists{"patients", "appointments", "clinical_records",
+                                                     "income",   "invoices",     "members"};
+
+std::string listVersionsSql(bool pg) {
+    // The names as a one-column table `l(name)`, in words both engines read.
+    std::string names = "(";
+    for (const char* list : kVersionedLists)
+        names += std::string(names.size() > 1 ? " UNION ALL " : "") + "SELECT '" + list + "' AS name";
+    names += ") AS l";
+    std::string sql = std::string(pg ? "CREATE TABLE list_versions (\n  clinic_id TEXT COLLATE \"C\" NOT NULL,\n"
+                                       "  list TEXT COLLATE \"C\" NOT NULL,\n  version BIGINT NOT NULL DEFAULT 0,\n"
+                                     : "CREATE TABLE list_versions (\n  clinic_id TEXT NOT NULL,\n  list TEXT NOT NULL,\n"
+                                       "  version INTEGER NOT NULL DEFAULT 0,\n") +
+                      "  PRIMARY KEY (clinic_id, list)\n);\n"
+                      "INSERT INTO list_versions(clinic_id, list) SELECT c.id, l.name FROM clinics c, " + names + ";\n";
+    if (pg) {
+        sql += R"SQL(
+CREATE FUNCTION bump_list_version() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    UPDATE list_versions SET version = version + 1 WHERE clinic_id = OLD.clinic_id AND list = TG_ARGV[0];
+  ELSE
+    UPDATE list_versions SET version = version + 1 WHERE clinic_id = NEW.clinic_id AND list = TG_ARGV[0];
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE FUNCTION add_list_versions() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    DELETE FROM list_versions WHERE clinic_id = OLD.id;
+  ELSE
+    INSERT INTO list_versions(clinic_id, list) SELECT NEW.id, l.name FROM )SQL" +
+               names + R"SQL(;
+  END IF;
+  RETURN NULL;
+END $$;
+CREATE TRIGGER clinics_lists AFTER INSERT OR DELETE ON clinics FOR EACH ROW EXECUTE FUNCTION add_list_versions();
+)SQL";
+        for (const char* list : kVersionedLists)
+            sql += std::string("CREATE TRIGGER ") + list + "_version AFTER INSERT OR UPDATE OR DELETE ON " + list +
+                   " FOR EACH ROW EXECUTE FUNCTION bump_list_version('" + list + "');\n";
+        return sql;
+    }
+    sql += "CREATE TRIGGER clinics_lists AFTER INSERT ON clinics BEGIN\n"
+           "  INSERT INTO list_versions(clinic_id, list) SELECT NEW.id, l.name FROM " +
+           names + ";\nEND;\n"
+                   "CREATE TRIGGER clinics_lists_gone AFTER DELETE ON clinics BEGIN\n"
+                   "  DELETE FROM list_versions WHERE clinic_id = OLD.id;\nEND;\n";
+    for (const char* list : kVersionedLists)
+        for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+            const char* row = std::string_view(op) == "DELETE" ? "OLD" : "NEW";
+            sql += std::string("CREATE TRIGGER ") + list + "_version_" + op + " AFTER " + op + " ON " + list +
+                   " BEGIN\n  UPDATE list_versions SET version = version + 1 WHERE clinic_id = " + row +
+                   ".clinic_id AND list = '" + list + "';\nEND;\n";
+        }
+    return sql;
 }
 } // namespace
 
@@ -246,6 +309,11 @@ ALTER TABLE income ADD COLUMN rowid BIGSERIAL;
 ALTER TABLE invoices ADD COLUMN rowid BIGSERIAL;
 ALTER TABLE portal_tokens ADD COLUMN rowid BIGSERIAL;
 )SQL");
+
+    // Every clinic keeps one version per list its staff reload, bumped by the database itself in
+    // the transaction of every write to the list's table, whichever code path or server process
+    // writes. The serialized lists are kept while their versions stand (ListCache).
+    db.migrate("rest-7", listVersionsSql(false), listVersionsSql(true));
 }
 
 } // namespace sanvira::server::rest
