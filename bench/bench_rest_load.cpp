@@ -4,12 +4,13 @@
 //
 //   bench_rest_load [--clients 20] [--seconds 20] [--max-requests 20000] [--patients 1000]
 //                   [--read-share 50] [--rate 0] [--db PATH | --db postgresql://URI]
-//                   [--processes N --server-bin PATH]
+//                   [--processes N --server-bin PATH] [--revalidate 1]
 //
 // --rate 0 runs every client flat out (the throughput); --rate R paces the clients to R requests
 // per second in all (the latency at a steady load). With --processes N (PostgreSQL only) the
 // load goes round-robin to N separate sanvira-server processes on the one database, sharing a
-// key file; the in-process server then only seeds and mints the token.
+// key file; the in-process server then only seeds and mints the token. With --revalidate 1 a list
+// read sends If-None-Match with the tag the client holds, as the desktop's silent refreshes do.
 
 #include "http/SanviraServer.h"
 #include "idp/TokenService.h"
@@ -48,6 +49,7 @@ struct Options {
     std::string db;
     int processes = 0;
     std::string serverBin;
+    bool revalidate = false; // list reads send the tag they hold, as the desktop's silent refresh does
 };
 
 struct Sample {
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
         else if (k == "--db") o.db = v;
         else if (k == "--processes") o.processes = std::clamp(std::atoi(v), 0, 16);
         else if (k == "--server-bin") o.serverBin = v;
+        else if (k == "--revalidate") o.revalidate = std::atoi(v) != 0;
         else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
@@ -200,6 +203,7 @@ int main(int argc, char** argv) {
             connected.arrive_and_wait();
             std::mt19937 rng(static_cast<unsigned>(t) * 7919u + 17u);
             std::vector<Sample> mine;
+            std::string held; // the tag of the list this client last received
             // Paced clients start spread over one interval and then keep their own schedule.
             const auto interval = o.rate > 0 ? std::chrono::duration<double>(o.clients / o.rate) : std::chrono::duration<double>(0);
             auto next = start + std::chrono::duration_cast<Clock::duration>(interval * (static_cast<double>(t) / o.clients));
@@ -212,8 +216,13 @@ int main(int argc, char** argv) {
                 const auto t0 = Clock::now();
                 bool ok = false;
                 if (read) {
-                    auto res = c.Get("/v1/patients", auth);
-                    ok = res && res->status == 200;
+                    httplib::Headers headers = auth;
+                    if (o.revalidate && !held.empty())
+                        headers.emplace("If-None-Match", held);
+                    auto res = c.Get("/v1/patients", headers);
+                    ok = res && (res->status == 200 || (res->status == 304 && !held.empty()));
+                    if (res && res->status == 200)
+                        held = res->get_header_value("ETag");
                 } else {
                     const std::string& pid = patientIds[rng() % patientIds.size()];
                     const int slot = static_cast<int>(rng() % 20);
@@ -247,6 +256,14 @@ int main(int argc, char** argv) {
     report("all", samples, false, true, seconds);
     report("GET /v1/patients", samples, true, false, seconds);
     report("POST /v1/appointments", samples, false, false, seconds);
+    // Resident memory of this process: the in-process server with its caches, and the clients.
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmRSS:", 6) == 0)
+                std::printf("resident memory (server and clients):%s", line + 6);
+        std::fclose(status);
+    }
     for (QProcess* child : children) {
         child->terminate();
         child->waitForFinished(5000);

@@ -48,6 +48,34 @@ private Q_SLOTS:
     void initTestCase() { m_backend.start(); }
     void cleanupTestCase() { m_backend.stop(); }
 
+    // A big clinic's list is prepared on a worker: the same rows and search as a small one, a
+    // silent reload that finds nothing new keeps them, and a screen closed meanwhile is not touched.
+    void aBigClinicsListIsTheSameList() {
+        Clinic clinic(m_backend);
+        for (int i = 0; i < 520; ++i)
+            clinic.patient(QStringLiteral("Paciente %1 Núñez").arg(i, 3, 10, QLatin1Char('0')),
+                           QString::number(41000000 + i));
+        PatientsScreenState screen;
+        QAbstractItemModelTester tester(screen.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        await(screen._load(false));
+        QCOMPARE(screen.model()->count(), 520);
+        QVERIFY(rowsOf(*screen.model(), {PatientListModel::TitleRole, PatientListModel::SubtitleRole})
+                    .contains(QStringLiteral("Paciente 007 Núñez | DNI: 41000007")));
+        screen.setFilter(QStringLiteral("nunez 51"));
+        QCOMPARE(titles(screen), (QStringList{"Paciente 510 Núñez", "Paciente 511 Núñez", "Paciente 512 Núñez",
+                                              "Paciente 513 Núñez", "Paciente 514 Núñez", "Paciente 515 Núñez",
+                                              "Paciente 516 Núñez", "Paciente 517 Núñez", "Paciente 518 Núñez",
+                                              "Paciente 519 Núñez"}));
+        await(screen._load(true)); // unchanged on the server: answered 304
+        QCOMPARE(screen.model()->count(), 10);
+        QCOMPARE(titles(screen).first(), QStringLiteral("Paciente 510 Núñez"));
+
+        auto closing = std::make_unique<PatientsScreenState>();
+        QCoro::Task<> load = closing->_load(false);
+        closing.reset();
+        await(std::move(load));
+    }
+
     void listsThePatientsAndTheSearchSurvivesReloads() {
         Clinic clinic(m_backend);
         clinic.patient("Ana Quispe", "40000001", "987654321");

@@ -436,6 +436,43 @@ private Q_SLOTS:
         QVERIFY(failed);
     }
 
+
+    // Long lists are decoded away from the UI thread: the same items, the same errors.
+    void aLongListDecodesAsAShortOne_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("short") << 3 << false;
+        QTest::newRow("long") << 3000 << false;
+        QTest::newRow("short, broken") << 3 << true;
+        QTest::newRow("long, broken") << 3000 << true;
+    }
+    void aLongListDecodesAsAShortOne() {
+        QFETCH(int, count);
+        QFETCH(bool, broken);
+        Json items = Json::array();
+        for (int i = 0; i < count; ++i)
+            items.push_back(Json{{"id", "p" + std::to_string(i)}, {"nombre", "Paciente Núñez " + std::to_string(i)}});
+        QByteArray body = QByteArray::fromStdString(Json{{"items", items}}.dump());
+        if (broken)
+            body.chop(2);
+        for (int round = 0; round < 2; ++round) { // the second answers 304 from what the first kept
+            Reply r = Reply::json(200, body);
+            r.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"v1\"")));
+            if (round == 1 && !broken) {
+                r.status = 304;
+                r.body.clear();
+            }
+            server->enqueue(r);
+            try {
+                const JsonList list = await(api->getList("/v1/patients"));
+                QVERIFY(!broken);
+                QCOMPARE(list.size(), std::size_t(count));
+                QCOMPARE(json::text(list.back(), "nombre"), QStringLiteral("Paciente Núñez %1").arg(count - 1));
+            } catch (const FormatException&) {
+                QVERIFY(broken);
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiClient)

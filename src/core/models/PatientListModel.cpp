@@ -1,5 +1,7 @@
 #include "models/PatientListModel.h"
 
+#include "services/OffThread.h"
+
 #include "domain/SearchText.h"
 
 #include <algorithm>
@@ -82,24 +84,35 @@ QVariantMap PatientListModel::get(int row) const {
     return record ? json::toVariant(*record).toMap() : QVariantMap();
 }
 
-void PatientListModel::setPatients(JsonList patients) {
+PatientListModel::Prepared PatientListModel::prepare(JsonList patients) {
+    Prepared out;
+    out.rows.reserve(patients.size());
+    out.keys.reserve(patients.size());
+    for (const Json& p : patients) {
+        out.rows.push_back(PatientRow::from(p));
+        out.keys.push_back(PatientSearchKey::from(p));
+    }
+    out.records = std::move(patients);
+    return out;
+}
+
+void PatientListModel::setPrepared(Prepared prepared) {
     // The same patients in the same order (a live reload): rows are updated in place so the view
     // keeps its position; any other change starts the list afresh.
-    const bool sameIds =
-        patients.size() == m_records.size() &&
-        std::equal(patients.begin(), patients.end(), m_records.begin(),
-                   [](const Json& a, const Json& b) { return json::text(a, "id") == json::text(b, "id"); });
+    const JsonList& patients = prepared.records;
+    const bool sameIds = patients.size() == m_records.size() &&
+                         std::equal(patients.begin(), patients.end(), m_records.begin(), [](const Json& a, const Json& b) {
+                             const auto ia = a.find("id"), ib = b.find("id");
+                             return (ia == a.end()) == (ib == b.end()) && (ia == a.end() || *ia == *ib);
+                         });
     if (!sameIds)
         beginResetModel();
-    m_records = std::move(patients);
-    m_rows.clear();
-    m_keys.clear();
-    m_rows.reserve(m_records.size());
-    m_keys.reserve(m_records.size());
-    for (const Json& p : m_records) {
-        m_rows.push_back(PatientRow::from(p));
-        m_keys.push_back(PatientSearchKey::from(p));
-    }
+    // What the list held goes on a worker; a big clinic's records take a frame to free.
+    if (m_records.size() >= 500)
+        releaseOffThread(Prepared{std::move(m_records), std::move(m_rows), std::move(m_keys)});
+    m_records = std::move(prepared.records);
+    m_rows = std::move(prepared.rows);
+    m_keys = std::move(prepared.keys);
     const int before = count();
     if (!sameIds) {
         m_visible = computeVisible(m_queryWords, nullptr);

@@ -35,8 +35,18 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+    // A list with its row texts and search words, made on any thread: a big clinic's list is
+    // prepared on a worker and handed over finished.
+    struct Prepared {
+        JsonList records;
+        std::vector<PatientRow> rows;
+        std::vector<PatientSearchKey> keys;
+    };
+    static Prepared prepare(JsonList patients);
+
     // Replaces the records (kept in backend order); the filter applies again.
-    void setPatients(JsonList patients);
+    void setPatients(JsonList patients) { setPrepared(prepare(std::move(patients))); }
+    void setPrepared(Prepared prepared);
     const JsonList& patients() const { return m_records; }
     // The record shown at a row, or nullptr.
     const Json* patientAt(int row) const;

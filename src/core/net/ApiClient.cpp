@@ -1,8 +1,35 @@
 #include "net/ApiClient.h"
 
+#include "services/OffThread.h"
+
 namespace {
 constexpr qsizetype kHeldLists = 32;
+// From this size on a list is decoded on a worker thread: a 10,000-patient list takes the UI
+// thread well over a frame (about 17 ms); a small one costs less than the hop.
+constexpr qsizetype kDecodeOffThreadBytes = 64 * 1024;
+
+// Lists this long are also copied on a worker thread (the copy kept for a 304, and the copy
+// given out on one).
+constexpr std::size_t kCopyOffThreadItems = 500;
+
+struct DecodedList {
+    JsonList items;
+    std::shared_ptr<const JsonList> kept; // set when the reply carried a tag
+    std::optional<QString> formatError;
+};
+
+DecodedList decodeList(const HttpReply& reply, bool keep) {
+    DecodedList out;
+    try {
+        out.items = ApiClient::itemsOf(ApiClient::_parseResponse(reply));
+        if (keep)
+            out.kept = std::make_shared<const JsonList>(out.items);
+    } catch (const FormatException& e) {
+        out.formatError = e.message();
+    }
+    return out;
 }
+} // namespace
 
 ApiClient::ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* nam)
     : m_auth(auth), m_baseUrl(std::move(baseUrl)), m_nam(nam) {
@@ -24,23 +51,38 @@ QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
     HttpReply reply = co_await _exchange(QStringLiteral("GET"), std::move(path), std::nullopt, std::move(query),
                                          std::move(extra));
     if (reply.status == 304) {
-        if (held)
+        if (!held)
+            throw ApiException(QStringLiteral("Error 304")); // a 304 for a tag this client never sent
+        if (held->size() < kCopyOffThreadItems)
             co_return *held;
-        throw ApiException(QStringLiteral("Error 304")); // a 304 for a tag this client never sent
+        auto copyHeld = [held] { return JsonList(*held); };
+        JsonList copy = co_await offThread(std::move(copyHeld));
+        co_return copy;
     }
-    JsonList items = itemsOf(_parseResponse(reply));
-    const QByteArray etag = reply.header("ETag");
-    if (etag.isEmpty() || reply.status != 200) {
+    const QByteArray etag = reply.status == 200 ? reply.header("ETag") : QByteArray();
+    DecodedList decoded;
+    if (reply.status == 200 && reply.body.size() >= kDecodeOffThreadBytes) {
+        const bool keep = !etag.isEmpty();
+        auto decode = [reply, keep] { return decodeList(reply, keep); };
+        decoded = co_await offThread(std::move(decode));
+        if (decoded.formatError)
+            throw FormatException(*decoded.formatError);
+    } else {
+        decoded.items = itemsOf(_parseResponse(reply));
+        if (!etag.isEmpty())
+            decoded.kept = std::make_shared<const JsonList>(decoded.items);
+    }
+    if (!decoded.kept) {
         m_held.remove(key);
-        co_return items;
+        co_return std::move(decoded.items);
     }
     if (m_held.size() >= kHeldLists && !m_held.contains(key))
         m_held.clear(); // a handful of lists are reloaded; weeks browsed long ago need not stay
     HeldList entry;
     entry.etag = etag;
-    entry.items = std::make_shared<const JsonList>(items);
+    entry.items = std::move(decoded.kept);
     m_held.insert(key, std::move(entry));
-    co_return items;
+    co_return std::move(decoded.items);
 }
 
 QCoro::Task<Json> ApiClient::post(QString path, Json body) {

@@ -6,6 +6,12 @@
 #include "features/shared/PatientFormState.h"
 #include "services/SanviraRepository.h"
 
+#include "services/OffThread.h"
+
+namespace {
+constexpr std::size_t kPrepareOffThread = 500;
+}
+
 PatientsScreenState::PatientsScreenState(QObject* parent) : ScreenState(parent) {
     connect(&m_model, &PatientListModel::filterChanged, this, &PatientsScreenState::filterChanged);
 }
@@ -16,9 +22,19 @@ void PatientsScreenState::showActions(int row) {
 }
 
 QCoro::Task<> PatientsScreenState::_load(bool silent) {
+    const StillShown shown = stillShown();
     std::optional<JsonList> patients = co_await runLoad(silent, repository()->patients());
-    if (patients)
+    if (!shown || !patients)
+        co_return;
+    if (patients->size() < kPrepareOffThread) {
         applyLoaded(std::move(*patients));
+        co_return;
+    }
+    // A big clinic's rows are written on a worker so that the UI thread only swaps them in.
+    auto prepare = [list = std::move(*patients)]() mutable { return PatientListModel::prepare(std::move(list)); };
+    PatientListModel::Prepared prepared = co_await offThread(std::move(prepare));
+    if (shown)
+        m_model.setPrepared(std::move(prepared));
 }
 
 QCoro::Task<> PatientsScreenState::_openForm(std::optional<Json> existing) {
