@@ -226,10 +226,10 @@ int main(int argc, char** argv) {
                 } else {
                     const std::string& pid = patientIds[rng() % patientIds.size()];
                     const int slot = static_cast<int>(rng() % 20);
-                    char hora[8];
-                    std::snprintf(hora, sizeof hora, "%02d:%02d", 8 + slot / 2, (slot % 2) * 30);
+                    char time[8];
+                    std::snprintf(time, sizeof time, "%02d:%02d", 8 + slot / 2, (slot % 2) * 30);
                     const Json body{{"pacienteId", pid}, {"fecha", "2030-01-" + std::string(rng() % 2 ? "14" : "15")},
-                                    {"hora", hora}, {"motivo", "Carga"}, {"estado", "pendiente"}};
+                                    {"hora", time}, {"motivo", "Carga"}, {"estado", "pendiente"}};
                     auto res = c.Post("/v1/appointments", auth, body.dump(), "application/json");
                     ok = res && res->status == 201;
                 }

@@ -37,7 +37,7 @@ JsonList makePatients(int n) {
 }
 
 JsonList makeWeek(int n, const QDate& monday) {
-    static const char* estados[] = {"pendiente",  "confirmada", "en_sala",
+    static const char* statuses[] = {"pendiente",  "confirmada", "en_sala",
                                     "completada", "cancelada",  "no_asistio"};
     JsonList out;
     out.reserve(std::size_t(n));
@@ -55,7 +55,7 @@ JsonList makeWeek(int n, const QDate& monday) {
                         .arg(minutes % 60, 2, 10, QLatin1Char('0'))
                         .toStdString();
         a["motivo"] = "Control";
-        a["estado"] = estados[i % 6];
+        a["estado"] = statuses[i % 6];
         out.push_back(std::move(a));
     }
     return out;

@@ -33,8 +33,8 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
         c.speciality = json::text(record, "autorEspecialidad");
         cmp = json::text(record, "autorCmp");
     } else {
-        if (auto firma = present(doctor, "firmaMedico"))
-            c.signatureName = *firma;
+        if (auto signature = present(doctor, "firmaMedico"))
+            c.signatureName = *signature;
         else
             c.signatureName = present(doctor, "nombre").value_or(QStringLiteral("Médico tratante"));
         c.speciality = json::text(doctor, "especialidad");
@@ -68,8 +68,8 @@ PrescriptionContent PrescriptionContent::from(const std::optional<QString>& clin
         if (std::any_of(v.begin(), v.end(), [](const Json& value) { return !value.is_null(); }))
             c.vitalsLine = prescription::vitalsLine(v);
     }
-    if (const auto fecha = present(record, "fecha"))
-        if (const auto parsed = DateFormat::parseIsoAsWritten(*fecha))
+    if (const auto written = present(record, "fecha"))
+        if (const auto parsed = DateFormat::parseIsoAsWritten(*written))
             c.documentDate = parsed->date;
     c.madeAt = now;
     return c;

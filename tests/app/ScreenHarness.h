@@ -85,20 +85,20 @@ public:
     ScriptedUi& ui() { return *providers.ui; }
     SanviraRepository& repo() { return *providers->repository(); }
 
-    Json patient(const QString& nombre, const QString& dni, const QString& telefono = {}) {
+    Json patient(const QString& name, const QString& dni, const QString& phone = {}) {
         return await(repo().createPatient(jsonObject(
-            {{"nombre", nombre}, {"documentType", "DNI"}, {"documentNumber", dni}, {"telefono", telefono}})));
+            {{"nombre", name}, {"documentType", "DNI"}, {"documentNumber", dni}, {"telefono", phone}})));
     }
 
-    Json appointment(const Json& patient, const QString& fecha, const QString& hora,
-                     const QString& estado = {}, const QString& motivo = {}) {
+    Json appointment(const Json& patient, const QString& date, const QString& time,
+                     const QString& status = {}, const QString& reason = {}) {
         return await(repo().createAppointment(jsonObject({{"pacienteId", json::text(patient, "id")},
                                                           {"pacienteNombre", json::text(patient, "nombre")},
                                                           {"pacienteTelefono", json::text(patient, "telefono")},
-                                                          {"fecha", fecha},
-                                                          {"hora", hora},
-                                                          {"motivo", motivo},
-                                                          {"estado", estado.isEmpty() ? QStringLiteral("pendiente") : estado}})));
+                                                          {"fecha", date},
+                                                          {"hora", time},
+                                                          {"motivo", reason},
+                                                          {"estado", status.isEmpty() ? QStringLiteral("pendiente") : status}})));
     }
 
     // A clinical record of the patient with the given members.
@@ -115,9 +115,9 @@ public:
 
     // The owner invites a member with `role`, who registers with that e-mail and signs in in the
     // owner's place (the role is known once the profile is read: roles()->refresh()).
-    void signInAsInvited(const QString& role, const QString& nombre = QStringLiteral("Rosa Recepción")) {
+    void signInAsInvited(const QString& role, const QString& name = QStringLiteral("Rosa Recepción")) {
         const QString member = role + QLatin1Char('.') + email;
-        await(providers->clinic()->inviteMember(jsonObject({{"email", member}, {"nombre", nombre}, {"role", role}})));
+        await(providers->clinic()->inviteMember(jsonObject({{"email", member}, {"nombre", name}, {"role", role}})));
         await(providers->auth()->signOut());
         registerAndSignIn(m_backend, member);
     }

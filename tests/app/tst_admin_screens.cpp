@@ -255,7 +255,7 @@ private Q_SLOTS:
         PublicBookingApi visitor(m_backend.baseUrl);
         const Json offered = await(visitor.slots(slug, QStringLiteral("2025-03-06")));
         QVERIFY(offered["available"].is_array() && !offered["available"].empty());
-        const std::string hora = offered["available"].at(0).get<std::string>();
+        const std::string time = offered["available"].at(0).get<std::string>();
 
         // The copy of the link.
         screen.copyLink();
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
         Json booking = Json::object();
         booking["fecha"] = "2025-03-06";
-        booking["hora"] = hora;
+        booking["hora"] = time;
         booking["nombre"] = "Lucía Ramos";
         booking["telefono"] = "987654321";
         const QString refused = failureOf(visitor.book(slug, booking));
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(screen.locationsHeader(), QStringLiteral("Sedes (1)"));
     }
 
-    void anInvitedPhysicianSignsUpAndJoinsTheClinicAsMedico() {
+    void anInvitedPhysicianSignsUpAndJoinsTheClinicAsDoctor() {
         Clinic clinic(m_backend);
         setRole(QStringLiteral("owner"));
         const Json patient = clinic.patient(QStringLiteral("Rosa Mamani"), QStringLiteral("40000077"));
@@ -562,10 +562,10 @@ private Q_SLOTS:
         await(card._load(false));
         QVERIFY(!card.loading());
         QCOMPARE(card.ruc(), QStringLiteral("20123456789"));
-        QCOMPARE(card.razonSocial(), QStringLiteral("Sol SAC"));
+        QCOMPARE(card.legalName(), QStringLiteral("Sol SAC"));
         QCOMPARE(card.form().ubigeo, QStringLiteral("150101"));
-        QCOMPARE(card.serieBoleta(), QStringLiteral("B001"));
-        QCOMPARE(card.serieFactura(), QStringLiteral("F001"));
+        QCOMPARE(card.receiptSeries(), QStringLiteral("B001"));
+        QCOMPARE(card.invoiceSeries(), QStringLiteral("F001"));
         QCOMPARE(card.environment(), QStringLiteral("beta"));
         QCOMPARE(card.environmentIndex(), 0);
         QVERIFY(!card.ready());
@@ -573,9 +573,9 @@ private Q_SLOTS:
         // A failed load keeps what was typed and says why.
         scripted.clear();
         scripted.enqueueJson(503, R"({"error":"Servicio no disponible"})");
-        card.setRazonSocial(QStringLiteral("Sol Médica SAC"));
+        card.setLegalName(QStringLiteral("Sol Médica SAC"));
         await(card._load(false));
-        QCOMPARE(card.razonSocial(), QStringLiteral("Sol Médica SAC"));
+        QCOMPARE(card.legalName(), QStringLiteral("Sol Médica SAC"));
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Servicio no disponible"});
     }
 
@@ -610,10 +610,10 @@ private Q_SLOTS:
         BillingConfigCardState card;
         await(card._load(false));
         card.setRuc(ruc);
-        card.setRazonSocial(QStringLiteral("Sol SAC "));
-        card.setDireccion(QStringLiteral("Av. Sol 1"));
+        card.setLegalName(QStringLiteral("Sol SAC "));
+        card.setAddress(QStringLiteral("Av. Sol 1"));
         card.setSolPass(solPass);
-        card.setCertificadoPassword(certificatePassword);
+        card.setCertificatePassword(certificatePassword);
         if (!certificate.isEmpty()) {
             clinic.ui().answer(file(QStringLiteral("firma.pfx"), certificate));
             await(card._pickCertificate());
@@ -658,11 +658,11 @@ private Q_SLOTS:
         const QByteArray p12 = makePkcs12("Firma-2026-xyz");
         LogCapture log;
         card.setRuc(QStringLiteral("20123456789"));
-        card.setRazonSocial(QStringLiteral("Clínica Sol SAC"));
-        card.setDireccion(QStringLiteral("Av. El Sol 123, Lima"));
+        card.setLegalName(QStringLiteral("Clínica Sol SAC"));
+        card.setAddress(QStringLiteral("Av. El Sol 123, Lima"));
         card.setSolUser(QStringLiteral("MODDATOS"));
         card.setSolPass(QStringLiteral("Sol-Secreta-77"));
-        card.setCertificadoPassword(QStringLiteral("Firma-2026-xyz"));
+        card.setCertificatePassword(QStringLiteral("Firma-2026-xyz"));
         clinic.ui().answer(file(QStringLiteral("firma.p12"), p12));
         await(card._pickCertificate());
         await(card._save());
@@ -681,11 +681,11 @@ private Q_SLOTS:
             QVERIFY2(!logged.contains(secret), qPrintable(secret));
 
         // A wrong certificate password is refused and everything typed stays for another try.
-        card.setCertificadoPassword(QStringLiteral("otra"));
+        card.setCertificatePassword(QStringLiteral("otra"));
         await(card._save());
         QCOMPARE(clinic.ui().messageTexts().last(),
                  QStringLiteral("El certificado digital no se pudo abrir con la contraseña indicada"));
-        QCOMPARE(card.certificadoPassword(), QStringLiteral("otra"));
+        QCOMPARE(card.certificatePassword(), QStringLiteral("otra"));
         QCOMPARE(card.certificateButtonText(), QStringLiteral("firma.p12"));
     }
 
@@ -739,12 +739,12 @@ private Q_SLOTS:
         QCOMPARE(screen->view(), QStringLiteral("content"));
         const QByteArray p12 = makePkcs12("Firma-2026-xyz");
         card->setRuc(QStringLiteral("20123456789"));
-        card->setRazonSocial(QStringLiteral("Clínica Sol SAC"));
-        card->setDireccion(QStringLiteral("Av. El Sol 123, Lima"));
+        card->setLegalName(QStringLiteral("Clínica Sol SAC"));
+        card->setAddress(QStringLiteral("Av. El Sol 123, Lima"));
         card->setSolUser(QStringLiteral("MODDATOS"));
         card->setSolPass(QStringLiteral("Sol-Secreta-77"));
-        card->setCertificadoPassword(QStringLiteral("Firma-2026-xyz"));
-        card->setSerieBoleta(QStringLiteral("B002"));
+        card->setCertificatePassword(QStringLiteral("Firma-2026-xyz"));
+        card->setReceiptSeries(QStringLiteral("B002"));
         clinic.ui().answer(file(QStringLiteral("firma.p12"), p12));
         await(card->_pickCertificate());
 
@@ -775,12 +775,12 @@ private Q_SLOTS:
             },
             10000));
         QCOMPARE(fresh->ruc(), QStringLiteral("20123456789"));
-        QCOMPARE(fresh->razonSocial(), QStringLiteral("Clínica Sol SAC"));
-        QCOMPARE(fresh->direccion(), QStringLiteral("Av. El Sol 123, Lima"));
+        QCOMPARE(fresh->legalName(), QStringLiteral("Clínica Sol SAC"));
+        QCOMPARE(fresh->address(), QStringLiteral("Av. El Sol 123, Lima"));
         QCOMPARE(fresh->solUser(), QStringLiteral("MODDATOS"));
         QCOMPARE(fresh->solPass(), QStringLiteral("Sol-Secreta-77"));
-        QCOMPARE(fresh->certificadoPassword(), QStringLiteral("Firma-2026-xyz"));
-        QCOMPARE(fresh->serieBoleta(), QStringLiteral("B002"));
+        QCOMPARE(fresh->certificatePassword(), QStringLiteral("Firma-2026-xyz"));
+        QCOMPARE(fresh->receiptSeries(), QStringLiteral("B002"));
         QCOMPARE(fresh->certificateButtonText(), QStringLiteral("firma.p12"));
 
         await(fresh->_save());
@@ -858,7 +858,7 @@ private Q_SLOTS:
 
     void theLoadedProfileAndThePutBody_data() {
         QTest::addColumn<QByteArray>("profile");
-        QTest::addColumn<QString>("firma");
+        QTest::addColumn<QString>("signature");
         QTest::addColumn<bool>("hasLogo");
         QTest::addColumn<QString>("roleLabel");
         QTest::addColumn<QByteArray>("put");
@@ -885,7 +885,7 @@ private Q_SLOTS:
     }
     void theLoadedProfileAndThePutBody() {
         QFETCH(QByteArray, profile);
-        QFETCH(QString, firma);
+        QFETCH(QString, signature);
         QFETCH(bool, hasLogo);
         QFETCH(QString, roleLabel);
         QFETCH(QByteArray, put);
@@ -899,7 +899,7 @@ private Q_SLOTS:
         ProfileScreenState screen;
         screen.attachLiveData(&screen);
         await(screen._load(false));
-        QCOMPARE(screen.firmaMedico(), firma);
+        QCOMPARE(screen.doctorSignature(), signature);
         QCOMPARE(screen.hasLogo(), hasLogo);
         QCOMPARE(screen.roleLabel(), roleLabel);
         await(screen._save());
@@ -912,7 +912,7 @@ private Q_SLOTS:
         QCOMPARE(clinic.providers->roles()->role(), QStringLiteral("recepcion"));
         QVERIFY(clinic.providers->roles()->roleKnown());
         QCOMPARE(countOf(scripted, "GET"), 1);
-        QCOMPARE(screen.firmaMedico(), firma);
+        QCOMPARE(screen.doctorSignature(), signature);
     }
 
     void aFailedSaveAppliesNothingAndKeepsWhatWasTyped() {
@@ -975,13 +975,13 @@ private Q_SLOTS:
                         .isEmpty();
         };
         QCOMPARE(screen->ownNameOnly(), reception);
-        QVERIFY(shown("nombreField"));
+        QVERIFY(shown("nameField"));
         QVERIFY(shown("saveProfile"));
-        for (const char* name : {"brandCard", "especialidadField", "cmpField", "firmaField"})
+        for (const char* name : {"brandCard", "specialtyField", "cmpField", "signatureField"})
             QVERIFY2(shown(name) == !reception, name);
-        QCOMPARE(screen->nombreLabel(), reception ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director"));
+        QCOMPARE(screen->nameLabel(), reception ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director"));
 
-        screen->setNombre(QStringLiteral("Rosa Huamán"));
+        screen->setName(QStringLiteral("Rosa Huamán"));
         screen->setCmp(QStringLiteral("999")); // not on screen for reception: never sent
         if (reception)
             QCOMPARE(QString::fromStdString(screen->saveBody().dump()), QStringLiteral(R"({"nombre":"Rosa Huamán"})"));

@@ -170,7 +170,7 @@ private Q_SLOTS:
         QVERIFY(fabRect.left() < rowRect.right());
     }
 
-    void loadsTheWeekOfTheSelectedDaySortedByHora() {
+    void loadsTheWeekOfTheSelectedDaySortedByTime() {
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
         const Json luis = clinic.patient("Luis Rojas", "40000002");
@@ -364,7 +364,7 @@ private Q_SLOTS:
     // A reminder is for an appointment still to come: the sheet offers it for a pending or a
     // confirmed one only, never for one completed, cancelled or already under way.
     void theReminderIsOfferedOnlyForAppointmentsToCome_data() {
-        QTest::addColumn<QString>("estado");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("keys");
         const QStringList withReminder{"edit", "whatsapp", "delete"};
         const QStringList without{"edit", "delete"};
@@ -377,14 +377,14 @@ private Q_SLOTS:
         QTest::newRow("en_consulta") << "en_consulta" << without;
     }
     void theReminderIsOfferedOnlyForAppointmentsToCome() {
-        QFETCH(QString, estado);
+        QFETCH(QString, status);
         QFETCH(QStringList, keys);
         Clinic clinic(m_backend);
         const Json ana = clinic.patient("Ana Quispe", "40000001", "987654321");
-        clinic.appointment(ana, "2025-03-05", "10:00", estado);
+        clinic.appointment(ana, "2025-03-05", "10:00", status);
         AgendaScreenState agenda;
         await(agenda._load(false));
-        QCOMPARE(json::text(agenda.appointments().at(0), "estado"), estado);
+        QCOMPARE(json::text(agenda.appointments().at(0), "estado"), status);
         await(agenda._showActions(agenda.appointments().at(0))); // dismissed: nothing happens
         QCOMPARE(entriesOf(clinic.ui().lastOf("sheet"), {"key"}), keys);
         QCOMPARE(clinic.ui().asked.size(), 1);

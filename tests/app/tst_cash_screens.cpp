@@ -20,7 +20,7 @@ using namespace screentest;
 
 // What the user types in the emission dialog.
 struct Emission {
-    QString kind, amount, numDoc, businessName;
+    QString kind, amount, documentNumber, businessName;
 };
 Q_DECLARE_METATYPE(Emission)
 
@@ -35,10 +35,10 @@ class TestCashScreens : public QObject {
     static QStringList column(QAbstractItemModel* model, int role) { return rowsOf(*model, {role}); }
     static QStringList titles(CashScreenState& screen) { return column(screen.model(), IncomeListModel::TitleRole); }
 
-    static Json income(Clinic& clinic, double monto, const QString& fecha, const QString& metodo,
-                       const QString& descripcion) {
+    static Json income(Clinic& clinic, double amountValue, const QString& date, const QString& method,
+                       const QString& description) {
         return await(clinic.repo().createIncome(
-            jsonObject({{"monto", monto}, {"metodo", metodo}, {"descripcion", descripcion}, {"fecha", fecha}})));
+            jsonObject({{"monto", amountValue}, {"metodo", method}, {"descripcion", description}, {"fecha", date}})));
     }
     static JsonList incomeOnServer(Clinic& clinic) { return await(clinic.repo().income()); }
 
@@ -55,13 +55,13 @@ class TestCashScreens : public QObject {
         return [e, seen](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
             if (seen)
-                *seen << form->amount() << form->descripcion() << form->documentLabel() << form->nameLabel();
+                *seen << form->amount() << form->description() << form->documentLabel() << form->nameLabel();
             if (!e.kind.isEmpty())
                 form->chooseKind(e.kind);
             if (!e.amount.isEmpty())
                 form->setAmount(e.amount);
-            if (!e.numDoc.isEmpty())
-                form->setNumDoc(e.numDoc);
+            if (!e.documentNumber.isEmpty())
+                form->setDocumentNumber(e.documentNumber);
             if (!e.businessName.isEmpty())
                 form->setBusinessName(e.businessName);
             co_await form->_submit();
@@ -354,9 +354,9 @@ private Q_SLOTS:
     void issuesReceiptsFromIncomeAndPrintsOne() {
         Clinic clinic(m_backend);
         setUpBilling(clinic);
-        CashScreenState caja;
-        caja.attachLiveData(&caja);
-        await(caja._load(false));
+        CashScreenState cash;
+        cash.attachLiveData(&cash);
+        await(cash._load(false));
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<IncomeFormState*>(state);
             form->setAmount(QStringLiteral("150"));
@@ -364,28 +364,28 @@ private Q_SLOTS:
             form->submit();
             co_return QVariant();
         });
-        await(caja._openForm(std::nullopt));
+        await(cash._openForm(std::nullopt));
         income(clinic, 350, QStringLiteral("2025-03-04"), QStringLiteral("transferencia"), {});
-        await(caja._load(true));
-        QCOMPARE(titles(caja), (QStringList{"S/. 150,00", "S/. 350,00"}));
+        await(cash._load(true));
+        QCOMPARE(titles(cash), (QStringList{"S/. 150,00", "S/. 350,00"}));
         QSignalSpy bumps(clinic.providers->liveData(), &LiveDataCoordinator::refreshRequested);
 
         // A boleta for the first.
         auto seen = std::make_shared<QStringList>();
         clinic.ui().answer(QStringLiteral("emit"));
         clinic.ui().answerWith(emission({{}, {}, QStringLiteral("40000001"), QStringLiteral("Ana Quispe")}, seen));
-        await(caja._showActions(*caja.model()->incomeAt(0)));
+        await(cash._showActions(*cash.model()->incomeAt(0)));
         QCOMPARE(*seen, (QStringList{"150", "Consulta médica general", "DNI cliente", "Nombre cliente"}));
         QCOMPARE(clinic.ui().asked.last().component, QStringLiteral("InvoiceEmitDialog"));
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Comprobante B001-00000001 emitido"});
-        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumberRole), (QStringList{"B001-00000001", ""}));
+        QCOMPARE(column(cash.model(), IncomeListModel::InvoiceNumberRole), (QStringList{"B001-00000001", ""}));
         QCOMPARE(bumps.count(), 0); // an emission reloads this screen only
 
         // The sheet now names the receipt instead of offering a second one, and opens its PDF in
         // the share sheet, named after it.
         clinic.ui().answer(QStringLiteral("receipt"));
         clinic.ui().answer(QVariant()); // the share sheet dismissed
-        await(caja._showActions(*caja.model()->incomeAt(0)));
+        await(cash._showActions(*cash.model()->incomeAt(0)));
         const auto& askedNow = clinic.ui().asked;
         const QStringList entries = entriesOf(askedNow.at(askedNow.size() - 2), {"label", "subtitle"});
         QCOMPARE(entries, (QStringList{"Comprobante B001-00000001 | Ver PDF", "Editar | ", "Eliminar | "}));
@@ -397,15 +397,15 @@ private Q_SLOTS:
         clinic.ui().answerWith([](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
             form->chooseKind(QStringLiteral("01"));
-            form->setNumDoc(QStringLiteral(" 20512345678 "));
+            form->setDocumentNumber(QStringLiteral(" 20512345678 "));
             co_await form->_lookupRuc();
             co_await form->_submit();
             co_return QVariant(false);
         });
-        await(caja._showActions(*caja.model()->incomeAt(1)));
+        await(cash._showActions(*cash.model()->incomeAt(1)));
         QCOMPARE(clinic.ui().messageTexts().last(), QStringLiteral("Comprobante F001-00000001 emitido"));
         // The register as its rows draw it: date · method · description, the receipt, the amount.
-        QCOMPARE_GOLDEN(rowsOf(*caja.model(), {IncomeListModel::SubtitleRole, IncomeListModel::InvoiceNumberRole,
+        QCOMPARE_GOLDEN(rowsOf(*cash.model(), {IncomeListModel::SubtitleRole, IncomeListModel::InvoiceNumberRole,
                                                IncomeListModel::TitleRole}),
                         "cash-income");
 
@@ -491,7 +491,7 @@ private Q_SLOTS:
         scripted.enqueueJson(201, R"({"id":"i9","numero":"B001-9"})");
         scripted.enqueueJson(200, R"({"items":[]})");
         Clinic clinic(m_backend, scripted.baseUrl());
-        CashScreenState caja;
+        CashScreenState cash;
         Emission e = typed;
         const QStringList kinds = typed.kind.split(QLatin1Char('>'), Qt::SkipEmptyParts);
         e.kind.clear();
@@ -501,7 +501,7 @@ private Q_SLOTS:
                 form->chooseKind(k);
             co_return co_await emission(e)(state, props);
         });
-        await(caja._emitInvoice(Json::parse(income.toStdString())));
+        await(cash._emitInvoice(Json::parse(income.toStdString())));
 
         if (sent.isEmpty()) {
             QVERIFY(scripted.requests().isEmpty());
@@ -522,7 +522,7 @@ private Q_SLOTS:
         scripted.enqueueJson(409, R"({"error":"La facturación electrónica no está activada. Configúrela en Clínica."})");
         Clinic clinic(m_backend, scripted.baseUrl());
         InvoiceEmitState form(Json::parse(R"({"id":3,"monto":70})"));
-        form.setNumDoc(QStringLiteral("40000001"));
+        form.setDocumentNumber(QStringLiteral("40000001"));
         form.setBusinessName(QStringLiteral("Ana"));
         QSignalSpy busy(&form, &InvoiceEmitState::busyChanged);
         QCoro::Task<> sending = form._submit();
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QVERIFY(!form.submitting());
         QCOMPARE(busy.count(), 2);
         QVERIFY(!form.isFinished());
-        QCOMPARE(form.numDoc(), QStringLiteral("40000001"));
+        QCOMPARE(form.documentNumber(), QStringLiteral("40000001"));
         QCOMPARE(form.amount(), QStringLiteral("70"));
         QCOMPARE(clinic.ui().messageTexts(),
                  QStringList{"La facturación electrónica no está activada. Configúrela en Clínica."});
@@ -543,22 +543,22 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         setUpBilling(clinic);
         income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
-        CashScreenState caja;
-        await(caja._load(false));
+        CashScreenState cash;
+        await(cash._load(false));
         bool cancelIgnored = false;
         clinic.ui().answerWith([&cancelIgnored](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
-            form->setNumDoc(QStringLiteral("40000001"));
+            form->setDocumentNumber(QStringLiteral("40000001"));
             form->setBusinessName(QStringLiteral("Ana Quispe"));
             form->submit();
             form->cancel();
             cancelIgnored = form->submitting() && !form->isFinished();
             co_return QVariant(); // dismissed before the backend answers
         });
-        await(caja._emitInvoice(*caja.model()->incomeAt(0)));
+        await(cash._emitInvoice(*cash.model()->incomeAt(0)));
         QVERIFY(cancelIgnored);
         QCOMPARE(clinic.ui().messageTexts(), QStringList{"Comprobante B001-00000001 emitido"});
-        QCOMPARE(column(caja.model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
+        QCOMPARE(column(cash.model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
     }
 
     // In the real window: while "Emitir" runs, Esc does not close the dialog, and the issued
@@ -569,9 +569,9 @@ private Q_SLOTS:
         income(clinic, 80.5, QStringLiteral("2025-03-05"), QStringLiteral("efectivo"), QStringLiteral("Consulta"));
         clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
         Workspace workspace(clinic);
-        auto* caja = workspace.show<CashScreenState>(AppSection::cash);
-        QVERIFY(caja);
-        QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
+        auto* cash = workspace.show<CashScreenState>(AppSection::cash);
+        QVERIFY(cash);
+        QCoro::Task<> emitting = cash->_emitInvoice(*cash->model()->incomeAt(0));
         QObject* dialog = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -582,7 +582,7 @@ private Q_SLOTS:
         auto* form = workspace.find<InvoiceEmitState>();
         QVERIFY(form);
         QCOMPARE(dialog->property("closePolicy").toInt() & 0x1, 0x1); // Esc closes it before "Emitir"
-        form->setNumDoc(QStringLiteral("40000001"));
+        form->setDocumentNumber(QStringLiteral("40000001"));
         form->setBusinessName(QStringLiteral("Ana Quispe"));
         auto* submit = workspace.find<QQuickItem>(QStringLiteral("invoiceEmitSubmit"));
         QVERIFY(submit);
@@ -592,7 +592,7 @@ private Q_SLOTS:
         QTest::keyClick(workspace.app.window, Qt::Key_Escape);
         QVERIFY(dialog->property("visible").toBool());
         await(std::move(emitting));
-        QCOMPARE(column(caja->model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
+        QCOMPARE(column(cash->model(), IncomeListModel::InvoiceNumberRole), QStringList{"B001-00000001"});
     }
 
     // An income may name the patient who paid: the form offers the clinic's patients (or none),
@@ -637,7 +637,7 @@ private Q_SLOTS:
         auto seen = std::make_shared<QStringList>();
         clinic.ui().answerWith([seen](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<InvoiceEmitState*>(state);
-            *seen << form->documentLabel() << form->numDoc() << form->businessName()
+            *seen << form->documentLabel() << form->documentNumber() << form->businessName()
                   << form->kindOptions().at(form->kindIndex()).toMap().value("label").toString();
             co_return QVariant(false);
         });
@@ -655,10 +655,10 @@ private Q_SLOTS:
                QStringLiteral("Consulta"));
         clinic.providers->setUi(std::make_unique<QmlUi>()); // the real dialogs
         Workspace workspace(clinic);
-        auto* caja = workspace.show<CashScreenState>(AppSection::cash);
-        QVERIFY(caja);
+        auto* cash = workspace.show<CashScreenState>(AppSection::cash);
+        QVERIFY(cash);
 
-        QCoro::Task<> emitting = caja->_emitInvoice(*caja->model()->incomeAt(0));
+        QCoro::Task<> emitting = cash->_emitInvoice(*cash->model()->incomeAt(0));
         InvoiceEmitState* form = nullptr;
         QVERIFY(
             QTest::qWaitFor([&] { return (form = workspace.find<InvoiceEmitState>()) != nullptr; }, 10000));
@@ -678,7 +678,7 @@ private Q_SLOTS:
         QCOMPARE(nameError->property("text").toString(), QStringLiteral("Requerido"));
 
         // The document typed, only the name is still asked for; nothing was sent.
-        form->setNumDoc(QStringLiteral("40000001"));
+        form->setDocumentNumber(QStringLiteral("40000001"));
         QMetaObject::invokeMethod(submit, "clicked");
         workspace.app.settle();
         QVERIFY(!documentError->isVisible());
@@ -691,7 +691,7 @@ private Q_SLOTS:
         QVERIFY(await(clinic.providers->billing()->invoices()).empty());
 
         // The income form's patient field: none chosen, the clinic's patient offered.
-        QCoro::Task<> opening = caja->_openForm(std::nullopt);
+        QCoro::Task<> opening = cash->_openForm(std::nullopt);
         QQuickItem* patientField = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -767,7 +767,7 @@ private Q_SLOTS:
         QVERIFY(form.offersRucLookup());
         QCOMPARE(form.documentLabel(), QStringLiteral("RUC cliente"));
         QCOMPARE(form.nameLabel(), QStringLiteral("Razón social"));
-        form.setNumDoc(ruc);
+        form.setDocumentNumber(ruc);
         form.setBusinessName(QStringLiteral("Escrito"));
         QCoro::Task<> looking = form._lookupRuc();
         QCOMPARE(form.lookingUp(), !reply.isEmpty());
@@ -856,14 +856,14 @@ private Q_SLOTS:
         QVERIFY(receipts);
         auto* empty = workspace.find<QQuickItem>(QStringLiteral("invoicesEmpty"));
         QVERIFY(empty && empty->isVisible());
-        auto* toCaja = workspace.find<QQuickItem>(QStringLiteral("invoicesToCaja"));
-        QVERIFY(toCaja);
-        QMetaObject::invokeMethod(toCaja, "clicked");
-        CashScreenState* caja = nullptr;
+        auto* toCash = workspace.find<QQuickItem>(QStringLiteral("invoicesToCash"));
+        QVERIFY(toCash);
+        QMetaObject::invokeMethod(toCash, "clicked");
+        CashScreenState* cash = nullptr;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                caja = workspace.find<CashScreenState>();
-                return caja && !caja->loading();
+                cash = workspace.find<CashScreenState>();
+                return cash && !cash->loading();
             },
             10000));
         QCOMPARE(workspace.shell->property("selectedSection").toInt(), int(AppSection::cash));
@@ -877,9 +877,9 @@ private Q_SLOTS:
         for (QQuickItem* item : content->childItems())
             built += item->objectName().startsWith(QStringLiteral("incomeRow_")) ? 1 : 0;
         QVERIFY2(built > 0 && built < 30, qPrintable(QString::number(built)));
-        auto* total = workspace.find<QQuickItem>(QStringLiteral("cajaMonthTotal"));
+        auto* total = workspace.find<QQuickItem>(QStringLiteral("cashMonthTotal"));
         QVERIFY(total);
-        QCOMPARE(total->property("text").toString(), caja->monthTotalText());
+        QCOMPARE(total->property("text").toString(), cash->monthTotalText());
     }
 };
 

@@ -319,9 +319,9 @@ private Q_SLOTS:
                 if (play == "blocked") {
                     form->choosePatient(0);
                     form->setValue("analisis", "Gripe");
-                    form->setTab(int(ClinicalRecordTab::Receta));
+                    form->setTab(int(ClinicalRecordTab::Prescription));
                     seen << QString::number(form->submit()) << QString::number(form->tab())
-                         << form->subjetivoError() << form->analisisError()
+                         << form->subjectiveError() << form->assessmentError()
                          << QString::number(form->isFinished());
                 } else if (play == "no patient") {
                     form->setValue("subjetivo", "Tos");
@@ -576,9 +576,9 @@ private Q_SLOTS:
             form->setValue("subjetivo", "Cefalea");
             form->setValue("analisis", "Control de HTA");
             form->setValue("cie10", "i10");
-            seen << form->cie10() << form->cie10Descripcion();
+            seen << form->cie10() << form->cie10Description();
             form->setValue("cie10", "Ie11.9");
-            seen << form->cie10() << form->cie10Descripcion();
+            seen << form->cie10() << form->cie10Description();
             form->setTab(int(ClinicalRecordTab::Soap));
             seen << QString::number(form->submit()) << form->cie10Error() << QString::number(form->tab())
                  << QString::number(form->isFinished()) << form->value("subjetivo") << form->cie10();
@@ -616,7 +616,7 @@ private Q_SLOTS:
             seen << form->bodyMassIndexLine();
             form->setValue("presionArterial", "15095");
             form->setValue("temperatura", "378");
-            form->setTab(int(ClinicalRecordTab::Receta));
+            form->setTab(int(ClinicalRecordTab::Prescription));
             seen << QString::number(form->submit()) << QString::number(form->tab());
             const QVariantMap errors = form->vitalErrors();
             seen << QString::number(errors.size()) << errors.value("tallaCm").toString()
@@ -630,7 +630,7 @@ private Q_SLOTS:
         });
         await(page._addOrEditRecord());
 
-        QCOMPARE(seen, (QStringList{"", "0", QString::number(int(ClinicalRecordTab::Signos)), "3",
+        QCOMPARE(seen, (QStringList{"", "0", QString::number(int(ClinicalRecordTab::Vitals)), "3",
                                     "Talla en centímetros, p. ej. 170",
                                     "Presión arterial como sistólica/diastólica, p. ej. 120/80",
                                     "Temperatura en °C, p. ej. 36,8", "IMC: 24.2 kg/m²", "1"}));
@@ -888,7 +888,7 @@ private Q_SLOTS:
         Clinic clinic(m_backend);
         ClinicalRecordForm start;
         start.cie10 = QStringLiteral("J06");
-        start.cie10Descripcion = QStringLiteral("Descripción anterior");
+        start.cie10Description = QStringLiteral("Descripción anterior");
         ClinicalRecordFormState form(start, {});
         QStringList first;
         QStringList typed;
@@ -913,8 +913,8 @@ private Q_SLOTS:
             QVERIFY2(code.startsWith("J06"), qPrintable(code));
         QVERIFY(typed.contains("I10"));
         QCOMPARE(form.cie10(), typed.front());
-        QVERIFY(form.cie10Descripcion() != QStringLiteral("Descripción anterior"));
-        QVERIFY(!form.cie10Descripcion().isEmpty());
+        QVERIFY(form.cie10Description() != QStringLiteral("Descripción anterior"));
+        QVERIFY(!form.cie10Description().isEmpty());
 
         // Dismissed: neither field changes.
         const QString code = form.cie10();

@@ -25,10 +25,10 @@ class TestPatientDetailScreen : public QObject {
 
     Backend m_backend;
 
-    static Json record(Clinic& clinic, const Json& patient, const char* diagnostico, const char* sintomas) {
-        Json fields = jsonObject({{"sintomas", sintomas}});
-        if (diagnostico)
-            fields["diagnostico"] = diagnostico;
+    static Json record(Clinic& clinic, const Json& patient, const char* diagnosis, const char* symptoms) {
+        Json fields = jsonObject({{"sintomas", symptoms}});
+        if (diagnosis)
+            fields["diagnostico"] = diagnosis;
         return clinic.record(patient, fields);
     }
     // The token of a link the page copied.
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QString patientId;
         clinic.ui().answerWith([&patientId](QObject* state, QVariantMap) -> QCoro::Task<QVariant> {
             auto* form = qobject_cast<ClinicalRecordFormState*>(state);
-            patientId = form->form().pacienteId.value_or(QString());
+            patientId = form->form().patientId.value_or(QString());
             form->setValue(QStringLiteral("subjetivo"), QStringLiteral("Tos"));
             form->setValue(QStringLiteral("analisis"), QStringLiteral("J00 Resfriado común"));
             form->submit();

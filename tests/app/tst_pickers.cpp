@@ -346,10 +346,10 @@ private Q_SLOTS:
     void recordFormShowsItsChecksUnderTheFields() {
         QObject owner;
         ClinicalRecordForm start(std::nullopt, QStringLiteral("p1"));
-        start.subjetivo = QStringLiteral("Tos");
-        start.analisis = QStringLiteral("Resfrío");
-        start.pesoKg = QStringLiteral("70");
-        start.tallaCm = QStringLiteral("1.70");
+        start.subjective = QStringLiteral("Tos");
+        start.assessment = QStringLiteral("Resfrío");
+        start.weightKg = QStringLiteral("70");
+        start.heightCm = QStringLiteral("1.70");
         start.chooseCie10(Cie10Entry(QStringLiteral("I10"), QStringLiteral("Hipertensión esencial (primaria)")));
         start.setCie10(QStringLiteral("Ie11.9"));
         auto out = collect(ClinicalRecordFormDialog::open(start, {}, &owner));
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return out->done; }, 5000));
         QVERIFY(out->value->has_value());
         QCOMPARE(out->value->value().cie10, QStringLiteral("J06.9"));
-        QCOMPARE(out->value->value().tallaCm, QStringLiteral("170"));
+        QCOMPARE(out->value->value().heightCm, QStringLiteral("170"));
     }
 };
 

@@ -332,13 +332,13 @@ private Q_SLOTS:
         const Json info = await(AppProviders::instance().clinic()->getClinic());
         const QString slug = json::text(info.value("meta", Json::object()), "slug");
         PublicBookingApi booking(m_backend.baseUrl);
-        for (const auto& [nombre, telefono, hora] :
+        for (const auto& [name, phone, time] :
              {std::tuple{image, "912345678", "16:00"}, std::tuple{big, "912345679", "16:30"}}) {
             Json request = Json::object();
             request["fecha"] = "2025-03-05";
-            request["hora"] = hora;
-            request["nombre"] = nombre.toStdString();
-            request["telefono"] = telefono;
+            request["hora"] = time;
+            request["nombre"] = name.toStdString();
+            request["telefono"] = phone;
             request["motivo"] = reason.toStdString();
             await(booking.book(slug, request));
         }

@@ -659,8 +659,8 @@ private Q_SLOTS:
         } else {
             booking.setSlug(slugOf(clinic));
             await(booking._load(false));
-            booking.setNombre("Rosa Díaz");
-            booking.setTelefono("912345678");
+            booking.setName("Rosa Díaz");
+            booking.setPhone("912345678");
             choice = booking.choice();
             press = [&booking] { booking.submit(); };
         }
@@ -706,13 +706,13 @@ private Q_SLOTS:
             QCOMPARE(portal.bookingForm()->reason(), QStringLiteral("Control"));
             QCOMPARE(portal.tab(), 0); // never switched
         } else {
-            booking.setNombre("Rosa Díaz");
-            booking.setTelefono("912345678");
+            booking.setName("Rosa Díaz");
+            booking.setPhone("912345678");
             booking.setDni("12345678");
-            booking.setMotivo("Control");
+            booking.setReason("Control");
             await(booking._submit());
             QCOMPARE(booking.body(), QStringLiteral("form"));
-            QCOMPARE((QStringList{booking.nombre(), booking.telefono(), booking.dni(), booking.motivo()}),
+            QCOMPARE((QStringList{booking.name(), booking.phone(), booking.dni(), booking.reason()}),
                      (QStringList{"Rosa Díaz", "912345678", "12345678", "Control"}));
         }
         QCOMPARE(clinic.ui().messages.size(), 1);
@@ -744,8 +744,8 @@ private Q_SLOTS:
         pickDay(ui, *booking.choice(), kDay);
         QCOMPARE(ui.asked[0].properties.value("last").toDate(), QDate(2025, 5, 4));
         booking.choice()->chooseTime("16:30");
-        booking.setNombre("  Rosa Díaz ");
-        booking.setTelefono(" 912345678");
+        booking.setName("  Rosa Díaz ");
+        booking.setPhone(" 912345678");
         await(booking._submit());
 
         QCOMPARE(booking.body(), QStringLiteral("success"));
@@ -855,15 +855,15 @@ private Q_SLOTS:
 
     // Name and telephone are required (after trimming): a message, and nothing sent.
     void nameAndPhoneAreRequired_data() {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
         QTest::newRow("no telephone") << "Rosa Díaz" << "";
         QTest::newRow("telephone of blanks") << "Rosa Díaz" << "   ";
         QTest::newRow("no name") << " " << "912345678";
     }
     void nameAndPhoneAreRequired() {
-        QFETCH(QString, nombre);
-        QFETCH(QString, telefono);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
         TestHttpServer scripted;
         scripted.enqueueJson(200, R"({"clinicName":"Clínica Sol"})");
         scripted.enqueueJson(200, R"({"available":["09:00"]})");
@@ -873,8 +873,8 @@ private Q_SLOTS:
         await(booking._load(false));
         pickDay(visitor.ui(), *booking.choice(), kDay);
         booking.choice()->chooseTime("09:00");
-        booking.setNombre(nombre);
-        booking.setTelefono(telefono);
+        booking.setName(name);
+        booking.setPhone(phone);
         await(booking._submit());
         QCOMPARE(visitor.ui().messageTexts(), QStringList{"Nombre y teléfono son obligatorios"});
         QCOMPARE(scripted.requests().size(), 2);
@@ -896,10 +896,10 @@ private Q_SLOTS:
         QCOMPARE(booking.hoursLine(), QStringLiteral("Horario: 08:00 – 13:00"));
         pickDay(visitor.ui(), *booking.choice(), kDay);
         booking.choice()->chooseTime("08:30");
-        booking.setNombre("Rosa");
-        booking.setTelefono("912345678");
+        booking.setName("Rosa");
+        booking.setPhone("912345678");
         booking.setDni("  ");
-        booking.setMotivo("\n ");
+        booking.setReason("\n ");
         await(booking._submit());
         QCOMPARE(scripted.requests().size(), 3);
         QCOMPARE(scripted.requests()[0].path, QByteArray("/v1/public/booking/cl%C3%ADnica%20sol"));

@@ -32,13 +32,13 @@ private Q_SLOTS:
 
         const QStringList all{"Inicio", "Agenda",       "Pacientes", "Historia clínica",
                               "Caja",   "Comprobantes", "Clínica",   "Ajustes"};
-        QStringList medico = all;
-        medico.removeAll(QStringLiteral("Clínica"));
-        QTest::newRow("before the first profile") << "-" << medico << false;
+        QStringList doctor = all;
+        doctor.removeAll(QStringLiteral("Clínica"));
+        QTest::newRow("before the first profile") << "-" << doctor << false;
         QTest::newRow("owner") << "owner" << all << false;
         QTest::newRow("admin") << "admin" << all << false;
-        QTest::newRow("medico") << "medico" << medico << false;
-        QTest::newRow("unknown role is medico") << "Admin" << medico << false;
+        QTest::newRow("medico") << "medico" << doctor << false;
+        QTest::newRow("unknown role is medico") << "Admin" << doctor << false;
         QTest::newRow("recepcion") << "recepcion" << QStringList{"Inicio", "Agenda", "Pacientes", "Ajustes"}
                                    << true;
     }

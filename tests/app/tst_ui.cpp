@@ -254,17 +254,17 @@ private Q_SLOTS:
         form->setParentItem(m_app->window->contentItem());
         form->setZ(10);
         m_app->settle();
-        auto* motivo = named(form.get(), QStringLiteral("motivo"));
-        QVERIFY(motivo);
-        motivo->forceActiveFocus();
+        auto* reason = named(form.get(), QStringLiteral("motivo"));
+        QVERIFY(reason);
+        reason->forceActiveFocus();
         for (const char c : {'D', 'o', 'l', 'o', 'r'})
             QTest::keyClick(m_app->window, c);
         QTest::keyClick(m_app->window, Qt::Key_Tab);
         QVERIFY(isWithin(m_app->window->activeFocusItem(), named(form.get(), QStringLiteral("after"))));
-        motivo->forceActiveFocus();
+        reason->forceActiveFocus();
         QTest::keyClick(m_app->window, Qt::Key_Backtab);
         QVERIFY(isWithin(m_app->window->activeFocusItem(), named(form.get(), QStringLiteral("before"))));
-        QCOMPARE(motivo->property("text").toString(), QStringLiteral("Dolor"));
+        QCOMPARE(reason->property("text").toString(), QStringLiteral("Dolor"));
     }
 
     // The actions sheet shows its title at its top (the row it belongs to), named as a heading.

@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(agenda::shiftWeek(QDate(2025, 10, 20), 1), QDate(2025, 10, 27));
     }
 
-    void dayListSortedByHoraText() {
+    void dayListSortedByTimeText() {
         const JsonList week = jsonList(R"([
             {"id":1,"fecha":"2025-03-07","hora":"09:00","estado":"cancelada"},
             {"id":2,"fecha":"2025-03-07","hora":"08:30"},
@@ -361,7 +361,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("existing"); // empty: a new appointment
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("time");
-        QTest::addColumn<QString>("estado");
+        QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("dateText");
         const QDate thursday(2025, 3, 6);
         QTest::newRow("new on the selected thursday") << QByteArray() << thursday << "09:00"
@@ -405,7 +405,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, existing);
         QFETCH(QDate, date);
         QFETCH(QString, time);
-        QFETCH(QString, estado);
+        QFETCH(QString, status);
         QFETCH(QString, dateText);
         const AppointmentForm form(existing.isEmpty() ? std::nullopt
                                                       : std::optional<Json>(Json::parse(existing)),
@@ -413,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(form.isNew(), existing.isEmpty());
         QCOMPARE(form.date(), date);
         QCOMPARE(form.timeText(), time);
-        QCOMPARE(form.status(), estado);
+        QCOMPARE(form.status(), status);
         QCOMPARE(form.dateText(), dateText);
         QCOMPARE(form.title(), QString(existing.isEmpty() ? "Nueva cita" : "Editar cita"));
         QCOMPARE(form.submitLabel(), QString(existing.isEmpty() ? "Guardar" : "Actualizar"));

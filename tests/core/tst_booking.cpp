@@ -211,10 +211,10 @@ private Q_SLOTS:
     }
 
     void publicPayload_data() {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("dni");
-        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("body");
         QTest::newRow("blank DNI and reason")
             << " Ana Ruiz "
@@ -230,19 +230,19 @@ private Q_SLOTS:
             << R"({"fecha":"2025-03-06","hora":"09:30","nombre":"Ana","telefono":"987654321","documentNumber":"45872136","documentType":"DNI","motivo":"Control"})";
     }
     void publicPayload() {
-        QFETCH(QString, nombre);
-        QFETCH(QString, telefono);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
         QFETCH(QString, dni);
-        QFETCH(QString, motivo);
+        QFETCH(QString, reason);
         QFETCH(QString, body);
-        const Contact contact{nombre, telefono, dni, motivo};
+        const Contact contact{name, phone, dni, reason};
         QVERIFY(!contactError(contact));
         QCOMPARE(js(publicRequest(QDate(2025, 3, 6), QStringLiteral("09:30"), contact)), body);
     }
 
     void requiredContact_data() {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
         QTest::addColumn<bool>("refused");
         QTest::newRow("name without phone") << "Ana"
                                             << "" << true;
@@ -256,10 +256,10 @@ private Q_SLOTS:
                               << "987654321" << false;
     }
     void requiredContact() {
-        QFETCH(QString, nombre);
-        QFETCH(QString, telefono);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
         QFETCH(bool, refused);
-        const auto error = contactError(Contact{nombre, telefono, {}, {}});
+        const auto error = contactError(Contact{name, phone, {}, {}});
         QCOMPARE(error.has_value(), refused);
         if (refused)
             QCOMPARE(*error, QString("Nombre y teléfono son obligatorios"));

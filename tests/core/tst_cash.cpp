@@ -183,8 +183,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("submit");
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("descripcion");
-        QTest::addColumn<QString>("metodo");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("method");
         QTest::addColumn<int>("methodIndex");
         QTest::addColumn<QString>("dateText");
         // Today is 5 March 2025.
@@ -242,8 +242,8 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, submit);
         QFETCH(QString, amount);
-        QFETCH(QString, descripcion);
-        QFETCH(QString, metodo);
+        QFETCH(QString, description);
+        QFETCH(QString, method);
         QFETCH(int, methodIndex);
         QFETCH(QString, dateText);
         const std::optional<Json> record =
@@ -253,8 +253,8 @@ private Q_SLOTS:
         QCOMPARE(form.title(), title);
         QCOMPARE(form.submitLabel(), submit);
         QCOMPARE(form.amount, amount);
-        QCOMPARE(form.description, descripcion);
-        QCOMPARE(form.method(), metodo);
+        QCOMPARE(form.description, description);
+        QCOMPARE(form.method(), method);
         QCOMPARE(form.methodIndex(), methodIndex);
         QCOMPARE(form.dateText(), dateText);
     }
@@ -262,7 +262,7 @@ private Q_SLOTS:
     void amount_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("error"); // empty: accepted
-        QTest::addColumn<double>("monto");
+        QTest::addColumn<double>("amountValue");
         QTest::newRow("whole") << "150"
                                << "" << 150.0;
         QTest::newRow("decimals") << "12.50"
@@ -308,7 +308,7 @@ private Q_SLOTS:
     void amount() {
         QFETCH(QString, typed);
         QFETCH(QString, error);
-        QFETCH(double, monto);
+        QFETCH(double, amountValue);
         IncomeForm form(std::nullopt, QDate(2025, 3, 5));
         form.amount = typed;
         QCOMPARE(form.amountError().value_or(QString()), error);
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QCOMPARE(body.has_value(), error.isEmpty());
         if (body) {
             QVERIFY((*body)["monto"].is_number_float());
-            QCOMPARE((*body)["monto"].get<double>(), monto);
+            QCOMPARE((*body)["monto"].get<double>(), amountValue);
         }
     }
 
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("existing"); // empty: a new entry
         QTest::addColumn<int>("choose");          // a position in the options; -2: no choice made
         QTest::addColumn<int>("index");
-        QTest::addColumn<QByteArray>("pacienteId"); // JSON sent
+        QTest::addColumn<QByteArray>("patientId"); // JSON sent
         QTest::newRow("new, nobody") << QByteArray() << -2 << 0 << QByteArray("null");
         QTest::newRow("new, second patient") << QByteArray() << 2 << 2 << QByteArray(R"("p-2")");
         QTest::newRow("edit keeps hers")
@@ -382,7 +382,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, existing);
         QFETCH(int, choose);
         QFETCH(int, index);
-        QFETCH(QByteArray, pacienteId);
+        QFETCH(QByteArray, patientId);
         const JsonList patients{
             J(R"({"id":"p-1","nombre":"Ana Quispe","documentType":"DNI","documentNumber":"45678912"})"),
             J(R"({"id":"p-2","nombre":"Luis Rojas"})")};
@@ -397,7 +397,7 @@ private Q_SLOTS:
             form.choosePatient(options.at(choose).toMap().value("value").toString());
         form.amount = "1";
         QCOMPARE(form.patientIndex(patients), index);
-        QCOMPARE(QByteArray::fromStdString((*form.submit())["pacienteId"].dump()), pacienteId);
+        QCOMPARE(QByteArray::fromStdString((*form.submit())["pacienteId"].dump()), patientId);
     }
 
     void pickerLimits_data() {

@@ -75,12 +75,12 @@ private Q_SLOTS:
         // What the user typed in the secret fields survives a reload.
         form.solUser = "USUARIO1";
         form.solPass = "clave";
-        form.certificadoPassword = "pin";
+        form.certificatePassword = "pin";
         QVERIFY(form.chooseCertificate("clinica.p12", "\x30\x82\x01"));
         if (!config.isEmpty())
             form.applyLoaded(Json::parse(config));
-        QCOMPARE(QStringList({form.ruc, form.razonSocial, form.nombreComercial, form.direccion, form.ubigeo,
-                              form.serieBoleta, form.serieFactura}),
+        QCOMPARE(QStringList({form.ruc, form.legalName, form.tradeName, form.address, form.ubigeo,
+                              form.receiptSeries, form.invoiceSeries}),
                  fields);
         QCOMPARE(form.environment(), environment);
         QCOMPARE(form.statusText(), status);
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(form.solPassLabel(), solPassLabel);
         QCOMPARE(form.solUser, QString("USUARIO1"));
         QCOMPARE(form.solPass, QString("clave"));
-        QCOMPARE(form.certificadoPassword, QString("pin"));
+        QCOMPARE(form.certificatePassword, QString("pin"));
         QCOMPARE(form.certificateButtonLabel(), QString("clinica.p12"));
     }
 
@@ -124,10 +124,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         BillingConfigForm form;
         form.ruc = "  20123456789 ";
-        form.razonSocial = "Clínica Sol SAC ";
-        form.direccion = "Av. Sol 123";
+        form.legalName = "Clínica Sol SAC ";
+        form.address = "Av. Sol 123";
         form.solPass = solPass;
-        form.certificadoPassword = certPassword;
+        form.certificatePassword = certPassword;
         if (!certificate.isEmpty())
             QVERIFY(form.chooseCertificate("cert.pfx", certificate));
         QVERIFY(!form.rucError());
@@ -158,22 +158,22 @@ private Q_SLOTS:
         const Json stored = J(R"({"ruc":"20123456789","razonSocial":"Sol SAC","direccion":"Av. Sol 1",
                                   "environment":"beta","series":{"boleta":"B001","factura":"F001"}})");
         form.applyLoaded(stored);
-        form.razonSocial = "Sol Médica SAC";
-        form.markEdited(BillingConfigForm::Field::razonSocial);
-        form.serieFactura = "F009";
-        form.markEdited(BillingConfigForm::Field::serieFactura);
+        form.legalName = "Sol Médica SAC";
+        form.markEdited(BillingConfigForm::Field::legalName);
+        form.invoiceSeries = "F009";
+        form.markEdited(BillingConfigForm::Field::invoiceSeries);
         form.chooseEnvironment("produccion");
         form.solPass = "clave";
         form.applyLoaded(stored);
-        QCOMPARE(form.razonSocial, QString("Sol Médica SAC"));
-        QCOMPARE(form.serieFactura, QString("F009"));
+        QCOMPARE(form.legalName, QString("Sol Médica SAC"));
+        QCOMPARE(form.invoiceSeries, QString("F009"));
         QCOMPARE(form.environment(), QString("produccion"));
-        QCOMPARE(form.direccion, QString("Av. Sol 1"));
+        QCOMPARE(form.address, QString("Av. Sol 1"));
         QCOMPARE(form.solPass, QString("clave"));
         form.clearEdits();
         form.applyLoaded(stored);
-        QCOMPARE(form.razonSocial, QString("Sol SAC"));
-        QCOMPARE(form.serieFactura, QString("F001"));
+        QCOMPARE(form.legalName, QString("Sol SAC"));
+        QCOMPARE(form.invoiceSeries, QString("F001"));
         QCOMPARE(form.environment(), QString("beta"));
     }
 
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("booking");
         QTest::addColumn<QString>("link"); // empty: no link block
-        QTest::addColumn<QString>("sedes");
+        QTest::addColumn<QString>("locationsHeader");
         QTest::addColumn<QString>("equipo");
         QTest::newRow("without meta") << QByteArray("{}") << "—"
                                       << ""
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, email);
         QFETCH(bool, booking);
         QFETCH(QString, link);
-        QFETCH(QString, sedes);
+        QFETCH(QString, locationsHeader);
         QFETCH(QString, equipo);
         const auto v = clinic::ClinicView::from(Json::parse(record));
         QCOMPARE(v.name, name);
@@ -342,7 +342,7 @@ private Q_SLOTS:
         QCOMPARE(v.onlineBooking, booking);
         QCOMPARE(v.hasBookingLink, !link.isEmpty());
         QCOMPARE(v.bookingUrl, link);
-        QCOMPARE(v.locationsHeader, sedes);
+        QCOMPARE(v.locationsHeader, locationsHeader);
         QCOMPARE(v.membersHeader, equipo);
     }
 
@@ -525,7 +525,7 @@ private Q_SLOTS:
 
     void profileLoad_data() {
         QTest::addColumn<QByteArray>("record");
-        QTest::addColumn<QString>("firma");
+        QTest::addColumn<QString>("signature");
         QTest::addColumn<QString>("logo");  // "<none>": nothing
         QTest::addColumn<QString>("email"); // "<none>": nothing
         QTest::addColumn<QString>("roleLabel");
@@ -576,14 +576,14 @@ private Q_SLOTS:
     }
     void profileLoad() {
         QFETCH(QByteArray, record);
-        QFETCH(QString, firma);
+        QFETCH(QString, signature);
         QFETCH(QString, logo);
         QFETCH(QString, email);
         QFETCH(QString, roleLabel);
         QFETCH(QString, button);
         ProfileForm form;
         form.applyLoaded(Json::parse(record));
-        QCOMPARE(form.firmaMedico, firma);
+        QCOMPARE(form.doctorSignature, signature);
         QCOMPARE(form.logo().value_or("<none>"), logo);
         QCOMPARE(form.email().value_or("<none>"), email);
         QCOMPARE(form.roleLabel(), roleLabel);

@@ -17,16 +17,16 @@ const QString kNone = QStringLiteral("<none>");
 // The sixteen texts in a fixed order: history, S, O, A, P, Rp., instructions, code, description,
 // then weight, height, PA, FC, FR, temperature, SpO2.
 QStringList fields(const ClinicalRecordForm& f) {
-    return {f.antecedentes, f.subjetivo, f.objetivo, f.analisis,        f.plan,    f.prescripcion,
-            f.indicaciones, f.cie10,     f.cie10Descripcion, f.pesoKg,  f.tallaCm, f.presionArterial,
-            f.fc,           f.fr,        f.temperatura,      f.spo2};
+    return {f.history, f.subjective, f.objective, f.assessment,        f.plan,    f.prescription,
+            f.instructions, f.cie10,     f.cie10Description, f.weightKg,  f.heightCm, f.bloodPressure,
+            f.heartRate,           f.respiratoryRate,        f.temperature,      f.spo2};
 }
 
 void setFields(ClinicalRecordForm& f, const QStringList& v) {
     QCOMPARE(v.size(), 16);
-    QString* targets[] = {&f.antecedentes, &f.subjetivo, &f.objetivo, &f.analisis, &f.plan, &f.prescripcion,
-                          &f.indicaciones, &f.cie10, &f.cie10Descripcion, &f.pesoKg, &f.tallaCm,
-                          &f.presionArterial, &f.fc, &f.fr, &f.temperatura, &f.spo2};
+    QString* targets[] = {&f.history, &f.subjective, &f.objective, &f.assessment, &f.plan, &f.prescription,
+                          &f.instructions, &f.cie10, &f.cie10Description, &f.weightKg, &f.heightCm,
+                          &f.bloodPressure, &f.heartRate, &f.respiratoryRate, &f.temperature, &f.spo2};
     for (int i = 0; i < 16; ++i)
         *targets[i] = v[i];
 }
@@ -157,7 +157,7 @@ private Q_SLOTS:
     void initialValues_data() {
         QTest::addColumn<QByteArray>("existing"); // empty: a new record
         QTest::addColumn<QString>("patientArg");  // kNone: not given
-        QTest::addColumn<QString>("pacienteId");  // kNone: none
+        QTest::addColumn<QString>("patientId");  // kNone: none
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("bmiLine");
         const QStringList empty(16);
@@ -208,13 +208,13 @@ private Q_SLOTS:
     void initialValues() {
         QFETCH(QByteArray, existing);
         QFETCH(QString, patientArg);
-        QFETCH(QString, pacienteId);
+        QFETCH(QString, patientId);
         QFETCH(QStringList, values);
         QFETCH(QString, bmiLine);
         const std::optional<Json> record = existing.isEmpty() ? std::nullopt : std::optional<Json>(J(existing));
         const std::optional<QString> arg = patientArg == kNone ? std::nullopt : std::optional<QString>(patientArg);
         const ClinicalRecordForm form(record, arg);
-        QCOMPARE(form.pacienteId.value_or(kNone), pacienteId);
+        QCOMPARE(form.patientId.value_or(kNone), patientId);
         QCOMPARE(fields(form), values);
         QCOMPARE(form.bodyMassIndexLine(), bmiLine);
         QCOMPARE(form.tab, ClinicalRecordTab::Soap);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         const Json record = J(R"({"pacienteId": "p1", "subjetivo": "dolor", "analisis": "lumbago",
                                   "plan": "reposo", "prescripcion": "", "tratamiento": "diclofenaco"})");
         const ClinicalRecordForm form(record);
-        QCOMPARE(form.prescripcion, QString());
+        QCOMPARE(form.prescription, QString());
         const auto saved = form.submit();
         QVERIFY(saved);
         QCOMPARE(dump((*saved)["prescripcion"]), QStringLiteral("\"reposo\""));
@@ -351,8 +351,8 @@ private Q_SLOTS:
         if (!record.isEmpty())
             existing = J(record);
         ClinicalRecordForm form(existing, QStringLiteral("p1"));
-        form.subjetivo = "tos";
-        form.analisis = "gripe";
+        form.subjective = "tos";
+        form.assessment = "gripe";
         for (const QString& action : actions) {
             if (action.startsWith('+')) {
                 const auto entry = Cie10Service::instance().exact(action.mid(1));
@@ -377,7 +377,7 @@ private Q_SLOTS:
         answered["diagnostico"] = "gripe";
         QCOMPARE(clinicalhistory::recordTitle(answered), title);
         const ClinicalRecordForm reopened(answered);
-        QCOMPARE(secondarydiagnoses::lines(reopened.cie10Secundarios), secondarydiagnoses::lines(form.cie10Secundarios));
+        QCOMPARE(secondarydiagnoses::lines(reopened.cie10Secondary), secondarydiagnoses::lines(form.cie10Secondary));
     }
 
     // A pick the list cannot take: the principal code or one listed (capitals aside), or an
@@ -385,8 +385,8 @@ private Q_SLOTS:
     // listed one blocks the save under the code.
     void secondaryRefusals() {
         ClinicalRecordForm form(std::nullopt, QStringLiteral("p1"));
-        form.subjetivo = "tos";
-        form.analisis = "HTA";
+        form.subjective = "tos";
+        form.assessment = "HTA";
         form.chooseCie10(Cie10Entry("I10", "Hipertensión esencial (primaria)"));
         const QString again = QStringLiteral("Ese diagnóstico ya está en la consulta");
         QCOMPARE(form.addSecondary(Cie10Entry("i10", "Hipertensión")).value_or(""), again);
@@ -394,13 +394,13 @@ private Q_SLOTS:
         QCOMPARE(form.addSecondary(Cie10Entry("e11.9 ", "Diabetes")).value_or(""), again);
         for (int i = 1; i < secondarydiagnoses::kMax; ++i)
             QCOMPARE(form.addSecondary(Cie10Entry(QStringLiteral("A0%1").arg(i), "x")).value_or("<added>"), QStringLiteral("<added>"));
-        QCOMPARE(form.cie10Secundarios.size(), 10);
+        QCOMPARE(form.cie10Secondary.size(), 10);
         QCOMPARE(form.addSecondary(Cie10Entry("B00", "x")).value_or(""),
                  QStringLiteral("Se admiten hasta 10 diagnósticos secundarios"));
-        QCOMPARE(form.cie10Secundarios.size(), 10);
+        QCOMPARE(form.cie10Secondary.size(), 10);
         form.removeSecondary(10);
         form.removeSecondary(-1);
-        QCOMPARE(form.cie10Secundarios.size(), 10);
+        QCOMPARE(form.cie10Secondary.size(), 10);
         QVERIFY(form.submit());
 
         form.setCie10(QStringLiteral("e11.9"));
@@ -416,25 +416,25 @@ private Q_SLOTS:
 
     void save_data() {
         QTest::addColumn<bool>("patientChoice");
-        QTest::addColumn<QString>("pacienteId"); // kNone: none
-        QTest::addColumn<QString>("subjetivo");
-        QTest::addColumn<QString>("analisis");
+        QTest::addColumn<QString>("patientId"); // kNone: none
+        QTest::addColumn<QString>("subjective");
+        QTest::addColumn<QString>("assessment");
         QTest::addColumn<int>("tab");
         QTest::addColumn<bool>("saves");
         QTest::addColumn<QStringList>("messages"); // paciente, S, A ("" for none)
         QTest::addColumn<int>("tabAfter");
         const int soap = int(ClinicalRecordTab::Soap);
-        const int receta = int(ClinicalRecordTab::Receta);
-        const int signos = int(ClinicalRecordTab::Signos);
-        QTest::newRow("complete") << false << "p1" << "tos" << "gripe" << receta << true << QStringList({"", "", ""})
-                                  << receta;
+        const int prescriptionTab = int(ClinicalRecordTab::Prescription);
+        const int vitalsTab = int(ClinicalRecordTab::Vitals);
+        QTest::newRow("complete") << false << "p1" << "tos" << "gripe" << prescriptionTab << true << QStringList({"", "", ""})
+                                  << prescriptionTab;
         QTest::newRow("S empty on the Receta tab")
-            << false << "p1" << "" << "gripe" << receta << false << QStringList({"", "Requerido", ""}) << soap;
+            << false << "p1" << "" << "gripe" << prescriptionTab << false << QStringList({"", "Requerido", ""}) << soap;
         QTest::newRow("A blank on the Signos tab")
-            << false << "p1" << "tos" << " \n " << signos << false << QStringList({"", "", "Requerido"}) << soap;
+            << false << "p1" << "tos" << " \n " << vitalsTab << false << QStringList({"", "", "Requerido"}) << soap;
         QTest::newRow("drop-down without a choice")
-            << true << kNone << "tos" << "gripe" << receta << false
-            << QStringList({"Seleccione paciente", "", ""}) << receta;
+            << true << kNone << "tos" << "gripe" << prescriptionTab << false
+            << QStringList({"Seleccione paciente", "", ""}) << prescriptionTab;
         QTest::newRow("drop-down with a choice") << true << "p2" << "tos" << "gripe" << soap << true
                                                  << QStringList({"", "", ""}) << soap;
         QTest::newRow("no patient list and no patient: silent")
@@ -442,21 +442,21 @@ private Q_SLOTS:
     }
     void save() {
         QFETCH(bool, patientChoice);
-        QFETCH(QString, pacienteId);
-        QFETCH(QString, subjetivo);
-        QFETCH(QString, analisis);
+        QFETCH(QString, patientId);
+        QFETCH(QString, subjective);
+        QFETCH(QString, assessment);
         QFETCH(int, tab);
         QFETCH(bool, saves);
         QFETCH(QStringList, messages);
         QFETCH(int, tabAfter);
         ClinicalRecordForm form(std::nullopt, std::nullopt, patientChoice);
-        if (pacienteId != kNone)
-            form.pacienteId = pacienteId;
-        form.subjetivo = subjetivo;
-        form.analisis = analisis;
+        if (patientId != kNone)
+            form.patientId = patientId;
+        form.subjective = subjective;
+        form.assessment = assessment;
         form.tab = ClinicalRecordTab(tab);
         const ClinicalRecordFormErrors errors = form.validate();
-        QCOMPARE(QStringList({errors.paciente.value_or(""), errors.subjetivo.value_or(""), errors.analisis.value_or("")}),
+        QCOMPARE(QStringList({errors.patient.value_or(""), errors.subjective.value_or(""), errors.assessment.value_or("")}),
                  messages);
         QCOMPARE(form.submit().has_value(), saves);
         QCOMPARE(int(form.tabAfterBlockedSave()), tabAfter);
@@ -468,41 +468,41 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("typed"); // key=value pairs
         QTest::addColumn<QStringList>("messages"); // key: message
         QTest::addColumn<int>("tabAfter");
-        const int signos = int(ClinicalRecordTab::Signos);
+        const int vitalsTab = int(ClinicalRecordTab::Vitals);
         const int cie10 = int(ClinicalRecordTab::Cie10);
-        const int receta = int(ClinicalRecordTab::Receta);
+        const int prescriptionTab = int(ClinicalRecordTab::Prescription);
         QTest::newRow("height in metres")
             << QStringList({"pesoKg=70", "tallaCm=1.70"}) << QStringList({"tallaCm: Talla en centímetros, p. ej. 170"})
-            << signos;
+            << vitalsTab;
         QTest::newRow("every fault the physician met")
             << QStringList({"pesoKg=abc8000", "presionArterial=15095", "temperatura=378"})
             << QStringList({"pesoKg: Peso en kilogramos, p. ej. 70,5",
                             "presionArterial: Presión arterial como sistólica/diastólica, p. ej. 120/80",
                             "temperatura: Temperatura en °C, p. ej. 36,8"})
-            << signos;
+            << vitalsTab;
         QTest::newRow("unknown code") << QStringList({"cie10=Ie11.9"})
                                       << QStringList({"cie10: Código CIE-10 no encontrado"}) << cie10;
         QTest::newRow("vitals before the code")
             << QStringList({"cie10=XX", "fc=300"})
             << QStringList({"cie10: Código CIE-10 no encontrado",
                             "fc: Frecuencia cardiaca en latidos por minuto, p. ej. 72"})
-            << signos;
+            << vitalsTab;
         QTest::newRow("plausible values and a code in lower case")
             << QStringList({"pesoKg=70,5", "tallaCm=170", "presionArterial=120/80", "fc=72", "fr=16",
                             "temperatura=36.8", "spo2=98", "cie10=e11.9"})
-            << QStringList() << receta;
+            << QStringList() << prescriptionTab;
     }
     void saveChecksCodeAndVitals() {
         QFETCH(QStringList, typed);
         QFETCH(QStringList, messages);
         QFETCH(int, tabAfter);
         ClinicalRecordForm form(std::nullopt, QStringLiteral("p1"));
-        form.subjetivo = "tos";
-        form.analisis = "gripe";
-        form.tab = ClinicalRecordTab::Receta;
-        QMap<QString, QString*> targets{{"pesoKg", &form.pesoKg}, {"tallaCm", &form.tallaCm},
-                                        {"presionArterial", &form.presionArterial}, {"fc", &form.fc},
-                                        {"fr", &form.fr}, {"temperatura", &form.temperatura},
+        form.subjective = "tos";
+        form.assessment = "gripe";
+        form.tab = ClinicalRecordTab::Prescription;
+        QMap<QString, QString*> targets{{"pesoKg", &form.weightKg}, {"tallaCm", &form.heightCm},
+                                        {"presionArterial", &form.bloodPressure}, {"fc", &form.heartRate},
+                                        {"fr", &form.respiratoryRate}, {"temperatura", &form.temperature},
                                         {"spo2", &form.spo2}};
         for (const QString& pair : typed) {
             const QString key = pair.section('=', 0, 0), value = pair.section('=', 1);
@@ -548,7 +548,7 @@ private Q_SLOTS:
         form.chooseCie10(Cie10Entry("I10", "Hipertensión esencial (primaria)"));
         form.setCie10(typed);
         QCOMPARE(form.cie10, code);
-        QCOMPARE(form.cie10Descripcion, description);
+        QCOMPARE(form.cie10Description, description);
     }
 
     void patientDropDown() {
@@ -563,7 +563,7 @@ private Q_SLOTS:
         QCOMPARE(options[2].toMap().value("label").toString(), QStringLiteral("—"));
         ClinicalRecordForm form(std::nullopt, QStringLiteral("7"), true);
         QCOMPARE(form.patientIndex(patients), 1);
-        form.pacienteId = QStringLiteral("x");
+        form.patientId = QStringLiteral("x");
         QCOMPARE(form.patientIndex(patients), -1);
         QCOMPARE(ClinicalRecordForm::tabTitles(), QStringList({"SOAP", "Signos", "CIE-10", "Receta"}));
     }

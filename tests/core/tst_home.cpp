@@ -9,9 +9,9 @@ class TestHome : public QObject {
 private Q_SLOTS:
     void summary_data() {
         QTest::addColumn<QByteArray>("record");
-        QTest::addColumn<QString>("citasHoy");
-        QTest::addColumn<QString>("pacientes");
-        QTest::addColumn<QString>("ingresos");
+        QTest::addColumn<QString>("appointmentsToday");
+        QTest::addColumn<QString>("totalPatients");
+        QTest::addColumn<QString>("monthIncome");
         QTest::addColumn<QString>("next");
         QTest::newRow("empty object") << QByteArray("{}") << "0"
                                       << "0"
@@ -62,22 +62,22 @@ private Q_SLOTS:
     }
     void summary() {
         QFETCH(QByteArray, record);
-        QFETCH(QString, citasHoy);
-        QFETCH(QString, pacientes);
-        QFETCH(QString, ingresos);
+        QFETCH(QString, appointmentsToday);
+        QFETCH(QString, totalPatients);
+        QFETCH(QString, monthIncome);
         QFETCH(QString, next);
         const HomeSummary s = HomeSummary::from(Json::parse(record));
-        QCOMPARE(s.appointmentsToday, citasHoy);
-        QCOMPARE(s.totalPatients, pacientes);
-        QCOMPARE(s.monthIncome, ingresos);
+        QCOMPARE(s.appointmentsToday, appointmentsToday);
+        QCOMPARE(s.totalPatients, totalPatients);
+        QCOMPARE(s.monthIncome, monthIncome);
         QCOMPARE(s.nextAppointment, next);
-        QCOMPARE(s.appointmentsTodayLine, "Citas hoy: " + citasHoy);
+        QCOMPARE(s.appointmentsTodayLine, "Citas hoy: " + appointmentsToday);
         const auto figures = s.figures();
         QCOMPARE(figures.size(), 3);
-        QCOMPARE(figures[0].value, citasHoy);
+        QCOMPARE(figures[0].value, appointmentsToday);
         QCOMPARE(figures[0].label, QString("Citas hoy"));
         QCOMPARE(figures[1].label, QString("Pacientes"));
-        QCOMPARE(figures[2].value, ingresos);
+        QCOMPARE(figures[2].value, monthIncome);
         QCOMPARE(figures[2].label, QString("Ingresos del mes"));
         QCOMPARE(s.figures(false).size(), 2);
         QCOMPARE(s.incomeGiven, record.contains("ingresosMes"));

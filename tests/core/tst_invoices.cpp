@@ -111,7 +111,7 @@ private Q_SLOTS:
 
     // The share sheet's file name: the receipt's number, never a path or odd characters.
     void pdfFileName_data() {
-        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("boleta") << "B001-00000001" << "B001-00000001.pdf";
         QTest::newRow("blanks around") << " F001-12 " << "F001-12.pdf";
@@ -120,9 +120,9 @@ private Q_SLOTS:
         QTest::newRow("none") << "" << "comprobante.pdf";
     }
     void pdfFileName() {
-        QFETCH(QString, numero);
+        QFETCH(QString, number);
         QFETCH(QString, fileName);
-        QCOMPARE(invoices::pdfFileName(numero), fileName);
+        QCOMPARE(invoices::pdfFileName(number), fileName);
     }
 
     // ---- the PDF bytes
@@ -225,7 +225,7 @@ private Q_SLOTS:
     void opening_data() {
         QTest::addColumn<QByteArray>("income");
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("descripcion");
+        QTest::addColumn<QString>("description");
         QTest::newRow("whole amount")
             << QByteArray(R"({"id":1,"monto":150,"descripcion":"Control"})") << "150"
             << "Control";
@@ -239,13 +239,13 @@ private Q_SLOTS:
     void opening() {
         QFETCH(QByteArray, income);
         QFETCH(QString, amount);
-        QFETCH(QString, descripcion);
+        QFETCH(QString, description);
         const InvoiceEmitForm form(Json::parse(income));
         QCOMPARE(form.amount, amount);
-        QCOMPARE(form.descripcion, descripcion);
-        QCOMPARE(form.numDoc, QString());
-        QCOMPARE(form.rznSocial, QString());
-        QCOMPARE(form.tipoDoc(), QString("03"));
+        QCOMPARE(form.description, description);
+        QCOMPARE(form.documentNumber, QString());
+        QCOMPARE(form.businessName, QString());
+        QCOMPARE(form.documentType(), QString("03"));
         QCOMPARE(form.documentLabel(), QString("DNI cliente"));
         QCOMPARE(form.nameLabel(), QString("Nombre cliente"));
         QVERIFY(!form.offersRucLookup());
@@ -253,10 +253,10 @@ private Q_SLOTS:
 
     void checks_data() {
         QTest::addColumn<QString>("amount");
-        QTest::addColumn<QString>("numDoc");
+        QTest::addColumn<QString>("documentNumber");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("error"); // empty: issued
-        QTest::addColumn<double>("monto");
+        QTest::addColumn<double>("amountValue");
         QTest::newRow("whole") << "150"
                                << "12345678"
                                << "Ana"
@@ -317,25 +317,25 @@ private Q_SLOTS:
     }
     void checks() {
         QFETCH(QString, amount);
-        QFETCH(QString, numDoc);
+        QFETCH(QString, documentNumber);
         QFETCH(QString, name);
         QFETCH(QString, error);
-        QFETCH(double, monto);
+        QFETCH(double, amountValue);
         InvoiceEmitForm form(J(R"({"id":1})"));
         form.amount = amount;
-        form.numDoc = numDoc;
-        form.rznSocial = name;
+        form.documentNumber = documentNumber;
+        form.businessName = name;
         QCOMPARE(form.error().value_or(QString()), error);
         // A blank client field is also named under it.
-        QCOMPARE(form.numDocError().value_or(QString()),
-                 QString(numDoc.trimmed().isEmpty() ? "Requerido" : ""));
+        QCOMPARE(form.documentNumberError().value_or(QString()),
+                 QString(documentNumber.trimmed().isEmpty() ? "Requerido" : ""));
         QCOMPARE(form.businessNameError().value_or(QString()),
                  QString(name.trimmed().isEmpty() ? "Requerido" : ""));
         const auto request = form.request();
         QCOMPARE(request.has_value(), error.isEmpty());
         if (request) {
             QVERIFY((*request)["monto"].is_number_float());
-            QCOMPARE((*request)["monto"].get<double>(), monto);
+            QCOMPARE((*request)["monto"].get<double>(), amountValue);
         }
     }
 
@@ -367,16 +367,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, income);
         QFETCH(QByteArray, expected);
         InvoiceEmitForm form(Json::parse(income));
-        form.numDoc = " 12345678 ";
-        form.rznSocial = "  Ana Pérez";
+        form.documentNumber = " 12345678 ";
+        form.businessName = "  Ana Pérez";
         QCOMPARE(QByteArray::fromStdString(form.request()->dump()), expected);
     }
 
     // An income that names its patient starts the boleta with her name and, for a DNI, her number.
     void startsWithThePatient_data() {
         QTest::addColumn<QByteArray>("patient");
-        QTest::addColumn<QString>("numDoc");
-        QTest::addColumn<QString>("rznSocial");
+        QTest::addColumn<QString>("documentNumber");
+        QTest::addColumn<QString>("businessName");
         QTest::newRow("DNI")
             << QByteArray(
                    R"({"id":"p","nombre":"Ana Quispe","documentType":"DNI","documentNumber":"45678912"})")
@@ -398,13 +398,13 @@ private Q_SLOTS:
     }
     void startsWithThePatient() {
         QFETCH(QByteArray, patient);
-        QFETCH(QString, numDoc);
-        QFETCH(QString, rznSocial);
+        QFETCH(QString, documentNumber);
+        QFETCH(QString, businessName);
         InvoiceEmitForm form(J(R"({"id":7,"monto":80,"pacienteId":"p"})"));
         form.startWithPatient(Json::parse(patient));
-        QCOMPARE(form.numDoc, numDoc);
-        QCOMPARE(form.rznSocial, rznSocial);
-        QCOMPARE(form.tipoDoc(), QString("03"));
+        QCOMPARE(form.documentNumber, documentNumber);
+        QCOMPARE(form.businessName, businessName);
+        QCOMPARE(form.documentType(), QString("03"));
         QCOMPARE(form.amount, QString("80"));
     }
 
@@ -414,8 +414,8 @@ private Q_SLOTS:
         QCOMPARE(form.documentLabel(), QString("RUC cliente"));
         QCOMPARE(form.nameLabel(), QString("Razón social"));
         QVERIFY(form.offersRucLookup());
-        form.numDoc = "20123456789";
-        form.rznSocial = "ACME S.A.C.";
+        form.documentNumber = "20123456789";
+        form.businessName = "ACME S.A.C.";
         QCOMPARE(
             QByteArray::fromStdString(form.request()->dump()),
             QByteArray(
@@ -423,8 +423,8 @@ private Q_SLOTS:
                 R"("patientId":null,"cliente":{"tipoDoc":"6","numDoc":"20123456789","rznSocial":"ACME S.A.C."}})"));
 
         form.chooseKind("03");
-        QCOMPARE(form.numDoc, QString("20123456789"));
-        QCOMPARE(form.rznSocial, QString("ACME S.A.C."));
+        QCOMPARE(form.documentNumber, QString("20123456789"));
+        QCOMPARE(form.businessName, QString("ACME S.A.C."));
         QCOMPARE(form.documentLabel(), QString("DNI cliente"));
         QVERIFY(!form.offersRucLookup());
         QCOMPARE(
@@ -434,7 +434,7 @@ private Q_SLOTS:
                 R"("patientId":null,"cliente":{"tipoDoc":"1","numDoc":"20123456789","rznSocial":"ACME S.A.C."}})"));
 
         form.chooseKind("07"); // not a kind the dialog offers
-        QCOMPARE(form.tipoDoc(), QString("03"));
+        QCOMPARE(form.documentType(), QString("03"));
     }
 
     void rucToLookUp_data() {
@@ -458,7 +458,7 @@ private Q_SLOTS:
         QFETCH(QString, ruc);
         InvoiceEmitForm form(J("{}"));
         form.chooseKind("01");
-        form.numDoc = typed;
+        form.documentNumber = typed;
         QCOMPARE(form.rucToLookUp().value_or(QString()), ruc);
     }
 
@@ -483,9 +483,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         InvoiceEmitForm form(J("{}"));
         form.chooseKind("01");
-        form.rznSocial = "Escrito";
+        form.businessName = "Escrito";
         QCOMPARE(form.applyRucReply(Json::parse(reply)), name != "Escrito");
-        QCOMPARE(form.rznSocial, name);
+        QCOMPARE(form.businessName, name);
     }
 };
 

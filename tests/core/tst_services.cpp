@@ -32,16 +32,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("visible");
         const QStringList all{"Inicio", "Agenda", "Pacientes", "Historia clínica", "Caja", "Comprobantes", "Clínica", "Ajustes"};
-        QStringList medico = all;
-        medico.removeAll("Clínica");
+        QStringList doctor = all;
+        doctor.removeAll("Clínica");
         QTest::newRow("owner") << QByteArray(R"({"role":"owner"})") << "owner" << all;
         QTest::newRow("admin") << QByteArray(R"({"role":"admin"})") << "admin" << all;
-        QTest::newRow("medico") << QByteArray(R"({"role":"medico"})") << "medico" << medico;
+        QTest::newRow("medico") << QByteArray(R"({"role":"medico"})") << "medico" << doctor;
         QTest::newRow("recepcion") << QByteArray(R"({"role":"recepcion"})") << "recepcion"
                                    << QStringList{"Inicio", "Agenda", "Pacientes", "Ajustes"};
-        QTest::newRow("no role") << QByteArray(R"({"nombre":"Ana"})") << "medico" << medico;
-        QTest::newRow("capital Admin") << QByteArray(R"({"role":"Admin"})") << "medico" << medico;
-        QTest::newRow("role null") << QByteArray(R"({"role":null})") << "medico" << medico;
+        QTest::newRow("no role") << QByteArray(R"({"nombre":"Ana"})") << "medico" << doctor;
+        QTest::newRow("capital Admin") << QByteArray(R"({"role":"Admin"})") << "medico" << doctor;
+        QTest::newRow("role null") << QByteArray(R"({"role":null})") << "medico" << doctor;
     }
     void roles() {
         QFETCH(QByteArray, profile);

@@ -121,10 +121,10 @@ public:
         return u;
     }
 
-    std::string createPatient(const User& u, const std::string& nombre, const std::string& dni = "",
+    std::string createPatient(const User& u, const std::string& name, const std::string& dni = "",
                               const std::string& phone = "") {
         const Reply r = post("/v1/patients", u,
-                             Json{{"nombre", nombre}, {"documentType", "DNI"}, {"documentNumber", dni}, {"telefono", phone}});
+                             Json{{"nombre", name}, {"documentType", "DNI"}, {"documentNumber", dni}, {"telefono", phone}});
         return r.status == 201 ? r.body["id"].get<std::string>() : std::string();
     }
 };

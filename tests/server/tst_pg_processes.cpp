@@ -437,17 +437,17 @@ private Q_SLOTS:
                 const int port = c % 2 ? b->port : a->port;
                 ready.arrive_and_wait();
                 for (int n = 0; n < kPerClient; ++n) {
-                    const bool factura = (c + n) % 2;
-                    const Json cliente = factura
+                    const bool invoiceRequest = (c + n) % 2;
+                    const Json customer = invoiceRequest
                                              ? Json{{"tipoDoc", "6"}, {"numDoc", "20512345678"}, {"rznSocial", "INVERSIONES"}}
                                              : Json{{"tipoDoc", "1"}, {"numDoc", "45872136"}, {"rznSocial", "María Quispe"}};
                     const Reply r = send(port, "POST", "/v1/invoices", token.at(port),
-                                         Json{{"tipoDoc", factura ? "01" : "03"},
+                                         Json{{"tipoDoc", invoiceRequest ? "01" : "03"},
                                               {"monto", 10 + n},
                                               {"descripcion", "Consulta"},
                                               {"incomeId", nullptr},
                                               {"patientId", nullptr},
-                                              {"cliente", cliente}});
+                                              {"cliente", customer}});
                     std::lock_guard lock(mutex);
                     if (r.status == 201)
                         issued.emplace_back(r.body["numero"].get<std::string>(), r.body["id"].get<std::string>());
@@ -461,8 +461,8 @@ private Q_SLOTS:
         QCOMPARE(issued.size(), std::size_t(kClients * kPerClient));
 
         std::set<std::string> given;
-        for (const auto& [numero, id] : issued)
-            QVERIFY2(given.insert(numero).second, qPrintable(qs("given twice: " + numero)));
+        for (const auto& [number, id] : issued)
+            QVERIFY2(given.insert(number).second, qPrintable(qs("given twice: " + number)));
 
         // Both processes list the same receipts.
         std::map<std::string, std::string> stored; // numero → id
@@ -472,18 +472,18 @@ private Q_SLOTS:
             QCOMPARE(list.status, 200);
             std::map<std::string, std::string> listed;
             for (const Json& r : list.items()) {
-                const std::string numero = r["numero"].get<std::string>();
-                QVERIFY2(listed.emplace(numero, r["id"].get<std::string>()).second,
-                         qPrintable(qs("stored twice: " + numero)));
+                const std::string number = r["numero"].get<std::string>();
+                QVERIFY2(listed.emplace(number, r["id"].get<std::string>()).second,
+                         qPrintable(qs("stored twice: " + number)));
             }
             if (port == a->port)
                 stored = listed;
             QVERIFY(listed == stored);
         }
-        for (const auto& [numero, id] : stored) {
-            const auto dash = numero.find('-');
-            QVERIFY2(dash != std::string::npos, numero.c_str());
-            bySeries[numero.substr(0, dash)].push_back(std::stol(numero.substr(dash + 1)));
+        for (const auto& [number, id] : stored) {
+            const auto dash = number.find('-');
+            QVERIFY2(dash != std::string::npos, number.c_str());
+            bySeries[number.substr(0, dash)].push_back(std::stol(number.substr(dash + 1)));
         }
         QCOMPARE(bySeries.size(), std::size_t(2));
         for (auto& [series, numbers] : bySeries) {
@@ -492,8 +492,8 @@ private Q_SLOTS:
                 QVERIFY2(numbers[i] == static_cast<long>(i + 1),
                          qPrintable(QStringLiteral("%1: number %2 where %3 was due").arg(qs(series)).arg(numbers[i]).arg(i + 1)));
         }
-        for (const auto& [numero, id] : issued)
-            QVERIFY2(stored[numero] == id, qPrintable(qs("not stored as given: " + numero)));
+        for (const auto& [number, id] : issued)
+            QVERIFY2(stored[number] == id, qPrintable(qs("not stored as given: " + number)));
     }
 
     // Visitors take the same free time through the two processes at once: one gets it, the
@@ -517,7 +517,7 @@ private Q_SLOTS:
         times.resize(4);
 
         int visitor = 0;
-        for (const std::string& hora : times) {
+        for (const std::string& time : times) {
             std::vector<Reply> answers(2);
             std::latch ready(2);
             std::vector<std::thread> visitors;
@@ -525,7 +525,7 @@ private Q_SLOTS:
                 const int port = i ? b->port : a->port;
                 const std::string phone = "9" + QString::number(12345600 + ++visitor).toStdString();
                 visitors.emplace_back([&, i, port, phone] {
-                    const Json body{{"fecha", date}, {"hora", hora}, {"nombre", "Visitante " + phone}, {"telefono", phone}};
+                    const Json body{{"fecha", date}, {"hora", time}, {"nombre", "Visitante " + phone}, {"telefono", phone}};
                     ready.arrive_and_wait();
                     answers[i] = send(port, "POST", base + "/appointments", {}, body);
                 });
@@ -535,7 +535,7 @@ private Q_SLOTS:
             std::multiset<int> statuses{answers[0].status, answers[1].status};
             QVERIFY2((statuses == std::multiset<int>{201, 409}),
                      qPrintable(QStringLiteral("%1: %2 %3 / %4 %5")
-                                    .arg(qs(hora))
+                                    .arg(qs(time))
                                     .arg(answers[0].status)
                                     .arg(qs(answers[0].raw))
                                     .arg(answers[1].status)
@@ -546,7 +546,7 @@ private Q_SLOTS:
                 const Reply free = send(port, "GET", base + "/slots?date=" + date);
                 QCOMPARE(free.status, 200);
                 const auto offered = free.body["available"].get<std::vector<std::string>>();
-                QVERIFY2(std::find(offered.begin(), offered.end(), hora) == offered.end(), hora.c_str());
+                QVERIFY2(std::find(offered.begin(), offered.end(), time) == offered.end(), time.c_str());
             }
         }
     }

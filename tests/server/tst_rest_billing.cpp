@@ -78,9 +78,9 @@ Json readyConfig() {
                 {"provision", true}};
 }
 
-Json boleta(const Json& incomeId, double monto) {
+Json receiptRequest(const Json& incomeId, double amountValue) {
     return Json{{"tipoDoc", "03"},
-                {"monto", monto},
+                {"monto", amountValue},
                 {"descripcion", "Consulta médica"},
                 {"incomeId", incomeId},
                 {"patientId", nullptr},
@@ -328,7 +328,7 @@ private Q_SLOTS:
     }
 
     void issuingNeedsAReadyConfiguration() {
-        const Reply r = s->post("/v1/invoices", owner, boleta(nullptr, 100));
+        const Reply r = s->post("/v1/invoices", owner, receiptRequest(nullptr, 100));
         QCOMPARE(r.status, 409);
         QVERIFY(!r.error().empty());
     }
@@ -338,7 +338,7 @@ private Q_SLOTS:
         const Reply income = s->post("/v1/income", owner, Json{{"monto", 118.0}, {"metodo", "yape"}, {"fecha", "2025-03-05"}});
         const Json incomeId = income.body["id"];
 
-        const Reply b1 = s->post("/v1/invoices", owner, boleta(incomeId, 118));
+        const Reply b1 = s->post("/v1/invoices", owner, receiptRequest(incomeId, 118));
         QCOMPARE(b1.status, 201);
         QCOMPARE(qs(b1.body["numero"]), QStringLiteral("B001-00000001"));
         QCOMPARE(js(b1.body["sunatAccepted"]), js(Json(true)));
@@ -348,18 +348,18 @@ private Q_SLOTS:
         QCOMPARE(qs(s->get("/v1/income", owner).items()[0]["invoiceNumero"]), QStringLiteral("B001-00000001"));
 
         // The same income is not billed twice.
-        const Reply again = s->post("/v1/invoices", owner, boleta(incomeId, 118));
+        const Reply again = s->post("/v1/invoices", owner, receiptRequest(incomeId, 118));
         QCOMPARE(again.status, 409);
         QCOMPARE(qs(again.error()), QStringLiteral("Este ingreso ya tiene el comprobante B001-00000001"));
 
-        QCOMPARE(qs(s->post("/v1/invoices", owner, boleta(nullptr, 50)).body["numero"]), QStringLiteral("B001-00000002"));
-        Json factura{{"tipoDoc", "01"},
+        QCOMPARE(qs(s->post("/v1/invoices", owner, receiptRequest(nullptr, 50)).body["numero"]), QStringLiteral("B001-00000002"));
+        Json invoiceRequest{{"tipoDoc", "01"},
                      {"monto", 12.5},
                      {"descripcion", "Chequeo"},
                      {"incomeId", nullptr},
                      {"patientId", nullptr},
                      {"cliente", Json{{"tipoDoc", "6"}, {"numDoc", "20512345678"}, {"rznSocial", "INVERSIONES"}}}};
-        const Reply f1 = s->post("/v1/invoices", owner, factura);
+        const Reply f1 = s->post("/v1/invoices", owner, invoiceRequest);
         QCOMPARE(f1.status, 201);
         QCOMPARE(qs(f1.body["numero"]), QStringLiteral("F001-00000001"));
         QCOMPARE(f1.body["valorVenta"].get<double>() + f1.body["igv"].get<double>(), 12.5);
@@ -403,13 +403,13 @@ private Q_SLOTS:
         QVERIFY(!r.error().empty());
         QCOMPARE(s->get("/v1/invoices", owner).items().size(), 0u);
         // Refused before a number of the series was spent.
-        QCOMPARE(qs(s->post("/v1/invoices", owner, boleta(nullptr, 10)).body["numero"]), QStringLiteral("B001-00000001"));
+        QCOMPARE(qs(s->post("/v1/invoices", owner, receiptRequest(nullptr, 10)).body["numero"]), QStringLiteral("B001-00000001"));
     }
 
     // At the limits the receipt is issued and drawn.
     void receiptAtTheFieldLimits() {
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
-        Json body = boleta(nullptr, 9'999'999.99);
+        Json body = receiptRequest(nullptr, 9'999'999.99);
         body["descripcion"] = std::string(500, 'x');
         body["cliente"]["rznSocial"] = QString(100, QChar(u'Ñ')).toStdString();
         const Reply r = s->post("/v1/invoices", owner, body);
@@ -421,7 +421,7 @@ private Q_SLOTS:
         Json cfg = readyConfig();
         cfg["environment"] = "produccion";
         QCOMPARE(s->put("/v1/billing/config", owner, cfg).status, 200);
-        const Reply r = s->post("/v1/invoices", owner, boleta(nullptr, 10));
+        const Reply r = s->post("/v1/invoices", owner, receiptRequest(nullptr, 10));
         QCOMPARE(r.status, 503);
         QVERIFY(r.error().find("SUNAT") != std::string::npos);
     }
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
         // With the clinic's logo drawn at the top.
         QCOMPARE(s->put("/v1/profile", owner, Json{{"logoData", sanvira::server::seed::kDemoLogoDataUri}}).status, 200);
-        const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 1234.5)).body["id"].get<std::string>();
+        const std::string id = s->post("/v1/invoices", owner, receiptRequest(nullptr, 1234.5)).body["id"].get<std::string>();
         const QString path = receiptPdf(id);
         QVERIFY(!path.isEmpty());
         QCOMPARE(pictures(path), 1);
@@ -451,28 +451,28 @@ private Q_SLOTS:
     // A customer's name outside WinAnsi is drawn in the embedded Unicode font and reads back as
     // itself; a Spanish one keeps Helvetica and embeds nothing.
     void receiptPrintsNamesInAnyScript_data() {
-        QTest::addColumn<QString>("cliente");
+        QTest::addColumn<QString>("client");
         QTest::addColumn<bool>("unicodeFont");
         QTest::newRow("chinese") << QStringLiteral("王小明") << true;
         QTest::newRow("spanish") << QStringLiteral("Ñandú Ortíz") << false;
         QTest::newRow("greek and cyrillic") << QStringLiteral("Ελένη Иванова") << true;
     }
     void receiptPrintsNamesInAnyScript() {
-        QFETCH(QString, cliente);
+        QFETCH(QString, client);
         QFETCH(bool, unicodeFont);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("poppler-utils is not installed");
         if (!QFile::exists(pdftext::FontFiles::system().regular))
             QSKIP("fonts-dejavu-core is not installed");
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
-        Json body = boleta(nullptr, 80);
-        body["cliente"]["rznSocial"] = cliente.toStdString();
+        Json body = receiptRequest(nullptr, 80);
+        body["cliente"]["rznSocial"] = client.toStdString();
         const Reply r = s->post("/v1/invoices", owner, body);
         QCOMPARE(r.status, 201);
         const QString path = receiptPdf(r.body["id"].get<std::string>());
         QVERIFY(!path.isEmpty());
         const QString text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-        QVERIFY2(text.contains(cliente), qPrintable(text));
+        QVERIFY2(text.contains(client), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("BOLETA DE VENTA ELECTRÓNICA")));
         const QString fonts = run(QStringLiteral("pdffonts"), {path});
         QVERIFY(fonts.contains(QStringLiteral("Helvetica")));
@@ -525,7 +525,7 @@ private Q_SLOTS:
             QSKIP("poppler-utils is not installed");
         QFETCH(QString, logo);
         QCOMPARE(s->put("/v1/billing/config", owner, readyConfig()).status, 200);
-        const std::string id = s->post("/v1/invoices", owner, boleta(nullptr, 80)).body["id"].get<std::string>();
+        const std::string id = s->post("/v1/invoices", owner, receiptRequest(nullptr, 80)).body["id"].get<std::string>();
         s->server.context().db->write([&](sanvira::server::store::Connection& db) {
             sanvira::server::store::Statement up(db, "UPDATE clinics SET logo_data = ?");
             up.bind(1, logo.toStdString());

@@ -209,7 +209,7 @@ private Q_SLOTS:
     // Free text (reasons, descriptions, notes) keeps its line breaks, but not NUL or the
     // characters that turn text around.
     void freeTextKeepsLineBreaksOnly_data() {
-        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("lines and tab") << QStringLiteral("Dolor de cabeza\ndesde ayer\r\n\tcon náuseas") << true;
         QTest::newRow("right-to-left mark") << QStringLiteral("Control \u200F") << true;
@@ -218,15 +218,15 @@ private Q_SLOTS:
         QTest::newRow("nul") << QString::fromUtf8("Control\0", 8) << false;
     }
     void freeTextKeepsLineBreaksOnly() {
-        QFETCH(QString, motivo);
+        QFETCH(QString, reason);
         QFETCH(bool, accepted);
-        const std::string m = motivo.toStdString();
+        const std::string m = reason.toStdString();
         const std::string id = s->createPatient(owner, "Paciente");
         const Reply appt = s->post("/v1/appointments", owner,
                                    Json{{"pacienteId", id}, {"fecha", "2030-01-02"}, {"hora", "10:00"}, {"motivo", m}});
         QCOMPARE(appt.status, accepted ? 201 : 400);
         if (accepted)
-            QCOMPARE(qs(appt.body["motivo"]), motivo);
+            QCOMPARE(qs(appt.body["motivo"]), reason);
         else
             QVERIFY(appt.error().find("\"motivo\"") != std::string::npos);
         const Reply note = s->post("/v1/clinical-records", owner, Json{{"pacienteId", id}, {"subjetivo", m}});
@@ -283,7 +283,7 @@ private Q_SLOTS:
 
     // Amounts are finite and within ten million soles; income may be zero or negative (corrections).
     void amountsHaveARange_data() {
-        QTest::addColumn<QString>("monto");
+        QTest::addColumn<QString>("amountValue");
         QTest::addColumn<int>("status");
         QTest::newRow("huge") << "1e308" << 400;
         QTest::newRow("past ten million") << "10000000.01" << 400;
@@ -293,10 +293,10 @@ private Q_SLOTS:
         QTest::newRow("negative") << "-35.5" << 201;
     }
     void amountsHaveARange() {
-        QFETCH(QString, monto);
+        QFETCH(QString, amountValue);
         QFETCH(int, status);
         const Reply r = s->send("POST", "/v1/income", owner,
-                                R"({"fecha":"2025-03-01","monto":)" + monto.toStdString() + "}");
+                                R"({"fecha":"2025-03-01","monto":)" + amountValue.toStdString() + "}");
         QCOMPARE(r.status, status);
         QCOMPARE(s->get("/v1/income", owner).items().size(), status == 201 ? 1u : 0u);
         if (status == 400)

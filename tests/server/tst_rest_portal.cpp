@@ -32,10 +32,10 @@ class TestRestPortal : public QObject {
     User owner{"sub-owner", "owner@example.pe"};
     std::string slug;
 
-    Reply book(const std::string& fecha, const std::string& hora, const std::string& nombre = "Visitante",
-               const std::string& telefono = "987654321", const std::string& dni = "") {
+    Reply book(const std::string& date, const std::string& time, const std::string& name = "Visitante",
+               const std::string& phone = "987654321", const std::string& dni = "") {
         return s->post("/v1/public/booking/" + slug + "/appointments", std::nullopt,
-                       Json{{"fecha", fecha}, {"hora", hora}, {"nombre", nombre}, {"telefono", telefono},
+                       Json{{"fecha", date}, {"hora", time}, {"nombre", name}, {"telefono", phone},
                             {"documentNumber", dni}, {"documentType", "DNI"}, {"motivo", ""}});
     }
 
@@ -54,10 +54,10 @@ class TestRestPortal : public QObject {
     }
 
     // A public booking from visitor number `visitor`, as the trusted proxy forwards it.
-    Reply bookAs(int visitor, const std::string& fecha, const std::string& hora, const std::string& telefono,
-                 const std::string& nombre = "Visitante") {
+    Reply bookAs(int visitor, const std::string& date, const std::string& time, const std::string& phone,
+                 const std::string& name = "Visitante") {
         return s->send("POST", "/v1/public/booking/" + slug + "/appointments", std::nullopt,
-                       Json{{"fecha", fecha}, {"hora", hora}, {"nombre", nombre}, {"telefono", telefono}}.dump(), {},
+                       Json{{"fecha", date}, {"hora", time}, {"nombre", name}, {"telefono", phone}}.dump(), {},
                        {{"X-Forwarded-For", "203.0.113." + std::to_string(visitor)}});
     }
 
@@ -571,10 +571,10 @@ private Q_SLOTS:
     }
 
     void bookingRefusals_data() {
-        QTest::addColumn<QString>("fecha");
-        QTest::addColumn<QString>("hora");
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
         QTest::addColumn<int>("status");
         QTest::newRow("taken") << "2025-03-06" << "09:00" << "B" << "912345678" << 409;
         QTest::newRow("near a taken time") << "2025-03-06" << "09:30" << "B" << "912345678" << 201;
@@ -587,13 +587,13 @@ private Q_SLOTS:
         QTest::newRow("landline") << "2025-03-06" << "10:00" << "B" << "014445555" << 400;
     }
     void bookingRefusals() {
-        QFETCH(QString, fecha);
-        QFETCH(QString, hora);
-        QFETCH(QString, nombre);
-        QFETCH(QString, telefono);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
         QFETCH(int, status);
         QCOMPARE(book("2025-03-06", "09:00", "A", "987654321").status, 201);
-        const Reply r = book(fecha.toStdString(), hora.toStdString(), nombre.toStdString(), telefono.toStdString());
+        const Reply r = book(date.toStdString(), time.toStdString(), name.toStdString(), phone.toStdString());
         QCOMPARE(r.status, status);
         if (status != 201)
             QVERIFY(!r.error().empty());
@@ -603,7 +603,7 @@ private Q_SLOTS:
     // the hours is refused as such. The portal request and the public booking share the check.
     void timeRefusalMessages_data() {
         QTest::addColumn<QString>("route");
-        QTest::addColumn<QString>("hora");
+        QTest::addColumn<QString>("time");
         QTest::addColumn<QString>("message");
         const QString offGrid = QStringLiteral("La hora %1 no es uno de los horarios ofrecidos. Elija otro.");
         const QString closed = QStringLiteral("La hora %1 no está dentro del horario de atención");
@@ -617,15 +617,15 @@ private Q_SLOTS:
     }
     void timeRefusalMessages() {
         QFETCH(QString, route);
-        QFETCH(QString, hora);
+        QFETCH(QString, time);
         QFETCH(QString, message);
         Reply r;
         if (route == QLatin1String("portal")) {
             const std::string token = portalToken(s->createPatient(owner, "Lucía", "", "912345678"));
             r = s->post("/v1/portal/appointments", std::nullopt,
-                        Json{{"fecha", "2025-03-06"}, {"hora", hora.toStdString()}, {"motivo", ""}, {"token", token}});
+                        Json{{"fecha", "2025-03-06"}, {"hora", time.toStdString()}, {"motivo", ""}, {"token", token}});
         } else {
-            r = book("2025-03-06", hora.toStdString());
+            r = book("2025-03-06", time.toStdString());
         }
         QCOMPARE(r.status, 400);
         QCOMPARE(qs(r.error()), message);
@@ -860,8 +860,8 @@ private Q_SLOTS:
     // Anyone may type a known document or phone. The request joins that patient, keeps the
     // patient's own name and phone (reminders use them) and is marked when what was typed differs.
     void bookingForAKnownPatientIsVerified_data() {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<QString>("telefono");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("dni");
         QTest::addColumn<bool>("unverified");
         QTest::newRow("same person typed otherwise") << "  jose  PEREZ ñahui " << "+51 955 555 555" << "45872136" << false;
@@ -871,12 +871,12 @@ private Q_SLOTS:
         QTest::newRow("phone with another name") << "Carlos Ruiz" << "955555555" << "" << true;
     }
     void bookingForAKnownPatientIsVerified() {
-        QFETCH(QString, nombre);
-        QFETCH(QString, telefono);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
         QFETCH(QString, dni);
         QFETCH(bool, unverified);
         const std::string p = s->createPatient(owner, "José Pérez Ñahui", "45872136", "955555555");
-        QCOMPARE(book("2025-03-06", "09:00", nombre.toStdString(), telefono.toStdString(), dni.toStdString()).status, 201);
+        QCOMPARE(book("2025-03-06", "09:00", name.toStdString(), phone.toStdString(), dni.toStdString()).status, 201);
         const Reply agenda = s->get("/v1/appointments?from=2025-03-06&to=2025-03-06", owner);
         QCOMPARE(agenda.items().size(), 1u);
         const Json& a = agenda.items()[0];
@@ -886,8 +886,8 @@ private Q_SLOTS:
         QCOMPARE(js(a["noVerificado"]), js(Json(unverified)));
         QCOMPARE(a.contains("solicitanteNombre"), unverified);
         if (unverified) {
-            QCOMPARE(qs(a["solicitanteNombre"]), nombre.trimmed());
-            QCOMPARE(qs(a["solicitanteTelefono"]).right(9), telefono.remove(' ').right(9));
+            QCOMPARE(qs(a["solicitanteNombre"]), name.trimmed());
+            QCOMPARE(qs(a["solicitanteTelefono"]).right(9), phone.remove(' ').right(9));
         }
         // The reminder goes to the patient's own phone, greeting the patient's own name.
         const Reply due = s->get("/v1/appointments/reminders-pending", owner);

@@ -184,11 +184,11 @@ private Q_SLOTS:
 
     void appointmentsByRangeInDateAndTimeOrder() {
         const std::string p = s->createPatient(owner, "Rosa Díaz", "", "987654321");
-        for (const auto& [fecha, hora] : {std::pair{"2025-03-06", "11:00"}, {"2025-03-05", "16:00"}, {"2025-03-05", "09:30"},
+        for (const auto& [date, time] : {std::pair{"2025-03-06", "11:00"}, {"2025-03-05", "16:00"}, {"2025-03-05", "09:30"},
                                           {"2025-03-12", "10:00"}}) {
             const Reply r = s->post("/v1/appointments", owner,
                                     Json{{"pacienteId", p}, {"pacienteNombre", "Rosa Díaz"}, {"pacienteTelefono", "987654321"},
-                                         {"fecha", fecha}, {"hora", hora}, {"motivo", "Control"}, {"estado", "pendiente"}});
+                                         {"fecha", date}, {"hora", time}, {"motivo", "Control"}, {"estado", "pendiente"}});
             QCOMPARE(r.status, 201);
         }
         const Reply week = s->get("/v1/appointments?from=2025-03-03&to=2025-03-09", owner);
@@ -237,9 +237,9 @@ private Q_SLOTS:
     void remindersPendingAndRecorded() {
         const std::string p = s->createPatient(owner, "Con celular", "", "987654321");
         const std::string q = s->createPatient(owner, "Sin celular");
-        auto make = [&](const std::string& pid, const char* fecha, const char* hora, const char* estado) {
+        auto make = [&](const std::string& pid, const char* date, const char* time, const char* status) {
             return s->post("/v1/appointments", owner,
-                           Json{{"pacienteId", pid}, {"fecha", fecha}, {"hora", hora}, {"estado", estado}})
+                           Json{{"pacienteId", pid}, {"fecha", date}, {"hora", time}, {"estado", status}})
                 .body["id"]
                 .get<std::string>();
         };
@@ -314,7 +314,7 @@ private Q_SLOTS:
 
     // An income may name the patient who paid: one of the caller's clinic, or none.
     void incomePatientIsOneOfTheClinic_data() {
-        QTest::addColumn<QByteArray>("pacienteId"); // JSON; "OTHER" is a patient of another clinic
+        QTest::addColumn<QByteArray>("patientId"); // JSON; "OTHER" is a patient of another clinic
         QTest::addColumn<QString>("error");
         const QString unknown = QStringLiteral("El paciente del ingreso no existe en esta clínica");
         QTest::newRow("another clinic's patient") << QByteArray("\"OTHER\"") << unknown;
@@ -324,11 +324,11 @@ private Q_SLOTS:
                                    << QStringLiteral("El campo \"pacienteId\" debe ser un identificador");
     }
     void incomePatientIsOneOfTheClinic() {
-        QFETCH(QByteArray, pacienteId);
+        QFETCH(QByteArray, patientId);
         QFETCH(QString, error);
         const User other{"sub-other", "otra@clinica.pe"};
         const std::string foreign = s->createPatient(other, "Paciente de otra clínica", "87654321");
-        Json id = Json::parse(pacienteId.toStdString());
+        Json id = Json::parse(patientId.toStdString());
         if (id == Json("OTHER"))
             id = foreign;
         const Json body{{"monto", 50}, {"metodo", "yape"}, {"fecha", "2025-03-05"}, {"pacienteId", id}};
@@ -396,10 +396,10 @@ private Q_SLOTS:
     void dashboardSummary() {
         const std::string p = s->createPatient(owner, "Paciente", "", "987654321");
         s->createPatient(owner, "Otro");
-        for (const auto& [fecha, hora, estado] :
+        for (const auto& [date, time, status] :
              {std::tuple{"2025-03-05", "08:00", "completada"}, {"2025-03-05", "09:00", "cancelada"},
               {"2025-03-05", "11:00", "cancelada"}, {"2025-03-05", "12:30", "pendiente"}, {"2025-03-06", "09:00", "pendiente"}})
-            s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", fecha}, {"hora", hora}, {"estado", estado}});
+            s->post("/v1/appointments", owner, Json{{"pacienteId", p}, {"fecha", date}, {"hora", time}, {"estado", status}});
         s->post("/v1/income", owner, Json{{"monto", 100.25}, {"metodo", "yape"}, {"fecha", "2025-03-01"}});
         s->post("/v1/income", owner, Json{{"monto", 50}, {"metodo", "yape"}, {"fecha", "2025-03-05"}});
         s->post("/v1/income", owner, Json{{"monto", 999}, {"metodo", "yape"}, {"fecha", "2025-02-28"}});
@@ -641,20 +641,20 @@ private Q_SLOTS:
     // A consultation is signed by the member who wrote it: its prescription carries that
     // physician whoever edits or prints it later.
     void clinicalRecordsKeepTheirAuthor_data() {
-        QTest::addColumn<QString>("firma");  // null: never set
+        QTest::addColumn<QString>("typedSignature");  // null: never set
         QTest::addColumn<QString>("signature"); // what `autorFirma` answers
         QTest::newRow("signature set") << "Dr. C. Paredes S." << "Dr. C. Paredes S.";
         QTest::newRow("signature never set") << QString() << "Dr. Carlos Paredes";
         QTest::newRow("signature blank") << "  " << "Dr. Carlos Paredes";
     }
     void clinicalRecordsKeepTheirAuthor() {
-        QFETCH(QString, firma);
+        QFETCH(QString, typedSignature);
         QFETCH(QString, signature);
         QCOMPARE(s->put("/v1/profile", owner, Json{{"nombre", "Dra. Ana Owner"}, {"cmp", "045872"}}).status, 200);
         const User doc = s->member(owner, "carlos", "medico");
         Json profile{{"nombre", "Dr. Carlos Paredes"}, {"cmp", "061234"}, {"especialidad", "Pediatría"}};
-        if (!firma.isNull())
-            profile["firmaMedico"] = firma.toStdString();
+        if (!typedSignature.isNull())
+            profile["firmaMedico"] = typedSignature.toStdString();
         QCOMPARE(s->put("/v1/profile", doc, profile).status, 200);
         std::map<std::string, std::string> memberIds; // by role
         const Reply clinic = s->get("/v1/clinic", owner);

@@ -35,13 +35,13 @@ void Gallery::cashShots() {
     closeAll();
     shell->selectSection(int(AppSection::cash));
     settle(300);
-    auto* caja = m_window->findChild<CashScreenState*>();
-    if (!caja) {
+    auto* cash = m_window->findChild<CashScreenState*>();
+    if (!cash) {
         m_failures << QStringLiteral("the cash register did not open");
         return;
     }
-    waitFor([caja] { return !caja->loading(); });
-    const JsonList income = caja->model()->income();
+    waitFor([cash] { return !cash->loading(); });
+    const JsonList income = cash->model()->income();
     if (wanted(QStringLiteral("caja")))
         shoot(QStringLiteral("caja"));
     if (!income.empty()) {
@@ -51,37 +51,37 @@ void Gallery::cashShots() {
         const auto open = std::find_if(income.begin(), income.end(),
                                        [](const Json& r) { return json::text(r, "invoiceNumero").isEmpty(); });
         if (wanted(QStringLiteral("caja-actions"))) {
-            caja->_showActions(issued != income.end() ? *issued : income.front());
+            cash->_showActions(issued != income.end() ? *issued : income.front());
             shoot(QStringLiteral("caja-actions"));
             closeAll();
         }
         if (wanted(QStringLiteral("income-form"))) {
-            caja->openNew();
+            cash->openNew();
             shoot(QStringLiteral("income-form"));
             closeAll();
         }
         if (wanted(QStringLiteral("income-form-edit"))) {
-            caja->_openForm(income.front());
+            cash->_openForm(income.front());
             shoot(QStringLiteral("income-form-edit"));
             closeAll();
         }
         const Json forReceipt = open != income.end() ? *open : income.front();
         if (wanted(QStringLiteral("invoice-emit-boleta"))) {
-            caja->_emitInvoice(forReceipt);
+            cash->_emitInvoice(forReceipt);
             settle(200);
             if (auto* form = openDialogState<InvoiceEmitState>(m_window)) {
-                form->setNumDoc(QStringLiteral("45678912"));
+                form->setDocumentNumber(QStringLiteral("45678912"));
                 form->setBusinessName(QStringLiteral("Ana María Pérez"));
             }
             shoot(QStringLiteral("invoice-emit-boleta"));
             closeAll();
         }
         if (wanted(QStringLiteral("invoice-emit-factura"))) {
-            caja->_emitInvoice(forReceipt);
+            cash->_emitInvoice(forReceipt);
             settle(200);
             if (auto* form = openDialogState<InvoiceEmitState>(m_window)) {
                 form->chooseKind(QStringLiteral("01"));
-                form->setNumDoc(QStringLiteral("20512345678"));
+                form->setDocumentNumber(QStringLiteral("20512345678"));
                 form->lookupRuc();
                 waitFor([form] { return !form->lookingUp(); });
             }
@@ -90,7 +90,7 @@ void Gallery::cashShots() {
         }
     }
     if (wanted(QStringLiteral("caja-empty"))) {
-        caja->model()->setIncome({});
+        cash->model()->setIncome({});
         shoot(QStringLiteral("caja-empty"));
     }
 

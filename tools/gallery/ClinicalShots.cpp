@@ -120,12 +120,12 @@ void Gallery::clinicalShots() {
                 again->edit();
                 settle(300);
                 if (auto* form = again->findChild<ClinicalRecordFormState*>()) {
-                    form->setTab(int(ClinicalRecordTab::Signos));
+                    form->setTab(int(ClinicalRecordTab::Vitals));
                     settle(100);
                     setVisibleText(QStringLiteral("vitalInput_tallaCm"), QStringLiteral("1.70"));
                     form->setValue(QStringLiteral("tallaCm"), QStringLiteral("1.70"));
                     form->submit();
-                    form->setTab(int(ClinicalRecordTab::Signos));
+                    form->setTab(int(ClinicalRecordTab::Vitals));
                     settle(200);
                     shoot(QStringLiteral("record-form-range-error"));
                 }

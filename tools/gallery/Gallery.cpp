@@ -257,26 +257,26 @@ void Gallery::schedulingShots() {
         closeAll();
         shell->selectSection(int(AppSection::patients));
         settle(300);
-        auto* pacientes = find<PatientsScreenState>();
-        if (!pacientes) {
+        auto* patientsScreen = find<PatientsScreenState>();
+        if (!patientsScreen) {
             m_failures << QStringLiteral("the patients list did not open");
             return;
         }
-        waitFor([pacientes] { return !pacientes->loading(); });
+        waitFor([patientsScreen] { return !patientsScreen->loading(); });
         if (wanted(QStringLiteral("pacientes-search"))) {
-            pacientes->model()->setFilter(QStringLiteral("mar"));
+            patientsScreen->model()->setFilter(QStringLiteral("mar"));
             shoot(QStringLiteral("pacientes-search"));
         }
         if (wanted(QStringLiteral("pacientes-search-empty"))) {
-            pacientes->model()->setFilter(QStringLiteral("zzz"));
+            patientsScreen->model()->setFilter(QStringLiteral("zzz"));
             shoot(QStringLiteral("pacientes-search-empty"));
         }
-        pacientes->model()->setFilter(QString());
-        const JsonList patients = pacientes->model()->patients();
+        patientsScreen->model()->setFilter(QString());
+        const JsonList patients = patientsScreen->model()->patients();
         if (patients.empty())
             return;
         if (wanted(QStringLiteral("patient-form"))) {
-            pacientes->_openForm(patients.front());
+            patientsScreen->_openForm(patients.front());
             shoot(QStringLiteral("patient-form"));
             closeAll();
         }
@@ -290,7 +290,7 @@ void Gallery::schedulingShots() {
                     if (json::text(p, "id") == id)
                         chosen = p;
             }
-            pacientes->_openDetail(chosen);
+            patientsScreen->_openDetail(chosen);
             settle(200);
             auto* page = find<PatientDetailScreenState>();
             if (page)

@@ -182,8 +182,8 @@ void Gallery::portalShots() {
                 shoot(QStringLiteral("booking-step2") + suffix);
                 if (times.size() > 3) {
                     booking->choice()->chooseTime(times.at(3));
-                    booking->setNombre(QStringLiteral("Rosa Díaz Huamán"));
-                    booking->setTelefono(QStringLiteral("912345678"));
+                    booking->setName(QStringLiteral("Rosa Díaz Huamán"));
+                    booking->setPhone(QStringLiteral("912345678"));
                     shoot(QStringLiteral("booking-step3") + suffix);
                     if (wanted("booking-success")) {
                         booking->submit();

@@ -139,7 +139,7 @@ QHash<QString, QList<int>> groupByDate(const JsonList& appointments) {
 
 namespace {
 
-JsonList sortedByHora(const JsonList& appointments, const QList<int>& positions) {
+JsonList sortedByTime(const JsonList& appointments, const QList<int>& positions) {
     std::vector<std::pair<QString, int>> keyed;
     keyed.reserve(std::size_t(positions.size()));
     for (int i : positions)
@@ -162,7 +162,7 @@ JsonList dayItems(const JsonList& appointments, const QDate& day) {
     for (int i = 0; i < int(appointments.size()); ++i)
         if (json::text(appointments[std::size_t(i)], "fecha") == key)
             positions.push_back(i);
-    return sortedByHora(appointments, positions);
+    return sortedByTime(appointments, positions);
 }
 
 std::array<AgendaDayCell, 7> weekCells(const QDate& weekStart, const QDate& selected, const QDate& today,
@@ -190,7 +190,7 @@ WeekView buildWeek(const JsonList& appointments, const QDate& selected, const QD
     view.cells = weekCells(view.weekStart, selected, today, groups);
     const auto it = groups.constFind(DateFormat::isoDate(selected));
     if (it != groups.cend())
-        view.dayItems = sortedByHora(appointments, *it);
+        view.dayItems = sortedByTime(appointments, *it);
     return view;
 }
 

@@ -26,14 +26,14 @@ void BillingConfigForm::applyLoaded(const Json& config) {
             value = loaded;
     };
     fill(Field::ruc, ruc, json::text(config, "ruc"));
-    fill(Field::razonSocial, razonSocial, json::text(config, "razonSocial"));
-    fill(Field::nombreComercial, nombreComercial, json::text(config, "nombreComercial"));
-    fill(Field::direccion, direccion, json::text(config, "direccion"));
+    fill(Field::legalName, legalName, json::text(config, "razonSocial"));
+    fill(Field::tradeName, tradeName, json::text(config, "nombreComercial"));
+    fill(Field::address, address, json::text(config, "direccion"));
     ubigeo = textOr(config, "ubigeo", QStringLiteral("150101"));
     const Json* series = json::member(config, "series");
     const Json none = Json::object();
-    fill(Field::serieBoleta, serieBoleta, textOr(series ? *series : none, "boleta", QStringLiteral("B001")));
-    fill(Field::serieFactura, serieFactura, textOr(series ? *series : none, "factura", QStringLiteral("F001")));
+    fill(Field::receiptSeries, receiptSeries, textOr(series ? *series : none, "boleta", QStringLiteral("B001")));
+    fill(Field::invoiceSeries, invoiceSeries, textOr(series ? *series : none, "factura", QStringLiteral("F001")));
     fill(Field::environment, m_environment, textOr(config, "environment", kBeta));
 }
 
@@ -102,9 +102,9 @@ std::optional<QString> BillingConfigForm::rucError() const {
 Json BillingConfigForm::body() const {
     Json body = Json::object();
     body["ruc"] = json::toStd(ruc.trimmed());
-    body["razonSocial"] = json::toStd(razonSocial.trimmed());
-    body["nombreComercial"] = json::toStd(nombreComercial.trimmed());
-    body["direccion"] = json::toStd(direccion.trimmed());
+    body["razonSocial"] = json::toStd(legalName.trimmed());
+    body["nombreComercial"] = json::toStd(tradeName.trimmed());
+    body["direccion"] = json::toStd(address.trimmed());
     body["ubigeo"] = json::toStd(ubigeo.trimmed());
     body["environment"] = json::toStd(m_environment);
     body["solUser"] = json::toStd(solUser.trimmed());
@@ -113,11 +113,11 @@ Json BillingConfigForm::body() const {
         body["solPass"] = json::toStd(solPass.trimmed());
     if (m_certificateName)
         body["certificadoP12"] = json::toStd(m_certificateBase64);
-    if (!certificadoPassword.isEmpty())
-        body["certificadoPassword"] = json::toStd(certificadoPassword.trimmed());
+    if (!certificatePassword.isEmpty())
+        body["certificadoPassword"] = json::toStd(certificatePassword.trimmed());
     Json series = Json::object();
-    series["boleta"] = json::toStd(serieBoleta.trimmed());
-    series["factura"] = json::toStd(serieFactura.trimmed());
+    series["boleta"] = json::toStd(receiptSeries.trimmed());
+    series["factura"] = json::toStd(invoiceSeries.trimmed());
     body["series"] = std::move(series);
     body["provision"] = true;
     return body;
@@ -133,7 +133,7 @@ void wipe(QString& text) {
 
 void BillingConfigForm::clearSecrets() {
     wipe(solPass);
-    wipe(certificadoPassword);
+    wipe(certificatePassword);
     wipe(m_certificateBase64);
     m_certificateName.reset();
 }

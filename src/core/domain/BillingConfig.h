@@ -19,19 +19,19 @@ public:
 
     // The ten text fields, as typed. ubigeo is never shown; it travels back as loaded.
     QString ruc;
-    QString razonSocial;
-    QString nombreComercial;
-    QString direccion;
+    QString legalName;
+    QString tradeName;
+    QString address;
     QString ubigeo = QStringLiteral("150101");
     QString solUser;
     QString solPass;
-    QString certificadoPassword;
-    QString serieBoleta = QStringLiteral("B001");
-    QString serieFactura = QStringLiteral("F001");
+    QString certificatePassword;
+    QString receiptSeries = QStringLiteral("B001");
+    QString invoiceSeries = QStringLiteral("F001");
 
     // What the user typed or chose since the last successful save (markEdited): a load leaves
     // those fields as they are, so reloading the screen never overwrites a half-filled card.
-    enum class Field { ruc, razonSocial, nombreComercial, direccion, solUser, serieBoleta, serieFactura, environment };
+    enum class Field { ruc, legalName, tradeName, address, solUser, receiptSeries, invoiceSeries, environment };
     void markEdited(Field field) { m_edited |= 1u << unsigned(field); }
     bool isEdited(Field field) const { return (m_edited & (1u << unsigned(field))) != 0; }
     // After a successful save: the next load shows the stored values again.

@@ -118,7 +118,7 @@ Json portalRequest(const QDate& day, const QString& time, const QString& reason)
 }
 
 std::optional<QString> contactError(const Contact& contact) {
-    if (contact.nombre.trimmed().isEmpty() || contact.telefono.trimmed().isEmpty())
+    if (contact.name.trimmed().isEmpty() || contact.phone.trimmed().isEmpty())
         return QStringLiteral("Nombre y teléfono son obligatorios");
     return std::nullopt;
 }
@@ -127,11 +127,11 @@ Json publicRequest(const QDate& day, const QString& time, const Contact& contact
     Json request = Json::object();
     request["fecha"] = DateFormat::isoDate(day).toStdString();
     request["hora"] = time.toStdString();
-    request["nombre"] = contact.nombre.trimmed().toStdString();
-    request["telefono"] = contact.telefono.trimmed().toStdString();
+    request["nombre"] = contact.name.trimmed().toStdString();
+    request["telefono"] = contact.phone.trimmed().toStdString();
     request["documentNumber"] = contact.dni.trimmed().toStdString();
     request["documentType"] = "DNI";
-    request["motivo"] = orDefault(contact.motivo, "Consulta online");
+    request["motivo"] = orDefault(contact.reason, "Consulta online");
     return request;
 }
 

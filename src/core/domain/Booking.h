@@ -100,10 +100,10 @@ Json portalRequest(const QDate& day, const QString& time, const QString& reason)
 
 // What the visitor typed on the public page.
 struct Contact {
-    QString nombre;
-    QString telefono;
+    QString name;
+    QString phone;
     QString dni;
-    QString motivo;
+    QString reason;
 };
 // "Nombre y teléfono son obligatorios" when either is empty after trimming.
 std::optional<QString> contactError(const Contact& contact);

@@ -27,11 +27,11 @@ double monthTotal(const JsonList& income, const QString& prefix) {
     const std::string wanted = prefix.toStdString();
     double total = 0.0;
     for (const Json& record : income) {
-        const Json* fecha = json::member(record, "fecha");
-        if (!fecha)
+        const Json* stored = json::member(record, "fecha");
+        if (!stored)
             continue;
-        const bool kept = fecha->is_string() ? fecha->get_ref<const std::string&>().starts_with(wanted)
-                                             : json::text(*fecha).startsWith(prefix);
+        const bool kept = stored->is_string() ? stored->get_ref<const std::string&>().starts_with(wanted)
+                                             : json::text(*stored).startsWith(prefix);
         if (kept)
             total += money::amountOf(record, "monto");
     }
@@ -76,18 +76,18 @@ std::optional<Json> patientOf(const JsonList& patients, const QString& id) {
 
 QString emitSubtitle(const Json& income) {
     // An empty number names no receipt: the backend writes the key only once one exists.
-    const QString numero = json::text(income, "invoiceNumero");
-    if (numero.isEmpty())
+    const QString number = json::text(income, "invoiceNumero");
+    if (number.isEmpty())
         return QStringLiteral("Boleta o factura vía ApisPeru");
-    return QStringLiteral("Emitido: ") + numero;
+    return QStringLiteral("Emitido: ") + number;
 }
 
 QList<IncomeAction> actions(const Json& income) {
-    const QString numero = json::text(income, "invoiceNumero");
-    IncomeAction receipt = numero.isEmpty()
+    const QString number = json::text(income, "invoiceNumero");
+    IncomeAction receipt = number.isEmpty()
                                ? IncomeAction{IncomeAction::emitReceipt, QStringLiteral("Emitir comprobante SUNAT"),
                                               emitSubtitle(income), QStringLiteral("receipt"), false}
-                               : IncomeAction{IncomeAction::viewReceipt, QStringLiteral("Comprobante ") + numero,
+                               : IncomeAction{IncomeAction::viewReceipt, QStringLiteral("Comprobante ") + number,
                                               QStringLiteral("Ver PDF"), QStringLiteral("receipt"), false};
     return {
         receipt,

@@ -145,7 +145,7 @@ QString bodyMassIndexLine(const QString& weightText, const QString& heightText) 
 // ---- secondary diagnoses
 
 QString SecondaryDiagnosis::text() const {
-    return descripcion.isEmpty() ? codigo : codigo + QStringLiteral(" — ") + descripcion;
+    return description.isEmpty() ? code : code + QStringLiteral(" — ") + description;
 }
 
 namespace secondarydiagnoses {
@@ -159,7 +159,7 @@ QList<SecondaryDiagnosis> of(const Json& record) {
         if (!entry.is_object())
             continue;
         SecondaryDiagnosis d{json::text(entry, "codigo").trimmed(), json::text(entry, "descripcion")};
-        if (!d.codigo.isEmpty())
+        if (!d.code.isEmpty())
             out.push_back(std::move(d));
     }
     return out;
@@ -169,8 +169,8 @@ Json toJson(const QList<SecondaryDiagnosis>& list) {
     Json out = Json::array();
     for (const SecondaryDiagnosis& d : list) {
         Json entry = Json::object();
-        entry["codigo"] = json::toStd(d.codigo.trimmed());
-        entry["descripcion"] = json::toStd(d.descripcion);
+        entry["codigo"] = json::toStd(d.code.trimmed());
+        entry["descripcion"] = json::toStd(d.description);
         out.push_back(std::move(entry));
     }
     return out;
@@ -184,7 +184,7 @@ QString shortCodes(const QList<SecondaryDiagnosis>& list) {
     constexpr qsizetype kNamed = 2;
     QStringList codes;
     for (qsizetype i = 0; i < list.size() && i < kNamed; ++i)
-        codes << list[i].codigo;
+        codes << list[i].code;
     QString out = codes.join(QStringLiteral(", "));
     if (list.size() > kNamed)
         out += QStringLiteral(" y %1 más").arg(list.size() - kNamed);
@@ -202,36 +202,36 @@ QString lines(const QList<SecondaryDiagnosis>& list) {
 
 // ---- record form
 
-ClinicalRecordForm::ClinicalRecordForm(const std::optional<Json>& existing, const std::optional<QString>& patientId,
+ClinicalRecordForm::ClinicalRecordForm(const std::optional<Json>& existing, const std::optional<QString>& fallbackPatientId,
                                        bool patientChoice)
     : m_edit(existing.has_value()), m_patientChoice(patientChoice) {
     if (existing && !json::isAbsent(*existing, "pacienteId"))
-        pacienteId = json::text(*existing, "pacienteId");
+        patientId = json::text(*existing, "pacienteId");
     else
-        pacienteId = patientId;
+        patientId = fallbackPatientId;
     if (!existing)
         return;
     const Json& r = *existing;
-    antecedentes = json::text(r, "antecedentes");
-    subjetivo = withFallback(r, "subjetivo", "sintomas");
-    objetivo = json::text(r, "objetivo");
-    analisis = withFallback(r, "analisis", "diagnostico");
+    history = json::text(r, "antecedentes");
+    subjective = withFallback(r, "subjetivo", "sintomas");
+    objective = json::text(r, "objetivo");
+    assessment = withFallback(r, "analisis", "diagnostico");
     plan = withFallback(r, "plan", "tratamiento");
-    prescripcion = withFallback(r, "prescripcion", "tratamiento");
-    indicaciones = json::text(r, "indicaciones");
+    prescription = withFallback(r, "prescripcion", "tratamiento");
+    instructions = json::text(r, "indicaciones");
     cie10 = json::text(r, "cie10");
-    cie10Descripcion = json::text(r, "cie10Descripcion");
-    cie10Secundarios = secondarydiagnoses::of(r);
+    cie10Description = json::text(r, "cie10Descripcion");
+    cie10Secondary = secondarydiagnoses::of(r);
     m_hadSecondary = !json::isAbsent(r, "cie10Secundarios");
     // A stored `imc` is not read: the index follows weight and height. Vitals that are not an
     // object read as none.
     if (const Json* v = json::member(r, "vitals"); v && v->is_object()) {
-        pesoKg = json::text(*v, "pesoKg");
-        tallaCm = json::text(*v, "tallaCm");
-        presionArterial = json::text(*v, "presionArterial");
-        fc = json::text(*v, "fc");
-        fr = json::text(*v, "fr");
-        temperatura = json::text(*v, "temperatura");
+        weightKg = json::text(*v, "pesoKg");
+        heightCm = json::text(*v, "tallaCm");
+        bloodPressure = json::text(*v, "presionArterial");
+        heartRate = json::text(*v, "fc");
+        respiratoryRate = json::text(*v, "fr");
+        temperature = json::text(*v, "temperatura");
         spo2 = json::text(*v, "spo2");
     }
 }
@@ -256,29 +256,29 @@ void ClinicalRecordForm::setCie10(const QString& typed) {
         return;
     }
     cie10 = typed;
-    cie10Descripcion.clear();
+    cie10Description.clear();
 }
 
 void ClinicalRecordForm::chooseCie10(const Cie10Entry& entry) {
     cie10 = entry.code();
-    cie10Descripcion = entry.description();
+    cie10Description = entry.description();
 }
 
 std::optional<QString> ClinicalRecordForm::addSecondary(const Cie10Entry& entry) {
     const auto repeated = [&](const QString& code) { return secondarydiagnoses::sameCode(code, entry.code()); };
     if (repeated(cie10) ||
-        std::any_of(cie10Secundarios.cbegin(), cie10Secundarios.cend(),
-                    [&](const SecondaryDiagnosis& d) { return repeated(d.codigo); }))
+        std::any_of(cie10Secondary.cbegin(), cie10Secondary.cend(),
+                    [&](const SecondaryDiagnosis& d) { return repeated(d.code); }))
         return QStringLiteral("Ese diagnóstico ya está en la consulta");
-    if (cie10Secundarios.size() >= secondarydiagnoses::kMax)
+    if (cie10Secondary.size() >= secondarydiagnoses::kMax)
         return QStringLiteral("Se admiten hasta %1 diagnósticos secundarios").arg(secondarydiagnoses::kMax);
-    cie10Secundarios.push_back(SecondaryDiagnosis{entry.code(), entry.description()});
+    cie10Secondary.push_back(SecondaryDiagnosis{entry.code(), entry.description()});
     return std::nullopt;
 }
 
 void ClinicalRecordForm::removeSecondary(int index) {
-    if (index >= 0 && index < cie10Secundarios.size())
-        cie10Secundarios.removeAt(index);
+    if (index >= 0 && index < cie10Secondary.size())
+        cie10Secondary.removeAt(index);
 }
 
 namespace {
@@ -297,19 +297,19 @@ std::optional<Cie10Entry> catalogueEntry(const QString& code) {
 
 ClinicalRecordFormErrors ClinicalRecordForm::validate() const {
     ClinicalRecordFormErrors errors;
-    if (m_patientChoice && (!pacienteId || pacienteId->isEmpty()))
-        errors.paciente = QStringLiteral("Seleccione paciente");
-    if (isBlank(subjetivo))
-        errors.subjetivo = QStringLiteral("Requerido");
-    if (isBlank(analisis))
-        errors.analisis = QStringLiteral("Requerido");
+    if (m_patientChoice && (!patientId || patientId->isEmpty()))
+        errors.patient = QStringLiteral("Seleccione paciente");
+    if (isBlank(subjective))
+        errors.subjective = QStringLiteral("Requerido");
+    if (isBlank(assessment))
+        errors.assessment = QStringLiteral("Requerido");
     if (!isBlank(cie10) && !catalogueEntry(cie10))
         errors.cie10 = QStringLiteral("Código CIE-10 no encontrado");
-    else if (!isBlank(cie10) && std::any_of(cie10Secundarios.cbegin(), cie10Secundarios.cend(), [&](const auto& d) {
-                 return secondarydiagnoses::sameCode(d.codigo, cie10);
+    else if (!isBlank(cie10) && std::any_of(cie10Secondary.cbegin(), cie10Secondary.cend(), [&](const auto& d) {
+                 return secondarydiagnoses::sameCode(d.code, cie10);
              }))
         errors.cie10 = QStringLiteral("Ya está entre los diagnósticos secundarios");
-    const QString* texts[] = {&pesoKg, &tallaCm, &presionArterial, &fc, &fr, &temperatura, &spo2};
+    const QString* texts[] = {&weightKg, &heightCm, &bloodPressure, &heartRate, &respiratoryRate, &temperature, &spo2};
     for (qsizetype i = 0; i < vitals::keys().size(); ++i)
         if (auto message = vitals::problem(vitals::keys()[i], *texts[i]))
             errors.vitals.insert(vitals::keys()[i], *message);
@@ -317,17 +317,17 @@ ClinicalRecordFormErrors ClinicalRecordForm::validate() const {
 }
 
 std::optional<Json> ClinicalRecordForm::submit() const {
-    if (!validate().ok() || !pacienteId)
+    if (!validate().ok() || !patientId)
         return std::nullopt;
     return payload();
 }
 
 ClinicalRecordTab ClinicalRecordForm::tabAfterBlockedSave() const {
     const ClinicalRecordFormErrors errors = validate();
-    if (errors.subjetivo || errors.analisis)
+    if (errors.subjective || errors.assessment)
         return ClinicalRecordTab::Soap;
     if (!errors.vitals.isEmpty())
-        return ClinicalRecordTab::Signos;
+        return ClinicalRecordTab::Vitals;
     if (errors.cie10)
         return ClinicalRecordTab::Cie10;
     return tab;
@@ -340,41 +340,41 @@ Json ClinicalRecordForm::vitalsPayload() const {
         if (!t.isEmpty())
             out[key] = json::toStd(t);
     };
-    add("pesoKg", pesoKg);
-    add("tallaCm", tallaCm);
-    if (auto imc = vitals::roundedBodyMassIndex(pesoKg, tallaCm))
+    add("pesoKg", weightKg);
+    add("tallaCm", heightCm);
+    if (auto imc = vitals::roundedBodyMassIndex(weightKg, heightCm))
         out["imc"] = *imc;
-    add("presionArterial", presionArterial);
-    add("fc", fc);
-    add("fr", fr);
-    add("temperatura", temperatura);
+    add("presionArterial", bloodPressure);
+    add("fc", heartRate);
+    add("fr", respiratoryRate);
+    add("temperatura", temperature);
     add("spo2", spo2);
     return out;
 }
 
 Json ClinicalRecordForm::payload() const {
-    const std::string s = json::toStd(subjetivo.trimmed());
-    const std::string a = json::toStd(analisis.trimmed());
+    const std::string s = json::toStd(subjective.trimmed());
+    const std::string a = json::toStd(assessment.trimmed());
     const std::string p = json::toStd(plan.trimmed());
-    const std::string rp = json::toStd(prescripcion.trimmed());
+    const std::string rp = json::toStd(prescription.trimmed());
     Json out = Json::object();
-    out["pacienteId"] = json::toStd(pacienteId.value_or(QString()));
+    out["pacienteId"] = json::toStd(patientId.value_or(QString()));
     out["templateType"] = "soap";
-    out["antecedentes"] = json::toStd(antecedentes.trimmed());
+    out["antecedentes"] = json::toStd(history.trimmed());
     out["subjetivo"] = s;
-    out["objetivo"] = json::toStd(objetivo.trimmed());
+    out["objetivo"] = json::toStd(objective.trimmed());
     out["analisis"] = a;
     out["plan"] = p;
     out["sintomas"] = s;
     out["diagnostico"] = a;
     out["tratamiento"] = p;
     out["prescripcion"] = rp.empty() ? p : rp;
-    out["indicaciones"] = json::toStd(indicaciones.trimmed());
+    out["indicaciones"] = json::toStd(instructions.trimmed());
     const std::optional<Cie10Entry> code = catalogueEntry(cie10);
     out["cie10"] = json::toStd(code ? code->code() : cie10.trimmed());
     out["cie10Descripcion"] = json::toStd(code ? code->description() : QString());
-    if (!cie10Secundarios.isEmpty() || m_hadSecondary)
-        out["cie10Secundarios"] = secondarydiagnoses::toJson(cie10Secundarios);
+    if (!cie10Secondary.isEmpty() || m_hadSecondary)
+        out["cie10Secundarios"] = secondarydiagnoses::toJson(cie10Secondary);
     out["vitals"] = vitalsPayload();
     return out;
 }
@@ -388,10 +388,10 @@ QVariantList ClinicalRecordForm::patientOptions(const JsonList& patients) {
 }
 
 int ClinicalRecordForm::patientIndex(const JsonList& patients) const {
-    if (!pacienteId)
+    if (!patientId)
         return -1;
     for (std::size_t i = 0; i < patients.size(); ++i)
-        if (json::text(patients[i], "id") == *pacienteId)
+        if (json::text(patients[i], "id") == *patientId)
             return int(i);
     return -1;
 }
@@ -425,8 +425,8 @@ QString patientName(const Json& record, const JsonList& patients) {
 }
 
 QString dateText(const Json& record) {
-    const auto fecha = present(record, "fecha");
-    return fecha ? DateFormat::dayMonthYearAsWritten(*fecha) : QString();
+    const auto written = present(record, "fecha");
+    return written ? DateFormat::dayMonthYearAsWritten(*written) : QString();
 }
 
 QString recordSubtitle(const Json& record, const JsonList& patients) {
@@ -462,8 +462,8 @@ QString updatedMessage() {
 }
 
 QString dateText(const Json& record) {
-    const auto fecha = present(record, "fecha");
-    return fecha ? formats::longDateAsWritten(*fecha) : kDash;
+    const auto written = present(record, "fecha");
+    return written ? formats::longDateAsWritten(*written) : kDash;
 }
 
 QString vitalsText(const Json& v) {

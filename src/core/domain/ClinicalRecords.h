@@ -53,8 +53,8 @@ QString bodyMassIndexLine(const QString& weightText, const QString& heightText);
 // The secondary diagnoses of a consultation: `cie10Secundarios`, [{"codigo", "descripcion"}] after
 // the principal `cie10`. A record without the key has none (every record before the list).
 struct SecondaryDiagnosis {
-    QString codigo;
-    QString descripcion;
+    QString code;
+    QString description;
     // "E11.9 — Diabetes mellitus…"; the code alone without a description.
     QString text() const;
     bool operator==(const SecondaryDiagnosis&) const = default;
@@ -80,16 +80,16 @@ QString lines(const QList<SecondaryDiagnosis>& list);
 } // namespace secondarydiagnoses
 
 // The four tabs of the record form, in their order.
-enum class ClinicalRecordTab { Soap = 0, Signos = 1, Cie10 = 2, Receta = 3 };
+enum class ClinicalRecordTab { Soap = 0, Vitals = 1, Cie10 = 2, Prescription = 3 };
 
 struct ClinicalRecordFormErrors {
-    std::optional<QString> paciente;  // "Seleccione paciente"
-    std::optional<QString> subjetivo; // "Requerido"
-    std::optional<QString> analisis;  // "Requerido"
+    std::optional<QString> patient;  // "Seleccione paciente"
+    std::optional<QString> subjective; // "Requerido"
+    std::optional<QString> assessment;  // "Requerido"
     std::optional<QString> cie10;     // "Código CIE-10 no encontrado", "Ya está entre los diagnósticos secundarios"
     // vitals::problem() of each vital that has one, by key.
     QMap<QString, QString> vitals;
-    bool ok() const { return !paciente && !subjetivo && !analisis && !cie10 && vitals.isEmpty(); }
+    bool ok() const { return !patient && !subjective && !assessment && !cie10 && vitals.isEmpty(); }
 };
 
 // The values of the record form: sixteen texts, the patient and the tab shown. The texts keep what
@@ -98,17 +98,17 @@ struct ClinicalRecordFormErrors {
 class ClinicalRecordForm {
 public:
     // Fills the fields from `existing` (edit mode) with the older keys as fall-backs, or leaves them
-    // empty. The patient is `existing`'s `pacienteId`, else `patientId`. `patientChoice`: the form
+    // empty. The patient is `existing`'s `pacienteId`, else `fallbackPatientId`. `patientChoice`: the form
     // offers a patient drop-down (a non-empty patient list was given).
     ClinicalRecordForm(const std::optional<Json>& existing = std::nullopt,
-                       const std::optional<QString>& patientId = std::nullopt, bool patientChoice = false);
+                       const std::optional<QString>& fallbackPatientId = std::nullopt, bool patientChoice = false);
 
-    QString antecedentes, subjetivo, objetivo, analisis, plan, prescripcion, indicaciones;
-    QString cie10, cie10Descripcion;
+    QString history, subjective, objective, assessment, plan, prescription, instructions;
+    QString cie10, cie10Description;
     // The secondary diagnoses, in the order added (picks of the ICD-10 picker, or as stored).
-    QList<SecondaryDiagnosis> cie10Secundarios;
-    QString pesoKg, tallaCm, presionArterial, fc, fr, temperatura, spo2;
-    std::optional<QString> pacienteId;
+    QList<SecondaryDiagnosis> cie10Secondary;
+    QString weightKg, heightCm, bloodPressure, heartRate, respiratoryRate, temperature, spo2;
+    std::optional<QString> patientId;
     ClinicalRecordTab tab = ClinicalRecordTab::Soap;
 
     bool isEdit() const { return m_edit; }
@@ -117,7 +117,7 @@ public:
     QString submitLabel() const; // "Actualizar" / "Guardar"
 
     // The BMI line of the "Signos" tab, following the typed weight and height.
-    QString bodyMassIndexLine() const { return vitals::bodyMassIndexLine(pesoKg, tallaCm); }
+    QString bodyMassIndexLine() const { return vitals::bodyMassIndexLine(weightKg, heightCm); }
 
     // The code field typed by hand: a code of the catalogue (capitals aside) takes the catalogue's
     // spelling and description; anything else leaves the text as typed and clears the description.

@@ -56,9 +56,9 @@ IncomeForm::IncomeForm(std::optional<Json> existing, const QDate& today)
 
 void IncomeForm::choosePatient(const QString& id) {
     if (id.trimmed().isEmpty())
-        m_pacienteId.reset();
+        m_patientId.reset();
     else
-        m_pacienteId = id;
+        m_patientId = id;
 }
 
 QString IncomeForm::noPatientLabel() {
@@ -74,10 +74,10 @@ QVariantList IncomeForm::patientOptions(const JsonList& patients) {
 }
 
 int IncomeForm::patientIndex(const JsonList& patients) const {
-    if (!m_pacienteId)
+    if (!m_patientId)
         return 0;
     for (std::size_t i = 0; i < patients.size(); ++i)
-        if (json::text(patients[i], "id") == *m_pacienteId)
+        if (json::text(patients[i], "id") == *m_patientId)
             return int(i) + 1;
     return -1;
 }
@@ -130,14 +130,14 @@ std::optional<QString> IncomeForm::amountError() const {
 }
 
 std::optional<Json> IncomeForm::submit() const {
-    const money::TypedAmount monto = money::parseTyped(amount);
-    if (!monto.ok())
+    const money::TypedAmount typed = money::parseTyped(amount);
+    if (!typed.ok())
         return std::nullopt;
     Json body = Json::object();
-    body["monto"] = monto.value; // a double: always a JSON real, 150 included
+    body["monto"] = typed.value; // a double: always a JSON real, 150 included
     body["metodo"] = json::toStd(m_method);
     body["descripcion"] = json::toStd(description.trimmed());
     body["fecha"] = json::toStd(DateFormat::isoDate(m_date));
-    body["pacienteId"] = m_pacienteId ? Json(json::toStd(*m_pacienteId)) : Json(nullptr);
+    body["pacienteId"] = m_patientId ? Json(json::toStd(*m_patientId)) : Json(nullptr);
     return body;
 }

@@ -61,7 +61,7 @@ public:
 
     // The patient who paid, optional: none for a new entry, the stored `pacienteId` (when it has
     // text) when editing.
-    const std::optional<QString>& pacienteId() const { return m_pacienteId; }
+    const std::optional<QString>& patientId() const { return m_patientId; }
     // An empty id chooses none.
     void choosePatient(const QString& id);
     // The patient field: first "Sin paciente" (value ""), then patientChoiceOptions of the list.
@@ -83,5 +83,5 @@ private:
     std::optional<Json> m_existing;
     QString m_method;
     QDate m_date;
-    std::optional<QString> m_pacienteId;
+    std::optional<QString> m_patientId;
 };

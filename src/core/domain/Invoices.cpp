@@ -50,9 +50,9 @@ QString emptyText() {
         "Clínica y luego emita desde Caja.");
 }
 
-QString pdfFileName(const QString& numero) {
+QString pdfFileName(const QString& number) {
     QString name;
-    for (QChar c : numero.trimmed()) {
+    for (QChar c : number.trimmed()) {
         const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
                           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
@@ -95,27 +95,27 @@ const QList<ReceiptKind>& receiptKinds() {
     return kinds;
 }
 
-InvoiceEmitForm::InvoiceEmitForm(Json income) : m_income(std::move(income)), m_tipoDoc(QStringLiteral("03")) {
+InvoiceEmitForm::InvoiceEmitForm(Json income) : m_income(std::move(income)), m_documentType(QStringLiteral("03")) {
     amount = json::text(m_income, "monto");
-    descripcion = json::text(m_income, "descripcion");
-    if (descripcion.trimmed().isEmpty())
-        descripcion = QStringLiteral("Consulta médica");
+    description = json::text(m_income, "descripcion");
+    if (description.trimmed().isEmpty())
+        description = QStringLiteral("Consulta médica");
 }
 
 void InvoiceEmitForm::startWithPatient(const Json& patient) {
-    rznSocial = json::text(patient, "nombre").trimmed();
+    businessName = json::text(patient, "nombre").trimmed();
     if (patientDocumentTypeByCode(json::text(patient, "documentType")).code == QLatin1String("DNI"))
-        numDoc = json::text(patient, "documentNumber").trimmed();
+        documentNumber = json::text(patient, "documentNumber").trimmed();
 }
 
-std::optional<QString> InvoiceEmitForm::numDocError() const {
-    if (numDoc.trimmed().isEmpty())
+std::optional<QString> InvoiceEmitForm::documentNumberError() const {
+    if (documentNumber.trimmed().isEmpty())
         return QStringLiteral("Requerido");
     return std::nullopt;
 }
 
 std::optional<QString> InvoiceEmitForm::businessNameError() const {
-    if (rznSocial.trimmed().isEmpty())
+    if (businessName.trimmed().isEmpty())
         return QStringLiteral("Requerido");
     return std::nullopt;
 }
@@ -123,7 +123,7 @@ std::optional<QString> InvoiceEmitForm::businessNameError() const {
 void InvoiceEmitForm::chooseKind(const QString& code) {
     for (const auto& k : receiptKinds())
         if (k.code == code)
-            m_tipoDoc = code;
+            m_documentType = code;
 }
 
 const ReceiptKind& InvoiceEmitForm::kind() const {
@@ -131,7 +131,7 @@ const ReceiptKind& InvoiceEmitForm::kind() const {
 }
 
 int InvoiceEmitForm::kindIndex() const {
-    return m_tipoDoc == QLatin1String("01") ? 1 : 0;
+    return m_documentType == QLatin1String("01") ? 1 : 0;
 }
 
 QVariantList InvoiceEmitForm::kindOptions() {
@@ -154,7 +154,7 @@ std::optional<QString> InvoiceEmitForm::error() const {
         return typed.error;
     if (!parseAmount(amount))
         return QStringLiteral("Monto inválido");
-    if (numDoc.trimmed().isEmpty() || rznSocial.trimmed().isEmpty())
+    if (documentNumber.trimmed().isEmpty() || businessName.trimmed().isEmpty())
         return QStringLiteral("Complete datos del cliente");
     return std::nullopt;
 }
@@ -163,22 +163,22 @@ std::optional<Json> InvoiceEmitForm::request() const {
     if (error())
         return std::nullopt;
     Json body = Json::object();
-    body["tipoDoc"] = json::toStd(m_tipoDoc);
+    body["tipoDoc"] = json::toStd(m_documentType);
     body["monto"] = *parseAmount(amount);
-    body["descripcion"] = json::toStd(descripcion.trimmed());
+    body["descripcion"] = json::toStd(description.trimmed());
     const Json* id = json::member(m_income, "id");
     body["incomeId"] = id ? *id : Json(nullptr);
     body["patientId"] = nullptr;
-    Json cliente = Json::object();
-    cliente["tipoDoc"] = json::toStd(kind().clientDocCode);
-    cliente["numDoc"] = json::toStd(numDoc.trimmed());
-    cliente["rznSocial"] = json::toStd(rznSocial.trimmed());
-    body["cliente"] = std::move(cliente);
+    Json client = Json::object();
+    client["tipoDoc"] = json::toStd(kind().clientDocCode);
+    client["numDoc"] = json::toStd(documentNumber.trimmed());
+    client["rznSocial"] = json::toStd(businessName.trimmed());
+    body["cliente"] = std::move(client);
     return body;
 }
 
 std::optional<QString> InvoiceEmitForm::rucToLookUp() const {
-    const QString ruc = numDoc.trimmed();
+    const QString ruc = documentNumber.trimmed();
     if (ruc.size() != 11)
         return std::nullopt;
     return ruc;
@@ -197,6 +197,6 @@ bool InvoiceEmitForm::applyRucReply(const Json& reply) {
     const QString name = nameFromRucReply(reply);
     if (name.isEmpty())
         return false;
-    rznSocial = name;
+    businessName = name;
     return true;
 }

@@ -34,7 +34,7 @@ QString emptyText();  // "Los boletas y facturas que emita aparecerán aquí. �
 
 // The suggested file name of a receipt's PDF: its number with anything but letters, digits, "-"
 // and "_" made "_", then ".pdf" ("B001-00000001.pdf"); "comprobante.pdf" without a number.
-QString pdfFileName(const QString& numero);
+QString pdfFileName(const QString& number);
 
 // The print job: its name and the page format offered first.
 QString printJobName(); // "Document"
@@ -77,11 +77,11 @@ public:
     void startWithPatient(const Json& patient);
 
     QString amount;
-    QString descripcion;
-    QString numDoc;
-    QString rznSocial;
+    QString description;
+    QString documentNumber;
+    QString businessName;
 
-    const QString& tipoDoc() const { return m_tipoDoc; }
+    const QString& documentType() const { return m_documentType; }
     // "03" or "01"; any other code is ignored.
     void chooseKind(const QString& code);
     const ReceiptKind& kind() const;
@@ -99,7 +99,7 @@ public:
     // blank). The document's length is not checked.
     std::optional<QString> error() const;
     // What shows under the client fields when "Emitir" finds them blank: "Requerido".
-    std::optional<QString> numDocError() const;
+    std::optional<QString> documentNumberError() const;
     std::optional<QString> businessNameError() const;
     // The issue request when every check passes. Keys in this order: tipoDoc, monto (real),
     // descripcion (trimmed), incomeId (the income's `id` as received, same JSON type; null when it
@@ -117,7 +117,7 @@ public:
 
 private:
     Json m_income;
-    QString m_tipoDoc;
+    QString m_documentType;
 };
 
 // How long the dialog's two check messages stay.

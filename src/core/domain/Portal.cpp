@@ -36,9 +36,9 @@ JsonList arrayMember(const Json& view, std::string_view key) {
 }
 
 // "H:mm" or "H:mm:ss" of `hora`; none when missing or unreadable.
-std::optional<QTime> timeOf(const QString& hora) {
+std::optional<QTime> timeOf(const QString& timeText) {
     for (const auto* pattern : {"H:mm", "H:mm:ss"})
-        if (const QTime t = QTime::fromString(hora.trimmed(), QString::fromLatin1(pattern)); t.isValid())
+        if (const QTime t = QTime::fromString(timeText.trimmed(), QString::fromLatin1(pattern)); t.isValid())
             return t;
     return std::nullopt;
 }
@@ -177,9 +177,9 @@ int recordCount(const Json& view) {
 
 AppointmentCard AppointmentCard::from(const Json& appointment) {
     AppointmentCard c;
-    const QString fecha = formats::shortDateAsWritten(json::text(appointment, "fecha"));
-    const QString hora = json::text(appointment, "hora");
-    c.title = fecha.isEmpty() || hora.isEmpty() ? fecha + hora : fecha + QStringLiteral(" · ") + hora;
+    const QString dateText = formats::shortDateAsWritten(json::text(appointment, "fecha"));
+    const QString timeText = json::text(appointment, "hora");
+    c.title = dateText.isEmpty() || timeText.isEmpty() ? dateText + timeText : dateText + QStringLiteral(" · ") + timeText;
     c.subtitle = json::text(appointment, "motivo");
     c.status = json::text(appointment, "estado");
     if (c.status.isEmpty())
@@ -215,8 +215,8 @@ Json prescriptionDoctor(const Json& view) {
     doctor["cmp"] = json::text(view, "doctorCmp").toStdString();
     doctor["especialidad"] = json::text(view, "doctorSpecialty").toStdString();
     doctor["clinicName"] = json::text(view, "clinicName").toStdString();
-    if (const QString firma = json::text(view, "doctorFirma"); !firma.trimmed().isEmpty())
-        doctor["firmaMedico"] = firma.toStdString();
+    if (const QString signature = json::text(view, "doctorFirma"); !signature.trimmed().isEmpty())
+        doctor["firmaMedico"] = signature.toStdString();
     return doctor;
 }
 

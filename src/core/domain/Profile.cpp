@@ -63,12 +63,12 @@ QString savedMessage() {
 } // namespace profile
 
 void ProfileForm::applyLoaded(const Json& profile) {
-    nombre = json::text(profile, "nombre");
-    especialidad = json::text(profile, "especialidad");
+    name = json::text(profile, "nombre");
+    specialty = json::text(profile, "especialidad");
     clinicName = json::text(profile, "clinicName");
     clinicTagline = json::text(profile, "clinicTagline");
     cmp = json::text(profile, "cmp");
-    firmaMedico = json::isAbsent(profile, "firmaMedico") ? nombre : json::text(profile, "firmaMedico");
+    doctorSignature = json::isAbsent(profile, "firmaMedico") ? name : json::text(profile, "firmaMedico");
 
     m_logo.reset();
     if (!json::isAbsent(profile, "logoData"))
@@ -93,12 +93,12 @@ QString ProfileForm::logoButtonLabel() const {
 
 Json ProfileForm::body() const {
     Json body = Json::object();
-    body["nombre"] = json::toStd(nombre.trimmed());
-    body["especialidad"] = json::toStd(especialidad.trimmed());
+    body["nombre"] = json::toStd(name.trimmed());
+    body["especialidad"] = json::toStd(specialty.trimmed());
     body["clinicName"] = json::toStd(clinicName.trimmed());
     body["clinicTagline"] = json::toStd(clinicTagline.trimmed());
     body["cmp"] = json::toStd(cmp.trimmed());
-    body["firmaMedico"] = json::toStd(firmaMedico.trimmed());
+    body["firmaMedico"] = json::toStd(doctorSignature.trimmed());
     body["logoData"] = json::toStd(m_logo.value_or(QString()));
     if (m_email)
         body["email"] = json::toStd(*m_email);

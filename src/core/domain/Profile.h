@@ -39,12 +39,12 @@ QString savedMessage(); // "Perfil y marca guardados"
 class ProfileForm {
 public:
     // The six text fields, as typed.
-    QString nombre;
-    QString especialidad;
+    QString name;
+    QString specialty;
     QString clinicName;
     QString clinicTagline;
     QString cmp;
-    QString firmaMedico;
+    QString doctorSignature;
 
     // Fills the fields from the record (each empty when missing; the signature name proposes
     // `nombre` when `firmaMedico` is missing), takes the logo from `logoData`, or from `logoUrl`

@@ -15,7 +15,7 @@ const QList<AppSectionInfo>& appSections() {
 const AppSectionInfo& appSectionInfo(AppSection section) { return appSections().at(int(section)); }
 
 bool isAppSectionVisible(AppSection section, const UserRoleService& roles) {
-    if (roles.userRole() == UserRole::recepcion)
+    if (roles.userRole() == UserRole::reception)
         return section == AppSection::home || section == AppSection::agenda || section == AppSection::patients ||
                section == AppSection::profile;
     if (section == AppSection::clinic)

@@ -10,8 +10,8 @@ UserRole userRoleFromText(const QString& text) {
     if (text == QLatin1String("admin"))
         return UserRole::admin;
     if (text == QLatin1String("recepcion"))
-        return UserRole::recepcion;
-    return UserRole::medico;
+        return UserRole::reception;
+    return UserRole::doctor;
 }
 
 QString userRoleText(UserRole role) {
@@ -20,9 +20,9 @@ QString userRoleText(UserRole role) {
         return QStringLiteral("owner");
     case UserRole::admin:
         return QStringLiteral("admin");
-    case UserRole::recepcion:
+    case UserRole::reception:
         return QStringLiteral("recepcion");
-    case UserRole::medico:
+    case UserRole::doctor:
         break;
     }
     return QStringLiteral("medico");

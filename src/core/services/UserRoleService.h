@@ -7,7 +7,7 @@
 
 class ApiClient;
 
-enum class UserRole { owner, admin, medico, recepcion };
+enum class UserRole { owner, admin, doctor, reception };
 
 // The role text of a profile: "owner", "admin", "recepcion"; anything else (or none) is medico.
 UserRole userRoleFromText(const QString& text);
@@ -32,7 +32,7 @@ public:
     QString role() const { return userRoleText(m_role); }
     // False until a profile has been applied (the role shown before is only the default).
     bool roleKnown() const { return m_known; }
-    bool canViewCash() const { return m_role != UserRole::recepcion; }
+    bool canViewCash() const { return m_role != UserRole::reception; }
     bool canManageClinic() const { return m_role == UserRole::owner || m_role == UserRole::admin; }
 
 Q_SIGNALS:
@@ -40,6 +40,6 @@ Q_SIGNALS:
 
 private:
     ApiClient* m_api;
-    UserRole m_role = UserRole::medico;
+    UserRole m_role = UserRole::doctor;
     bool m_known = false;
 };

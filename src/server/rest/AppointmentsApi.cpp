@@ -13,12 +13,12 @@ namespace {
 
 struct AppointmentFields {
     std::string patientId;
-    std::optional<std::string> pacienteNombre;
-    std::optional<std::string> pacienteTelefono;
-    std::string fecha;
-    std::string hora;
-    std::string motivo;
-    std::string estado = "pendiente";
+    std::optional<std::string> patientName;
+    std::optional<std::string> patientPhone;
+    std::string date;
+    std::string time;
+    std::string reason;
+    std::string status = "pendiente";
 };
 
 AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool creating) {
@@ -28,30 +28,30 @@ AppointmentFields readAppointment(const Json& body, AppointmentFields base, bool
     else if (creating)
         badRequest("Seleccione el paciente de la cita");
     if (auto v = f.name("pacienteNombre"))
-        base.pacienteNombre = *v;
+        base.patientName = *v;
     if (auto v = f.text("pacienteTelefono")) {
         if (auto error = validate::phoneError(*v))
             badRequest(*error);
-        base.pacienteTelefono = validate::trim(*v);
+        base.patientPhone = validate::trim(*v);
     }
     if (auto v = f.text("fecha")) {
         validate::requireDate(*v, "fecha");
-        base.fecha = *v;
+        base.date = *v;
     } else if (creating) {
         badRequest("La fecha de la cita es obligatoria");
     }
     if (auto v = f.text("hora")) {
         validate::requireTime(*v, "hora");
-        base.hora = *v;
+        base.time = *v;
     } else if (creating) {
         badRequest("La hora de la cita es obligatoria");
     }
     if (auto v = f.text("motivo", validate::limits::kReason))
-        base.motivo = *v;
+        base.reason = *v;
     if (auto v = f.text("estado")) {
         if (!validate::isAppointmentStatus(*v))
             badRequest("Estado de cita no válido: " + *v);
-        base.estado = *v;
+        base.status = *v;
     }
     return base;
 }
@@ -121,12 +121,12 @@ void create(Call& call) {
         const Json patient = requirePatient(db, who.clinicId, a.patientId);
         records::NewAppointment n;
         n.patientId = a.patientId;
-        n.pacienteNombre = a.pacienteNombre.value_or(patient["nombre"].get<std::string>());
-        n.pacienteTelefono = a.pacienteTelefono.value_or(patient["telefono"].get<std::string>());
-        n.fecha = a.fecha;
-        n.hora = a.hora;
-        n.motivo = a.motivo;
-        n.estado = a.estado;
+        n.patientName = a.patientName.value_or(patient["nombre"].get<std::string>());
+        n.patientPhone = a.patientPhone.value_or(patient["telefono"].get<std::string>());
+        n.date = a.date;
+        n.time = a.time;
+        n.reason = a.reason;
+        n.status = a.status;
         return records::insertAppointment(db, who.clinicId, n);
     });
     call.reply(created, 201);
@@ -135,34 +135,34 @@ void create(Call& call) {
 void update(store::Connection& db, const Caller& who, const std::string& id, const Json& stored, const Json& body) {
     AppointmentFields base;
     base.patientId = stored["pacienteId"].get<std::string>();
-    base.pacienteNombre = stored["pacienteNombre"].get<std::string>();
-    base.pacienteTelefono = stored["pacienteTelefono"].get<std::string>();
-    base.fecha = stored["fecha"].get<std::string>();
-    base.hora = stored["hora"].get<std::string>();
-    base.motivo = stored["motivo"].get<std::string>();
-    base.estado = stored["estado"].get<std::string>();
+    base.patientName = stored["pacienteNombre"].get<std::string>();
+    base.patientPhone = stored["pacienteTelefono"].get<std::string>();
+    base.date = stored["fecha"].get<std::string>();
+    base.time = stored["hora"].get<std::string>();
+    base.reason = stored["motivo"].get<std::string>();
+    base.status = stored["estado"].get<std::string>();
     AppointmentFields a = readAppointment(body, base, false);
     if (a.patientId != base.patientId) {
         const Json patient = requirePatient(db, who.clinicId, a.patientId);
         validate::Fields f(body);
         if (!f.has("pacienteNombre"))
-            a.pacienteNombre = patient["nombre"].get<std::string>();
+            a.patientName = patient["nombre"].get<std::string>();
         if (!f.has("pacienteTelefono"))
-            a.pacienteTelefono = patient["telefono"].get<std::string>();
+            a.patientPhone = patient["telefono"].get<std::string>();
     }
     // A moved appointment needs a new reminder.
-    const bool moved = a.fecha != base.fecha || a.hora != base.hora;
+    const bool moved = a.date != base.date || a.time != base.time;
     store::Statement up(db, "UPDATE appointments SET patient_id = ?, paciente_nombre = ?, paciente_telefono = ?, "
                              "fecha = ?, hora = ?, motivo = ?, estado = ?, updated_at = ?, "
                              "reminder_sent_at = CASE WHEN ? THEN NULL ELSE reminder_sent_at END "
                              "WHERE clinic_id = ? AND id = ?");
     up.bind(1, a.patientId);
-    up.bind(2, *a.pacienteNombre);
-    up.bind(3, *a.pacienteTelefono);
-    up.bind(4, a.fecha);
-    up.bind(5, a.hora);
-    up.bind(6, a.motivo);
-    up.bind(7, a.estado);
+    up.bind(2, *a.patientName);
+    up.bind(3, *a.patientPhone);
+    up.bind(4, a.date);
+    up.bind(5, a.time);
+    up.bind(6, a.reason);
+    up.bind(7, a.status);
     up.bind(8, static_cast<std::int64_t>(clock::epochSeconds()));
     up.bind(9, moved ? 1 : 0);
     up.bind(10, who.clinicId);

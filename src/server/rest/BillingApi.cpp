@@ -33,9 +33,9 @@ std::optional<std::string> blob(store::Statement& q, int col) {
 
 struct StoredConfig {
     bool exists = false;
-    std::string ruc, razonSocial, nombreComercial, direccion, ubigeo = "150101", environment = "beta", solUser;
+    std::string ruc, legalName, tradeName, address, ubigeo = "150101", environment = "beta", solUser;
     std::optional<std::string> solPass, certificate, certificatePassword;
-    std::string serieBoleta = "B001", serieFactura = "F001";
+    std::string receiptSeries = "B001", invoiceSeries = "F001";
     bool ready = false;
 };
 
@@ -49,17 +49,17 @@ StoredConfig loadConfig(store::Connection& db, const std::string& clinicId) {
         return c;
     c.exists = true;
     c.ruc = str(q, 0);
-    c.razonSocial = str(q, 1);
-    c.nombreComercial = str(q, 2);
-    c.direccion = str(q, 3);
+    c.legalName = str(q, 1);
+    c.tradeName = str(q, 2);
+    c.address = str(q, 3);
     c.ubigeo = str(q, 4);
     c.environment = str(q, 5);
     c.solUser = str(q, 6);
     c.solPass = blob(q, 7);
     c.certificate = blob(q, 8);
     c.certificatePassword = blob(q, 9);
-    c.serieBoleta = str(q, 10);
-    c.serieFactura = str(q, 11);
+    c.receiptSeries = str(q, 10);
+    c.invoiceSeries = str(q, 11);
     c.ready = q.getColumn(12).getInt() != 0;
     return c;
 }
@@ -68,25 +68,25 @@ Json configRecord(const StoredConfig& c) {
     // Secrets never leave the server: only whether they are held.
     return Json{{"ready", c.ready},
                 {"ruc", c.ruc},
-                {"razonSocial", c.razonSocial},
-                {"nombreComercial", c.nombreComercial},
-                {"direccion", c.direccion},
+                {"razonSocial", c.legalName},
+                {"nombreComercial", c.tradeName},
+                {"direccion", c.address},
                 {"ubigeo", c.ubigeo},
                 {"environment", c.environment},
                 {"solUser", c.solUser},
-                {"series", Json{{"boleta", c.serieBoleta}, {"factura", c.serieFactura}}},
+                {"series", Json{{"boleta", c.receiptSeries}, {"factura", c.invoiceSeries}}},
                 {"hasSolCredentials", !c.solUser.empty() && c.solPass.has_value()},
                 {"hasCertificate", c.certificate.has_value()}};
 }
 
 bool provisionable(const StoredConfig& c) {
-    return validate::isRuc(c.ruc) && !validate::trim(c.razonSocial).empty() && !validate::trim(c.direccion).empty();
+    return validate::isRuc(c.ruc) && !validate::trim(c.legalName).empty() && !validate::trim(c.address).empty();
 }
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
-const char* tipoLabel(const std::string& tipoDoc) {
-    return tipoDoc == "01" ? "Factura electrónica" : "Boleta de venta electrónica";
+const char* kindLabel(const std::string& documentType) {
+    return documentType == "01" ? "Factura electrónica" : "Boleta de venta electrónica";
 }
 
 constexpr const char* kInvoiceCols = "id, numero, tipo_doc, serie, correlativo, cliente_tipo_doc, cliente_num_doc, "
@@ -94,13 +94,13 @@ constexpr const char* kInvoiceCols = "id, numero, tipo_doc, serie, correlativo, 
                                      "sunat_accepted, income_id";
 
 Json invoiceRecord(store::Statement& q) {
-    const std::string tipo = str(q, 2);
-    const std::string numero = str(q, 1);
+    const std::string kind = str(q, 2);
+    const std::string number = str(q, 1);
     const bool accepted = q.getColumn(14).getInt() != 0;
     return Json{{"id", str(q, 0)},
-                {"numero", numero},
-                {"tipoDoc", tipo},
-                {"tipoLabel", tipoLabel(tipo)},
+                {"numero", number},
+                {"tipoDoc", kind},
+                {"tipoLabel", kindLabel(kind)},
                 {"serie", str(q, 3)},
                 {"correlativo", i64(q, 4)},
                 {"clienteTipoDoc", str(q, 5)},
@@ -114,7 +114,7 @@ Json invoiceRecord(store::Statement& q) {
                 {"fechaEmision", str(q, 12)},
                 {"environment", str(q, 13)},
                 {"sunatAccepted", accepted},
-                {"sunatDescripcion", std::string(tipo == "01" ? "La Factura numero " : "La Boleta numero ") + numero +
+                {"sunatDescripcion", std::string(kind == "01" ? "La Factura numero " : "La Boleta numero ") + number +
                                          ", ha sido aceptada"},
                 {"incomeId", isNull(q, 15) ? Json(nullptr) : Json(str(q, 15))}};
 }
@@ -131,9 +131,9 @@ std::optional<Json> findInvoice(store::Connection& db, const std::string& clinic
 // Taxpayers the local server knows, standing in for SUNAT's register.
 struct KnownTaxpayer {
     const char* ruc;
-    const char* razonSocial;
-    const char* nombreComercial;
-    const char* direccion;
+    const char* legalName;
+    const char* tradeName;
+    const char* address;
 };
 constexpr std::array<KnownTaxpayer, 6> kTaxpayers{{
     {"20601234567", "CLÍNICA SOL S.A.C.", "Clínica Sol", "Av. José Larco 345, Miraflores, Lima"},
@@ -223,11 +223,11 @@ Json saveConfig(store::Connection& db, const Secrets& secrets, const std::string
         c.ruc = ruc;
     }
     if (auto v = f.name("razonSocial"))
-        c.razonSocial = validate::trim(*v);
+        c.legalName = validate::trim(*v);
     if (auto v = f.name("nombreComercial"))
-        c.nombreComercial = validate::trim(*v);
+        c.tradeName = validate::trim(*v);
     if (auto v = f.text("direccion", validate::limits::kAddress))
-        c.direccion = validate::trim(*v);
+        c.address = validate::trim(*v);
     if (auto v = f.text("ubigeo")) {
         const std::string ubigeo = validate::trim(*v);
         if (!ubigeo.empty() && !validate::isUbigeo(ubigeo))
@@ -246,12 +246,12 @@ Json saveConfig(store::Connection& db, const Secrets& secrets, const std::string
         if (auto b = s.text("boleta")) {
             if (!validate::isSeries(validate::trim(*b), 'B'))
                 badRequest("La serie de boletas debe tener 4 caracteres y empezar con B (por ejemplo B001)");
-            c.serieBoleta = validate::trim(*b);
+            c.receiptSeries = validate::trim(*b);
         }
         if (auto fa = s.text("factura")) {
             if (!validate::isSeries(validate::trim(*fa), 'F'))
                 badRequest("La serie de facturas debe tener 4 caracteres y empezar con F (por ejemplo F001)");
-            c.serieFactura = validate::trim(*fa);
+            c.invoiceSeries = validate::trim(*fa);
         }
     }
 
@@ -289,7 +289,7 @@ Json saveConfig(store::Connection& db, const Secrets& secrets, const std::string
                              "serie_factura = excluded.serie_factura, ready = excluded.ready, updated_at = excluded.updated_at");
     int i = 1;
     up.bind(i++, clinicId);
-    for (const std::string* v : {&c.ruc, &c.razonSocial, &c.nombreComercial, &c.direccion, &c.ubigeo, &c.environment,
+    for (const std::string* v : {&c.ruc, &c.legalName, &c.tradeName, &c.address, &c.ubigeo, &c.environment,
                                  &c.solUser})
         up.bind(i++, *v);
     for (const auto* secret : {&c.solPass, &c.certificate, &c.certificatePassword}) {
@@ -298,8 +298,8 @@ Json saveConfig(store::Connection& db, const Secrets& secrets, const std::string
         else
             up.bind(i++);
         }
-    up.bind(i++, c.serieBoleta);
-    up.bind(i++, c.serieFactura);
+    up.bind(i++, c.receiptSeries);
+    up.bind(i++, c.invoiceSeries);
     up.bind(i++, c.ready ? 1 : 0);
     up.bind(i++, static_cast<std::int64_t>(clock::epochSeconds()));
     up.exec();
@@ -314,33 +314,33 @@ Json saveBillingConfig(store::Connection& db, const Secrets& secrets, const std:
 
 Json issueInvoice(store::Connection& db, const std::string& clinicId, const Json& body) {
     validate::Fields f(body);
-    const std::string tipoDoc = f.text("tipoDoc").value_or("");
-    if (tipoDoc != "01" && tipoDoc != "03")
+    const std::string documentType = f.text("tipoDoc").value_or("");
+    if (documentType != "01" && documentType != "03")
         badRequest("Tipo de comprobante no válido: use 03 (boleta) o 01 (factura)");
     // Every field is checked here, before a number of the series is spent.
-    const auto monto = f.amount("monto");
-    if (!monto)
+    const auto amount = f.amount("monto");
+    if (!amount)
         badRequest("El monto es obligatorio");
-    if (round2(*monto) <= 0)
+    if (round2(*amount) <= 0)
         badRequest("Monto inválido: debe ser mayor que cero");
-    const std::string descripcion =
+    const std::string description =
         validate::trim(f.text("descripcion", validate::limits::kReceiptDescription).value_or(""));
-    const Json* cliente = f.object("cliente");
-    if (!cliente)
+    const Json* client = f.object("cliente");
+    if (!client)
         badRequest("Complete los datos del cliente");
-    validate::Fields cf(*cliente);
-    const std::string clienteTipo = cf.text("tipoDoc", 1).value_or(tipoDoc == "01" ? "6" : "1");
-    const std::string numDoc = validate::trim(cf.text("numDoc", validate::limits::kReceiptDocument).value_or(""));
-    const std::string nombre = validate::trim(cf.name("rznSocial", validate::limits::kReceiptClientName).value_or(""));
-    if (numDoc.empty() || nombre.empty())
+    validate::Fields cf(*client);
+    const std::string clientType = cf.text("tipoDoc", 1).value_or(documentType == "01" ? "6" : "1");
+    const std::string documentNumber = validate::trim(cf.text("numDoc", validate::limits::kReceiptDocument).value_or(""));
+    const std::string name = validate::trim(cf.name("rznSocial", validate::limits::kReceiptClientName).value_or(""));
+    if (documentNumber.empty() || name.empty())
         badRequest("Complete los datos del cliente");
-    if (tipoDoc == "01") {
-        if (clienteTipo != "6" || !validate::isRuc(numDoc))
+    if (documentType == "01") {
+        if (clientType != "6" || !validate::isRuc(documentNumber))
             badRequest("Para una factura indique el RUC del cliente (11 dígitos)");
     } else {
-        if (clienteTipo != "1" && clienteTipo != "4" && clienteTipo != "7" && clienteTipo != "0")
+        if (clientType != "1" && clientType != "4" && clientType != "7" && clientType != "0")
             badRequest("Documento del cliente no válido para una boleta");
-        if (clienteTipo == "1" && (numDoc.size() != 8 || !validate::isDigits(numDoc)))
+        if (clientType == "1" && (documentNumber.size() != 8 || !validate::isDigits(documentNumber)))
             badRequest("El DNI del cliente debe tener 8 dígitos");
     }
     const auto incomeId = f.id("incomeId");
@@ -361,20 +361,20 @@ Json issueInvoice(store::Connection& db, const std::string& clinicId, const Json
             fail(409, "Este ingreso ya tiene el comprobante " + str(inc, 0));
     }
 
-    const std::string serie = tipoDoc == "01" ? config.serieFactura : config.serieBoleta;
+    const std::string series = documentType == "01" ? config.invoiceSeries : config.receiptSeries;
     store::Statement counter(db, "INSERT INTO invoice_counters(clinic_id, serie, last_number) VALUES (?, ?, 1) "
                                   "ON CONFLICT(clinic_id, serie) DO UPDATE SET last_number = invoice_counters.last_number + 1 "
                                   "RETURNING last_number");
     counter.bind(1, clinicId);
-    counter.bind(2, serie);
+    counter.bind(2, series);
     counter.executeStep();
-    const long long correlativo = counter.getColumn(0).getInt64();
+    const long long sequence = counter.getColumn(0).getInt64();
     counter.reset();
-    char numero[32];
-    std::snprintf(numero, sizeof numero, "%s-%08lld", serie.c_str(), correlativo);
+    char number[32];
+    std::snprintf(number, sizeof number, "%s-%08lld", series.c_str(), sequence);
 
     // Prices are with IGV (18 %) included.
-    const double total = round2(*monto);
+    const double total = round2(*amount);
     const double valorVenta = round2(total / 1.18);
     const double igv = round2(total - valorVenta);
     const std::string id = newId();
@@ -389,14 +389,14 @@ Json issueInvoice(store::Connection& db, const std::string& clinicId, const Json
         ins.bind(i++, *incomeId);
     else
         ins.bind(i++);
-    ins.bind(i++, tipoDoc);
-    ins.bind(i++, serie);
-    ins.bind(i++, static_cast<std::int64_t>(correlativo));
-    ins.bind(i++, std::string(numero));
-    ins.bind(i++, clienteTipo);
-    ins.bind(i++, numDoc);
-    ins.bind(i++, nombre);
-    ins.bind(i++, descripcion);
+    ins.bind(i++, documentType);
+    ins.bind(i++, series);
+    ins.bind(i++, static_cast<std::int64_t>(sequence));
+    ins.bind(i++, std::string(number));
+    ins.bind(i++, clientType);
+    ins.bind(i++, documentNumber);
+    ins.bind(i++, name);
+    ins.bind(i++, description);
     ins.bind(i++, total);
     ins.bind(i++, valorVenta);
     ins.bind(i++, igv);
@@ -407,7 +407,7 @@ Json issueInvoice(store::Connection& db, const std::string& clinicId, const Json
 
     if (incomeId) {
         store::Statement link(db, "UPDATE income SET invoice_numero = ?, updated_at = ? WHERE clinic_id = ? AND id = ?");
-        link.bind(1, std::string(numero));
+        link.bind(1, std::string(number));
         link.bind(2, static_cast<std::int64_t>(clock::epochSeconds()));
         link.bind(3, clinicId);
         link.bind(4, *incomeId);
@@ -459,28 +459,28 @@ void invoicePdf(Call& call) {
         if (!q.executeStep())
             notFound("Comprobante no encontrado");
         InvoiceDocument d;
-        d.tipoDoc = str(q, 0);
-        d.numero = str(q, 1);
+        d.documentType = str(q, 0);
+        d.number = str(q, 1);
         const QDateTime at = QDateTime::fromString(QString::fromStdString(str(q, 2)), Qt::ISODate);
-        d.fechaEmision = at.isValid() ? at.toTimeZone(clock::zone()).toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString()
+        d.issueDate = at.isValid() ? at.toTimeZone(clock::zone()).toString(QStringLiteral("dd/MM/yyyy HH:mm")).toStdString()
                                       : str(q, 2);
-        d.clienteTipoDoc = str(q, 3);
-        d.clienteNumDoc = str(q, 4);
-        d.clienteNombre = str(q, 5);
-        d.descripcion = str(q, 6);
+        d.clientDocumentType = str(q, 3);
+        d.clientDocumentNumber = str(q, 4);
+        d.clientName = str(q, 5);
+        d.description = str(q, 6);
         d.valorVenta = q.getColumn(7).getDouble();
         d.igv = q.getColumn(8).getDouble();
         d.total = q.getColumn(9).getDouble();
         d.beta = str(q, 10) != "produccion";
-        d.emisorRazonSocial = str(q, 11);
-        d.emisorNombreComercial = str(q, 12);
-        d.emisorRuc = str(q, 13);
-        d.emisorDireccion = str(q, 14);
+        d.issuerLegalName = str(q, 11);
+        d.issuerTradeName = str(q, 12);
+        d.issuerRuc = str(q, 13);
+        d.issuerAddress = str(q, 14);
         d.logoDataUri = str(q, 15);
         return d;
     });
     const std::string pdf = renderInvoicePdf(doc);
-    call.reply(Json{{"pdf", base64::encode(pdf)}, {"filename", doc.numero + ".pdf"}, {"contentType", "application/pdf"}});
+    call.reply(Json{{"pdf", base64::encode(pdf)}, {"filename", doc.number + ".pdf"}, {"contentType", "application/pdf"}});
 }
 
 void lookupRuc(Call& call) {
@@ -490,9 +490,9 @@ void lookupRuc(Call& call) {
     for (const KnownTaxpayer& t : kTaxpayers) {
         if (ruc == t.ruc) {
             call.reply(Json{{"ruc", t.ruc},
-                            {"razonSocial", t.razonSocial},
-                            {"nombreComercial", t.nombreComercial},
-                            {"direccion", t.direccion},
+                            {"razonSocial", t.legalName},
+                            {"nombreComercial", t.tradeName},
+                            {"direccion", t.address},
                             {"estado", "ACTIVO"},
                             {"condicion", "HABIDO"}});
             return;

@@ -163,7 +163,7 @@ void inviteMember(Call& call) {
         validate::lower(validate::trim(f.requiredText("email", "El correo es obligatorio", validate::limits::kEmail)));
     if (!validate::isEmail(email))
         badRequest("Correo no válido");
-    const std::string nombre = f.name("nombre").value_or("");
+    const std::string name = f.name("nombre").value_or("");
     const std::string role = f.text("role").value_or("recepcion");
     if (role != "admin" && role != "medico" && role != "recepcion")
         badRequest("Rol no válido: use recepcion, medico o admin");
@@ -180,7 +180,7 @@ void inviteMember(Call& call) {
         ins.bind(2, who.clinicId);
         ins.bind(3, email);
         ins.bind(4, role);
-        ins.bind(5, validate::trim(nombre));
+        ins.bind(5, validate::trim(name));
         ins.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
         ins.exec();
         store::Statement q(db, "SELECT id, nombre, email, role, user_sub FROM members WHERE id = ?");
@@ -193,8 +193,8 @@ void inviteMember(Call& call) {
 
 void createLocation(Call& call) {
     validate::Fields f(call.body());
-    const std::string nombre = f.requiredName("nombre", "El nombre de la sede es obligatorio");
-    const std::string direccion = f.text("direccion", validate::limits::kAddress).value_or("");
+    const std::string name = f.requiredName("nombre", "El nombre de la sede es obligatorio");
+    const std::string address = f.text("direccion", validate::limits::kAddress).value_or("");
     const Caller& who = call.caller();
     Json location = call.ctx.db->write([&](store::Connection& db) {
         store::Statement any(db, "SELECT 1 FROM locations WHERE clinic_id = ? AND is_default = 1");
@@ -205,8 +205,8 @@ void createLocation(Call& call) {
                                   "VALUES (?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
-        ins.bind(3, nombre);
-        ins.bind(4, direccion);
+        ins.bind(3, name);
+        ins.bind(4, address);
         ins.bind(5, first ? 1 : 0);
         ins.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
         ins.exec();
@@ -246,10 +246,10 @@ void getProfile(Call& call) {
 
 void updateProfile(Call& call) {
     validate::Fields f(call.body());
-    const auto nombre = f.name("nombre");
-    const auto especialidad = f.text("especialidad", validate::limits::kShortText);
+    const auto name = f.name("nombre");
+    const auto specialty = f.text("especialidad", validate::limits::kShortText);
     const auto cmp = f.text("cmp", validate::limits::kShortText);
-    const auto firma = f.text("firmaMedico", validate::limits::kName);
+    const auto signature = f.text("firmaMedico", validate::limits::kName);
     const auto clinicName = f.name("clinicName");
     const auto tagline = f.text("clinicTagline", validate::limits::kName);
     const auto logo = f.text("logoData", validate::kMaxLogoText);
@@ -279,10 +279,10 @@ void updateProfile(Call& call) {
             up.bind(3, who.clinicId);
             up.exec();
         };
-        setMember("nombre", nombre);
-        setMember("especialidad", especialidad);
+        setMember("nombre", name);
+        setMember("especialidad", specialty);
         setMember("cmp", cmp);
-        setMember("firma_medico", firma);
+        setMember("firma_medico", signature);
         if (mayBrand) {
             auto setClinic = [&](const char* column, const std::optional<std::string>& value) {
                 if (!value)

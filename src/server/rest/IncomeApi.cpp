@@ -15,10 +15,10 @@ namespace sanvira::server::rest {
 namespace {
 
 struct IncomeFields {
-    double monto = 0;
-    std::string fecha;
-    std::string metodo = "efectivo";
-    std::string descripcion;
+    double amount = 0;
+    std::string date;
+    std::string method = "efectivo";
+    std::string description;
     std::optional<std::string> patientId; // none: the income names no patient
 };
 
@@ -26,23 +26,23 @@ IncomeFields readIncome(const Json& body, IncomeFields base, bool creating) {
     validate::Fields f(body);
     // Zero and negative amounts are corrections the cash register allows.
     if (auto v = f.amount("monto")) {
-        base.monto = *v;
+        base.amount = *v;
     } else if (creating) {
         badRequest("El monto es obligatorio");
     }
     if (auto v = f.text("metodo")) {
         if (!validate::isPaymentMethod(*v))
             badRequest("Método de pago no válido: use efectivo, yape, plin, tarjeta o transferencia");
-        base.metodo = *v;
+        base.method = *v;
     }
     if (auto v = f.text("fecha")) {
         validate::requireDate(*v, "fecha");
-        base.fecha = *v;
+        base.date = *v;
     } else if (creating) {
         badRequest("La fecha del ingreso es obligatoria");
     }
     if (auto v = f.text("descripcion", validate::limits::kReason))
-        base.descripcion = *v;
+        base.description = *v;
     // Absent keeps what is stored; null or blank unlinks.
     if (body.is_object() && body.contains("pacienteId")) {
         const auto pid = f.id("pacienteId");
@@ -104,10 +104,10 @@ void create(Call& call) {
                 "updated_at, patient_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         ins.bind(1, id);
         ins.bind(2, who.clinicId);
-        ins.bind(3, in.monto);
-        ins.bind(4, in.fecha);
-        ins.bind(5, in.metodo);
-        ins.bind(6, in.descripcion);
+        ins.bind(3, in.amount);
+        ins.bind(4, in.date);
+        ins.bind(5, in.method);
+        ins.bind(6, in.description);
         ins.bind(7, now);
         ins.bind(8, now);
         bindPatient(ins, 9, in.patientId);
@@ -129,10 +129,10 @@ void update(store::Connection& db, const Caller& who, const std::string& id, con
     store::Statement up(
         db, "UPDATE income SET monto = ?, fecha = ?, metodo = ?, descripcion = ?, updated_at = ?, "
             "patient_id = ? WHERE clinic_id = ? AND id = ?");
-    up.bind(1, in.monto);
-    up.bind(2, in.fecha);
-    up.bind(3, in.metodo);
-    up.bind(4, in.descripcion);
+    up.bind(1, in.amount);
+    up.bind(2, in.date);
+    up.bind(3, in.method);
+    up.bind(4, in.description);
     up.bind(5, static_cast<std::int64_t>(clock::epochSeconds()));
     bindPatient(up, 6, in.patientId);
     up.bind(7, who.clinicId);
@@ -150,25 +150,25 @@ void dashboard(Call& call) {
     const bool showIncome = mayUse(who.role, Area::income);
     Json summary = call.ctx.db->read([&](store::Connection& db) {
         Json out = Json::object();
-        store::Statement citas(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND fecha = ? "
+        store::Statement appointments(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND fecha = ? "
                                     "AND estado <> 'cancelada'");
-        citas.bind(1, who.clinicId);
-        citas.bind(2, today);
-        citas.executeStep();
-        out["citasHoy"] = citas.getColumn(0).getInt64();
+        appointments.bind(1, who.clinicId);
+        appointments.bind(2, today);
+        appointments.executeStep();
+        out["citasHoy"] = appointments.getColumn(0).getInt64();
 
-        store::Statement pacientes(db, "SELECT COUNT(*) FROM patients WHERE clinic_id = ? AND archived_at IS NULL");
-        pacientes.bind(1, who.clinicId);
-        pacientes.executeStep();
-        out["totalPacientes"] = pacientes.getColumn(0).getInt64();
+        store::Statement patients(db, "SELECT COUNT(*) FROM patients WHERE clinic_id = ? AND archived_at IS NULL");
+        patients.bind(1, who.clinicId);
+        patients.executeStep();
+        out["totalPacientes"] = patients.getColumn(0).getInt64();
 
         if (showIncome) {
-            store::Statement ingresos(db, "SELECT COALESCE(SUM(monto), 0) FROM income WHERE clinic_id = ? "
+            store::Statement monthIncome(db, "SELECT COALESCE(SUM(monto), 0) FROM income WHERE clinic_id = ? "
                                            "AND substr(fecha, 1, 7) = ?");
-            ingresos.bind(1, who.clinicId);
-            ingresos.bind(2, month);
-            ingresos.executeStep();
-            out["ingresosMes"] = std::round(ingresos.getColumn(0).getDouble() * 100.0) / 100.0;
+            monthIncome.bind(1, who.clinicId);
+            monthIncome.bind(2, month);
+            monthIncome.executeStep();
+            out["ingresosMes"] = std::round(monthIncome.getColumn(0).getDouble() * 100.0) / 100.0;
         }
 
         store::Statement next(db, std::string("SELECT ") + records::kAppointmentCols +

@@ -117,8 +117,8 @@ HPDF_Image loadLogo(HaruDocument& document, const std::string& dataUri) {
     return image;
 }
 
-const char* kindTitle(const std::string& tipoDoc) {
-    return tipoDoc == "01" ? "FACTURA ELECTRÓNICA" : "BOLETA DE VENTA ELECTRÓNICA";
+const char* kindTitle(const std::string& documentType) {
+    return documentType == "01" ? "FACTURA ELECTRÓNICA" : "BOLETA DE VENTA ELECTRÓNICA";
 }
 
 const char* clientDocLabel(const std::string& code) {
@@ -206,7 +206,7 @@ std::string renderInvoicePdf(const InvoiceDocument& doc) {
         throw std::runtime_error("cannot create the PDF");
     HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
     HPDF_SetInfoAttr(pdf, HPDF_INFO_CREATOR, "Sanvira");
-    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, pdftext::toWinAnsi(QString::fromStdString(std::string(kindTitle(doc.tipoDoc)) + " " + doc.numero)).constData());
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_TITLE, pdftext::toWinAnsi(QString::fromStdString(std::string(kindTitle(doc.documentType)) + " " + doc.number)).constData());
 
     HPDF_Page page = HPDF_AddPage(pdf);
     HPDF_Page_SetSize(page, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
@@ -224,31 +224,31 @@ std::string renderInvoicePdf(const InvoiceDocument& doc) {
     }
 
     // Issuer.
-    const std::string tradeName = doc.emisorNombreComercial.empty() ? doc.emisorRazonSocial : doc.emisorNombreComercial;
+    const std::string tradeName = doc.issuerTradeName.empty() ? doc.issuerLegalName : doc.issuerTradeName;
     w.text(textLeft, 795, tradeName, 14, true);
-    w.text(textLeft, 779, doc.emisorRazonSocial, 9);
+    w.text(textLeft, 779, doc.issuerLegalName, 9);
     float y = 766;
-    for (const std::string& l : w.wrap(doc.emisorDireccion, 9, 330 - textLeft + left)) {
+    for (const std::string& l : w.wrap(doc.issuerAddress, 9, 330 - textLeft + left)) {
         w.text(textLeft, y, l, 9);
         y -= 12;
     }
 
     // The box every Peruvian receipt carries: RUC, kind and number.
     w.box(370, 735, 185, 75);
-    w.centre(462.5f, 790, "R.U.C. N° " + doc.emisorRuc, 11, true);
-    w.centre(462.5f, 770, kindTitle(doc.tipoDoc), 10, true);
-    w.centre(462.5f, 748, doc.numero, 13, true);
+    w.centre(462.5f, 790, "R.U.C. N° " + doc.issuerRuc, 11, true);
+    w.centre(462.5f, 770, kindTitle(doc.documentType), 10, true);
+    w.centre(462.5f, 748, doc.number, 13, true);
 
     // Customer.
     y = 700;
     w.text(left, y, "Fecha de emisión:", 10, true);
-    w.text(left + 110, y, doc.fechaEmision, 10);
+    w.text(left + 110, y, doc.issueDate, 10);
     y -= 16;
-    w.text(left, y, doc.clienteTipoDoc == "6" ? "Razón social:" : "Cliente:", 10, true);
-    w.text(left + 110, y, doc.clienteNombre, 10);
+    w.text(left, y, doc.clientDocumentType == "6" ? "Razón social:" : "Cliente:", 10, true);
+    w.text(left + 110, y, doc.clientName, 10);
     y -= 16;
-    w.text(left, y, std::string(clientDocLabel(doc.clienteTipoDoc)) + ":", 10, true);
-    w.text(left + 110, y, doc.clienteNumDoc, 10);
+    w.text(left, y, std::string(clientDocLabel(doc.clientDocumentType)) + ":", 10, true);
+    w.text(left + 110, y, doc.clientDocumentNumber, 10);
     w.text(380, y + 32, "Moneda:", 10, true);
     w.text(440, y + 32, "SOLES (PEN)", 10);
 
@@ -265,7 +265,7 @@ std::string renderInvoicePdf(const InvoiceDocument& doc) {
     w.text(left + 4, y, "1", 9);
     w.right(470, y, money(doc.total), 9);
     w.right(right - 4, y, money(doc.total), 9);
-    const std::string description = doc.descripcion.empty() ? std::string("Servicio de atención médica") : doc.descripcion;
+    const std::string description = doc.description.empty() ? std::string("Servicio de atención médica") : doc.description;
     for (const std::string& l : w.wrap(description, 9, 330)) {
         w.text(left + 50, y, l, 9);
         y -= 12;
@@ -290,7 +290,7 @@ std::string renderInvoicePdf(const InvoiceDocument& doc) {
         y -= 12;
     }
 
-    const std::string kind = doc.tipoDoc == "01" ? "Factura Electrónica" : "Boleta de Venta Electrónica";
+    const std::string kind = doc.documentType == "01" ? "Factura Electrónica" : "Boleta de Venta Electrónica";
     w.centre(297.5f, 80, "Representación impresa de la " + kind, 8);
     if (doc.beta)
         w.centre(297.5f, 68, "Emitido en el ambiente de pruebas (beta) de SUNAT: sin valor tributario.", 8);

@@ -6,17 +6,17 @@ namespace sanvira::server::rest {
 
 // What the printed receipt shows.
 struct InvoiceDocument {
-    std::string tipoDoc; // "01" factura, "03" boleta
-    std::string numero;
-    std::string fechaEmision; // as shown
-    std::string emisorRazonSocial;
-    std::string emisorNombreComercial;
-    std::string emisorRuc;
-    std::string emisorDireccion;
-    std::string clienteTipoDoc; // SUNAT identity code: "1" DNI, "6" RUC, …
-    std::string clienteNumDoc;
-    std::string clienteNombre;
-    std::string descripcion;
+    std::string documentType; // "01" factura, "03" boleta
+    std::string number;
+    std::string issueDate; // as shown
+    std::string issuerLegalName;
+    std::string issuerTradeName;
+    std::string issuerRuc;
+    std::string issuerAddress;
+    std::string clientDocumentType; // SUNAT identity code: "1" DNI, "6" RUC, …
+    std::string clientDocumentNumber;
+    std::string clientName;
+    std::string description;
     double valorVenta = 0;
     double igv = 0;
     double total = 0;

@@ -17,17 +17,17 @@ namespace sanvira::server::rest {
 namespace {
 
 struct PatientFields {
-    std::string nombre;
+    std::string name;
     std::string documentType = "DNI";
     std::string documentNumber;
-    std::string telefono;
+    std::string phone;
 };
 
 // Reads a patient body over `base` (the stored values on update, defaults on create).
 PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
     validate::Fields f(body);
     if (creating || f.has("nombre"))
-        base.nombre = f.requiredName("nombre", "El nombre del paciente es obligatorio");
+        base.name = f.requiredName("nombre", "El nombre del paciente es obligatorio");
     if (auto type = f.text("documentType")) {
         if (!validate::isDocumentType(*type))
             badRequest("Tipo de documento no válido: use DNI, CE, PAS, PTP u OTRO");
@@ -43,7 +43,7 @@ PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
     if (auto phone = f.text("telefono")) {
         if (auto error = validate::phoneError(*phone))
             badRequest(*error);
-        base.telefono = validate::trim(*phone);
+        base.phone = validate::trim(*phone);
     }
     return base;
 }
@@ -52,8 +52,8 @@ PatientFields readPatient(const Json& body, PatientFields base, bool creating) {
 // rows are copied out under the lock and written straight to JSON text outside it.
 void list(Call& call) {
     struct Row {
-        std::string id, nombre, documentType, documentNumber, telefono, origen;
-        bool porConfirmar = false;
+        std::string id, name, documentType, documentNumber, phone, origin;
+        bool toConfirm = false;
     };
     const Caller& who = call.caller();
     const std::vector<Row> rows = call.ctx.db->read([&](store::Connection& db) {
@@ -74,16 +74,16 @@ void list(Call& call) {
         body += i ? ",{\"id\":" : "{\"id\":";
         appendJsonString(body, r.id);
         body += ",\"nombre\":";
-        appendJsonString(body, r.nombre);
+        appendJsonString(body, r.name);
         body += ",\"documentType\":";
         appendJsonString(body, r.documentType);
         body += ",\"documentNumber\":";
         appendJsonString(body, r.documentNumber);
         body += ",\"telefono\":";
-        appendJsonString(body, r.telefono);
+        appendJsonString(body, r.phone);
         body += ",\"origen\":";
-        appendJsonString(body, r.origen);
-        body += r.porConfirmar ? ",\"porConfirmar\":true}" : ",\"porConfirmar\":false}";
+        appendJsonString(body, r.origin);
+        body += r.toConfirm ? ",\"porConfirmar\":true}" : ",\"porConfirmar\":false}";
     }
     body += "]}";
     call.res.status = 200;
@@ -96,7 +96,7 @@ void create(Call& call) {
     const Caller& who = call.caller();
     Json created = call.ctx.db->write([&](store::Connection& db) {
         const std::string id =
-            records::insertPatient(db, who.clinicId, p.nombre, p.documentType, p.documentNumber, p.telefono);
+            records::insertPatient(db, who.clinicId, p.name, p.documentType, p.documentNumber, p.phone);
         return *records::findPatient(db, who.clinicId, id);
     });
     call.reply(created, 201);
@@ -108,11 +108,11 @@ void update(store::Connection& db, const Caller& who, const std::string& id, con
     // Staff saving the patient's details confirms a patient registered by an online request.
     store::Statement up(db, "UPDATE patients SET nombre = ?, sort_key = ?, document_type = ?, document_number = ?, "
                              "telefono = ?, updated_at = ?, por_confirmar = 0 WHERE clinic_id = ? AND id = ?");
-    up.bind(1, p.nombre);
-    up.bind(2, validate::sortKey(p.nombre));
+    up.bind(1, p.name);
+    up.bind(2, validate::sortKey(p.name));
     up.bind(3, p.documentType);
     up.bind(4, p.documentNumber);
-    up.bind(5, p.telefono);
+    up.bind(5, p.phone);
     up.bind(6, static_cast<std::int64_t>(clock::epochSeconds()));
     up.bind(7, who.clinicId);
     up.bind(8, id);

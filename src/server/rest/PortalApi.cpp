@@ -262,23 +262,23 @@ void portalSlots(Call& call) {
 void portalRequest(Call& call) {
     validate::Fields f(call.body());
     const auto token = f.text("token");
-    const std::string fecha = f.requiredText("fecha", "Elija la fecha de la cita");
-    const std::string hora = f.requiredText("hora", "Elija la hora de la cita");
-    std::string motivo = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
-    if (motivo.empty())
-        motivo = "Consulta";
+    const std::string date = f.requiredText("fecha", "Elija la fecha de la cita");
+    const std::string time = f.requiredText("hora", "Elija la hora de la cita");
+    std::string reason = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
+    if (reason.empty())
+        reason = "Consulta";
     Json appt = call.ctx.db->write([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
         const records::Clinic clinic = requireBookingClinic(db, access.clinicId);
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
         records::NewAppointment a;
         a.patientId = access.patientId;
-        a.pacienteNombre = (*patient)["nombre"].get<std::string>();
-        a.pacienteTelefono = (*patient)["telefono"].get<std::string>();
-        a.fecha = fecha;
-        a.hora = hora;
-        a.motivo = motivo;
-        a.origen = "portal";
+        a.patientName = (*patient)["nombre"].get<std::string>();
+        a.patientPhone = (*patient)["telefono"].get<std::string>();
+        a.date = date;
+        a.time = time;
+        a.reason = reason;
+        a.origin = "portal";
         return slots::book(db, clinic, std::move(a));
     });
     call.reply(Json{{"message", "Cita solicitada. Pendiente de confirmación."},
@@ -343,8 +343,8 @@ void prescription(Call& call) {
                           {"cmp", text("doctorCmp")},
                           {"especialidad", text("doctorSpecialty")},
                           {"clinicName", clinic->name}};
-        if (const std::string firma = text("doctorFirma"); !firma.empty())
-            out.doctor["firmaMedico"] = firma;
+        if (const std::string signature = text("doctorFirma"); !signature.empty())
+            out.doctor["firmaMedico"] = signature;
         out.clinicName = QString::fromStdString(clinic->name);
         return out;
     });

@@ -93,7 +93,7 @@ std::string digitsOf(const std::string& phone) {
     return out;
 }
 
-void requireRoomForRequest(store::Connection& db, const records::Clinic& c, const std::string& telefono) {
+void requireRoomForRequest(store::Connection& db, const records::Clinic& c, const std::string& phone) {
     const QDateTime now = clock::now();
     const std::int64_t dayStart = QDateTime(now.date(), QTime(0, 0), clock::zone()).toSecsSinceEpoch();
     store::Statement day(db, "SELECT COUNT(*) FROM appointments WHERE clinic_id = ? AND origen = 'online' "
@@ -109,7 +109,7 @@ void requireRoomForRequest(store::Connection& db, const records::Clinic& c, cons
                                   "AND (fecha > ? OR (fecha = ? AND hora >= ?))");
     const std::string today = now.date().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     pending.bind(1, c.id);
-    pending.bind(2, telefono);
+    pending.bind(2, phone);
     pending.bind(3, today);
     pending.bind(4, today);
     pending.bind(5, now.time().toString(QStringLiteral("HH:mm")).toStdString());
@@ -123,10 +123,10 @@ void requireRoomForRequest(store::Connection& db, const records::Clinic& c, cons
 void bookPublic(Call& call) {
     const std::string slug = call.param(1);
     validate::Fields f(call.body());
-    const std::string fecha = f.requiredText("fecha", "Elija la fecha de la cita");
-    const std::string hora = f.requiredText("hora", "Elija la hora de la cita");
-    const std::string nombre = validate::trim(f.requiredName("nombre", "Nombre y teléfono son obligatorios"));
-    const std::string telefono = normalisePhone(f.requiredText("telefono", "Nombre y teléfono son obligatorios"));
+    const std::string date = f.requiredText("fecha", "Elija la fecha de la cita");
+    const std::string time = f.requiredText("hora", "Elija la hora de la cita");
+    const std::string name = validate::trim(f.requiredName("nombre", "Nombre y teléfono son obligatorios"));
+    const std::string phone = normalisePhone(f.requiredText("telefono", "Nombre y teléfono son obligatorios"));
     const std::string docType = f.text("documentType").value_or("DNI");
     if (!validate::isDocumentType(docType))
         badRequest("Tipo de documento no válido");
@@ -135,13 +135,13 @@ void bookPublic(Call& call) {
         if (auto error = validate::documentNumberError(docNumber, docType))
             badRequest(*error);
     }
-    std::string motivo = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
-    if (motivo.empty())
-        motivo = "Consulta online";
+    std::string reason = validate::trim(f.text("motivo", validate::limits::kReason).value_or(""));
+    if (reason.empty())
+        reason = "Consulta online";
 
     Json appt = call.ctx.db->write([&](store::Connection& db) {
         const records::Clinic c = requireClinic(db, slug);
-        requireRoomForRequest(db, c, telefono);
+        requireRoomForRequest(db, c, phone);
         // The same person booking again is found by document, else by phone; otherwise registered.
         std::optional<Json> patient;
         auto findBy = [&](const char* where, const std::vector<std::string>& values) {
@@ -158,35 +158,35 @@ void bookPublic(Call& call) {
         if (!docNumber.empty())
             findBy("document_type = ? AND document_number = ?", {docType, docNumber});
         if (!patient)
-            findBy("telefono = ?", {telefono});
+            findBy("telefono = ?", {phone});
 
         records::NewAppointment a;
-        a.fecha = fecha;
-        a.hora = hora;
-        a.motivo = motivo;
-        a.origen = "online";
-        a.solicitanteNombre = nombre;
-        a.solicitanteTelefono = telefono;
+        a.date = date;
+        a.time = time;
+        a.reason = reason;
+        a.origin = "online";
+        a.requesterName = name;
+        a.requesterPhone = phone;
         if (patient) {
             // Anyone may type a known document or phone: the appointment keeps the patient's own
             // name and phone (what reminders use), and is marked when the visitor's differ.
             a.patientId = (*patient)["id"].get<std::string>();
-            a.pacienteNombre = (*patient)["nombre"].get<std::string>();
-            a.pacienteTelefono = (*patient)["telefono"].get<std::string>();
-            a.noVerificado = comparableName(nombre) != comparableName(a.pacienteNombre) ||
-                             digitsOf(telefono) != digitsOf(a.pacienteTelefono);
+            a.patientName = (*patient)["nombre"].get<std::string>();
+            a.patientPhone = (*patient)["telefono"].get<std::string>();
+            a.unverified = comparableName(name) != comparableName(a.patientName) ||
+                             digitsOf(phone) != digitsOf(a.patientPhone);
         } else {
-            a.patientId = records::insertPatient(db, c.id, nombre, docType, docNumber, telefono, "online");
-            a.pacienteNombre = nombre;
-            a.pacienteTelefono = telefono;
+            a.patientId = records::insertPatient(db, c.id, name, docType, docNumber, phone, "online");
+            a.patientName = name;
+            a.patientPhone = phone;
         }
         return slots::book(db, c, std::move(a));
     });
 
-    const QDate day = QDate::fromString(QString::fromStdString(fecha), QStringLiteral("yyyy-MM-dd"));
+    const QDate day = QDate::fromString(QString::fromStdString(date), QStringLiteral("yyyy-MM-dd"));
     const std::string dayText =
         QLocale(QLocale::Spanish, QLocale::Peru).toString(day, QStringLiteral("dddd d 'de' MMMM")).toStdString();
-    call.reply(Json{{"message", "Su cita quedó registrada para el " + dayText + " a las " + hora +
+    call.reply(Json{{"message", "Su cita quedó registrada para el " + dayText + " a las " + time +
                                     ". La clínica la confirmará por WhatsApp."},
                     {"fecha", appt["fecha"]},
                     {"hora", appt["hora"]},

@@ -53,12 +53,12 @@ Json clinicalRecord(store::Statement& q) {
     }
     out["fecha"] = s(q, 2);
     if (!q.getColumn(4).isNull()) {
-        const std::string nombre = s(q, 5);
+        const std::string name = s(q, 5);
         out["autorId"] = s(q, 4);
-        out["autorNombre"] = nombre;
+        out["autorNombre"] = name;
         out["autorCmp"] = s(q, 6);
         out["autorEspecialidad"] = s(q, 7);
-        out["autorFirma"] = signatureName(nombre, q.getColumn(8).isNull() ? std::nullopt
+        out["autorFirma"] = signatureName(name, q.getColumn(8).isNull() ? std::nullopt
                                                                            : std::optional<std::string>(s(q, 8)));
     }
     if (!q.getColumn(9).isNull()) {
@@ -69,10 +69,10 @@ Json clinicalRecord(store::Statement& q) {
     return out;
 }
 
-std::string signatureName(const std::string& nombre, const std::optional<std::string>& firma) {
-    if (firma && !validate::trim(*firma).empty())
-        return *firma;
-    return nombre;
+std::string signatureName(const std::string& name, const std::optional<std::string>& signature) {
+    if (signature && !validate::trim(*signature).empty())
+        return *signature;
+    return name;
 }
 
 Json income(store::Statement& q) {
@@ -97,9 +97,9 @@ std::optional<Json> findPatient(store::Connection& db, const std::string& clinic
     return patient(q);
 }
 
-std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& nombre,
+std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& name,
                           const std::string& documentType, const std::string& documentNumber,
-                          const std::string& telefono, const std::string& origen) {
+                          const std::string& phone, const std::string& origin) {
     const std::string id = newId();
     const auto now = static_cast<std::int64_t>(clock::epochSeconds());
     store::Statement ins(db, "INSERT INTO patients(id, clinic_id, nombre, sort_key, document_type, document_number, "
@@ -107,15 +107,15 @@ std::string insertPatient(store::Connection& db, const std::string& clinicId, co
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, id);
     ins.bind(2, clinicId);
-    ins.bind(3, nombre);
-    ins.bind(4, validate::sortKey(nombre));
+    ins.bind(3, name);
+    ins.bind(4, validate::sortKey(name));
     ins.bind(5, documentType);
     ins.bind(6, documentNumber);
-    ins.bind(7, telefono);
+    ins.bind(7, phone);
     ins.bind(8, now);
     ins.bind(9, now);
-    ins.bind(10, origen);
-    ins.bind(11, origen == "online" ? 1 : 0);
+    ins.bind(10, origin);
+    ins.bind(11, origin == "online" ? 1 : 0);
     ins.exec();
     return id;
 }
@@ -128,14 +128,14 @@ Json insertAppointment(store::Connection& db, const std::string& clinicId, const
                               "solicitante_nombre, solicitante_telefono) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     int i = 1;
-    for (const std::string* v : {&id, &clinicId, &a.patientId, &a.pacienteNombre, &a.pacienteTelefono, &a.fecha,
-                                 &a.hora, &a.motivo, &a.estado, &a.origen})
+    for (const std::string* v : {&id, &clinicId, &a.patientId, &a.patientName, &a.patientPhone, &a.date,
+                                 &a.time, &a.reason, &a.status, &a.origin})
         ins.bind(i++, *v);
     ins.bind(i++, now);
     ins.bind(i++, now);
-    ins.bind(i++, a.noVerificado ? 1 : 0);
-    ins.bind(i++, a.solicitanteNombre);
-    ins.bind(i++, a.solicitanteTelefono);
+    ins.bind(i++, a.unverified ? 1 : 0);
+    ins.bind(i++, a.requesterName);
+    ins.bind(i++, a.requesterPhone);
     ins.exec();
     return *findAppointment(db, clinicId, id);
 }

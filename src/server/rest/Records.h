@@ -40,31 +40,31 @@ Json income(store::Statement& q);
 
 // What a prescription prints under the signature line: the member's own signature name when set
 // (not blank), else their name.
-std::string signatureName(const std::string& nombre, const std::optional<std::string>& firma);
+std::string signatureName(const std::string& name, const std::optional<std::string>& signature);
 
 // A patient of the clinic that is not archived.
 std::optional<Json> findPatient(store::Connection& db, const std::string& clinicId, const std::string& id);
 
 // Registers a patient; answers its id. `origen` "online": registered from an online request,
 // waiting for staff to confirm who it is (`porConfirmar`).
-std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& nombre,
+std::string insertPatient(store::Connection& db, const std::string& clinicId, const std::string& name,
                           const std::string& documentType, const std::string& documentNumber,
-                          const std::string& telefono, const std::string& origen = "registro");
+                          const std::string& phone, const std::string& origin = "registro");
 
 struct NewAppointment {
     std::string patientId;
-    std::string pacienteNombre;
-    std::string pacienteTelefono;
-    std::string fecha;
-    std::string hora;
-    std::string motivo;
-    std::string estado = "pendiente";
-    std::string origen = "agenda";
+    std::string patientName;
+    std::string patientPhone;
+    std::string date;
+    std::string time;
+    std::string reason;
+    std::string status = "pendiente";
+    std::string origin = "agenda";
     // An online request matched to a patient whose name or phone differ from what was typed:
     // the appointment carries the patient's contact, and the typed one apart.
-    bool noVerificado = false;
-    std::string solicitanteNombre;
-    std::string solicitanteTelefono;
+    bool unverified = false;
+    std::string requesterName;
+    std::string requesterPhone;
 };
 Json insertAppointment(store::Connection& db, const std::string& clinicId, const NewAppointment& a);
 std::optional<Json> findAppointment(store::Connection& db, const std::string& clinicId, const std::string& id);

@@ -28,16 +28,16 @@ Role roleFromText(const std::string& text) {
     if (text == "admin")
         return Role::admin;
     if (text == "recepcion")
-        return Role::recepcion;
-    return Role::medico;
+        return Role::reception;
+    return Role::doctor;
 }
 
 const char* roleText(Role role) {
     switch (role) {
     case Role::owner: return "owner";
     case Role::admin: return "admin";
-    case Role::recepcion: return "recepcion";
-    case Role::medico: break;
+    case Role::reception: return "recepcion";
+    case Role::doctor: break;
     }
     return "medico";
 }
@@ -48,8 +48,8 @@ bool mayUse(Role role, Area area) {
     switch (role) {
     case Role::owner:
     case Role::admin: return true;
-    case Role::medico: return area != Area::clinic && area != Area::billingConfig;
-    case Role::recepcion:
+    case Role::doctor: return area != Area::clinic && area != Area::billingConfig;
+    case Role::reception:
         return area == Area::patients || area == Area::appointments || area == Area::dashboard ||
                area == Area::portalLinks || area == Area::profile;
     }

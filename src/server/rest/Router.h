@@ -18,7 +18,7 @@ namespace sanvira::server::rest {
 class RateLimiter;
 class ListCache;
 
-enum class Role { owner, admin, medico, recepcion };
+enum class Role { owner, admin, doctor, reception };
 Role roleFromText(const std::string& text);
 const char* roleText(Role role);
 
@@ -43,7 +43,7 @@ struct Caller {
     std::string email;
     std::string memberId;
     std::string clinicId;
-    Role role = Role::medico;
+    Role role = Role::doctor;
 };
 
 // One request being answered.

@@ -34,9 +34,9 @@ std::vector<int> takenTimes(store::Connection& db, const std::string& clinicId, 
     q.bind(2, date);
     std::vector<int> out;
     while (q.executeStep()) {
-        const std::string hora = q.getColumn(0).getString();
-        if (validate::isTime(hora))
-            out.push_back(validate::minutesOf(hora));
+        const std::string time = q.getColumn(0).getString();
+        if (validate::isTime(time))
+            out.push_back(validate::minutesOf(time));
     }
     return out;
 }
@@ -107,11 +107,11 @@ std::vector<std::string> freeTimes(store::Connection& db, const records::Clinic&
 }
 
 Json book(store::Connection& db, const records::Clinic& clinic, records::NewAppointment request) {
-    const std::string& fecha = request.fecha;
-    const std::string& hora = request.hora;
-    validate::requireDate(fecha, "fecha");
-    validate::requireTime(hora, "hora");
-    const QDate day = parse(fecha);
+    const std::string& date = request.date;
+    const std::string& time = request.time;
+    validate::requireDate(date, "fecha");
+    validate::requireTime(time, "hora");
+    const QDate day = parse(date);
     const QDate today = clock::now().date();
     if (day < today || day > today.addDays(kDaysAhead))
         badRequest("Elija una fecha entre hoy y los próximos 60 días");
@@ -121,7 +121,7 @@ Json book(store::Connection& db, const records::Clinic& clinic, records::NewAppo
             badRequest("La clínica no atiende ese día: es feriado. Elija otra fecha.");
         badRequest("La clínica no atiende ese día. Elija otra fecha.");
     }
-    const int t = validate::minutesOf(hora);
+    const int t = validate::minutesOf(time);
     const auto g = grid(clinic);
     if (std::find(g.begin(), g.end(), t) == g.end()) {
         // Inside the opening hours but off the grid: the visitor asked for a time never offered.
@@ -129,15 +129,15 @@ Json book(store::Connection& db, const records::Clinic& clinic, records::NewAppo
                                  t >= validate::minutesOf(clinic.bookingStart) &&
                                  t < validate::minutesOf(clinic.bookingEnd);
         if (withinHours)
-            badRequest("La hora " + hora + " no es uno de los horarios ofrecidos. Elija otro.");
-        badRequest("La hora " + hora + " no está dentro del horario de atención");
+            badRequest("La hora " + time + " no es uno de los horarios ofrecidos. Elija otro.");
+        badRequest("La hora " + time + " no está dentro del horario de atención");
     }
-    if (t <= earliest(fecha))
+    if (t <= earliest(date))
         badRequest("Ese horario ya pasó. Elija otro.");
     // Checked and written in the same transaction, so two visitors cannot take one time.
-    if (overlaps(t, takenTimes(db, clinic.id, fecha)))
+    if (overlaps(t, takenTimes(db, clinic.id, date)))
         fail(409, "Ese horario ya fue tomado. Elija otro.");
-    request.estado = "pendiente";
+    request.status = "pendiente";
     return records::insertAppointment(db, clinic.id, request);
 }
 

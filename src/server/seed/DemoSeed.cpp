@@ -29,10 +29,10 @@ namespace {
 using rest::records::NewAppointment;
 
 struct DemoPatient {
-    const char* nombre;
+    const char* name;
     const char* documentType;
     const char* documentNumber;
-    const char* telefono;
+    const char* phone;
 };
 
 constexpr DemoPatient kPatients[] = {
@@ -56,21 +56,21 @@ struct DemoRecord {
     int patient;
     int daysAgo;
     const char* time;
-    const char* antecedentes;
-    const char* subjetivo;
-    const char* objetivo;
-    const char* analisis;
+    const char* history;
+    const char* subjective;
+    const char* objective;
+    const char* assessment;
     const char* plan;
-    const char* prescripcion;
-    const char* indicaciones;
+    const char* prescription;
+    const char* instructions;
     const char* cie10;
-    const char* cie10Descripcion;
-    double pesoKg;
-    double tallaCm;
-    const char* presion;
+    const char* cie10Description;
+    double weightKg;
+    double heightCm;
+    const char* pressure;
     const char* fc;
     const char* fr;
-    const char* temperatura;
+    const char* temperature;
     const char* spo2;
     bool legacy = false;
 };
@@ -223,8 +223,8 @@ const DemoRecord kRecords[] = {
 struct DemoSecondary {
     int patient;
     int daysAgo;
-    const char* codigo;
-    const char* descripcion;
+    const char* code;
+    const char* description;
 };
 const DemoSecondary kSecondary[] = {
     {3, 9, "E78.5", "Hiperlipidemia no especificada"},
@@ -235,46 +235,46 @@ Json secondaryOf(const DemoRecord& r) {
     Json list = Json::array();
     for (const DemoSecondary& d : kSecondary)
         if (d.patient == r.patient && d.daysAgo == r.daysAgo)
-            list.push_back(Json{{"codigo", d.codigo}, {"descripcion", d.descripcion}});
+            list.push_back(Json{{"codigo", d.code}, {"descripcion", d.description}});
     return list;
 }
 
 Json recordContent(const DemoRecord& r) {
     Json vitals = Json::object();
-    vitals["pesoKg"] = QString::number(r.pesoKg).toStdString();
-    vitals["tallaCm"] = QString::number(r.tallaCm).toStdString();
-    const double h = r.tallaCm / 100.0;
-    vitals["imc"] = std::round(r.pesoKg / (h * h) * 10.0) / 10.0;
-    vitals["presionArterial"] = r.presion;
+    vitals["pesoKg"] = QString::number(r.weightKg).toStdString();
+    vitals["tallaCm"] = QString::number(r.heightCm).toStdString();
+    const double h = r.heightCm / 100.0;
+    vitals["imc"] = std::round(r.weightKg / (h * h) * 10.0) / 10.0;
+    vitals["presionArterial"] = r.pressure;
     vitals["fc"] = r.fc;
     vitals["fr"] = r.fr;
-    vitals["temperatura"] = r.temperatura;
+    vitals["temperatura"] = r.temperature;
     vitals["spo2"] = r.spo2;
     Json c = Json::object();
     if (r.legacy) {
-        c["sintomas"] = r.subjetivo;
-        c["diagnostico"] = r.analisis;
+        c["sintomas"] = r.subjective;
+        c["diagnostico"] = r.assessment;
         c["tratamiento"] = r.plan;
-        c["prescripcion"] = *r.prescripcion ? r.prescripcion : r.plan;
-        c["indicaciones"] = r.indicaciones;
+        c["prescripcion"] = *r.prescription ? r.prescription : r.plan;
+        c["indicaciones"] = r.instructions;
         c["cie10"] = r.cie10;
-        c["cie10Descripcion"] = r.cie10Descripcion;
+        c["cie10Descripcion"] = r.cie10Description;
         c["vitals"] = std::move(vitals);
         return c;
     }
     c["templateType"] = "soap";
-    c["antecedentes"] = r.antecedentes;
-    c["subjetivo"] = r.subjetivo;
-    c["objetivo"] = r.objetivo;
-    c["analisis"] = r.analisis;
+    c["antecedentes"] = r.history;
+    c["subjetivo"] = r.subjective;
+    c["objetivo"] = r.objective;
+    c["analisis"] = r.assessment;
     c["plan"] = r.plan;
-    c["sintomas"] = r.subjetivo;
-    c["diagnostico"] = r.analisis;
+    c["sintomas"] = r.subjective;
+    c["diagnostico"] = r.assessment;
     c["tratamiento"] = r.plan;
-    c["prescripcion"] = *r.prescripcion ? r.prescripcion : r.plan;
-    c["indicaciones"] = r.indicaciones;
+    c["prescripcion"] = *r.prescription ? r.prescription : r.plan;
+    c["indicaciones"] = r.instructions;
     c["cie10"] = r.cie10;
-    c["cie10Descripcion"] = r.cie10Descripcion;
+    c["cie10Descripcion"] = r.cie10Description;
     if (Json secondary = secondaryOf(r); !secondary.empty())
         c["cie10Secundarios"] = std::move(secondary);
     c["vitals"] = std::move(vitals);
@@ -284,49 +284,49 @@ Json recordContent(const DemoRecord& r) {
 std::string day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toStdString(); }
 
 void addMember(store::Connection& db, const std::string& clinicId, const char* email, const char* role,
-               const char* nombre, const char* especialidad, const char* cmp, const char* firma) {
+               const char* name, const char* specialty, const char* cmp, const char* signature) {
     store::Statement ins(db, "INSERT INTO members(id, clinic_id, email, role, nombre, especialidad, cmp, firma_medico, "
                               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, rest::newId());
     ins.bind(2, clinicId);
     ins.bind(3, email);
     ins.bind(4, role);
-    ins.bind(5, nombre);
-    ins.bind(6, especialidad);
+    ins.bind(5, name);
+    ins.bind(6, specialty);
     ins.bind(7, cmp);
-    if (firma)
-        ins.bind(8, firma);
+    if (signature)
+        ins.bind(8, signature);
     else
         ins.bind(8);
     ins.bind(9, static_cast<std::int64_t>(rest::clock::epochSeconds()));
     ins.exec();
 }
 
-void addLocation(store::Connection& db, const std::string& clinicId, const char* nombre, const char* direccion,
+void addLocation(store::Connection& db, const std::string& clinicId, const char* name, const char* address,
                  bool isDefault, std::int64_t at) {
     store::Statement ins(db, "INSERT INTO locations(id, clinic_id, nombre, direccion, is_default, created_at) "
                               "VALUES (?, ?, ?, ?, ?, ?)");
     ins.bind(1, rest::newId());
     ins.bind(2, clinicId);
-    ins.bind(3, nombre);
-    ins.bind(4, direccion);
+    ins.bind(3, name);
+    ins.bind(4, address);
     ins.bind(5, isDefault ? 1 : 0);
     ins.bind(6, at);
     ins.exec();
 }
 
-std::string addIncome(store::Connection& db, const std::string& clinicId, double monto, const QDate& fecha,
-                      const char* metodo, const char* descripcion) {
+std::string addIncome(store::Connection& db, const std::string& clinicId, double amount, const QDate& date,
+                      const char* method, const char* description) {
     const std::string id = rest::newId();
     const auto now = static_cast<std::int64_t>(rest::clock::epochSeconds());
     store::Statement ins(db, "INSERT INTO income(id, clinic_id, monto, fecha, metodo, descripcion, created_at, updated_at) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     ins.bind(1, id);
     ins.bind(2, clinicId);
-    ins.bind(3, monto);
-    ins.bind(4, day(fecha));
-    ins.bind(5, metodo);
-    ins.bind(6, descripcion);
+    ins.bind(3, amount);
+    ins.bind(4, day(date));
+    ins.bind(5, method);
+    ins.bind(6, description);
     ins.bind(7, now);
     ins.bind(8, now);
     ins.exec();
@@ -376,27 +376,27 @@ void seedAppointments(store::Connection& db, const std::string& clinicId, const 
             const Json& p = patients[static_cast<std::size_t>((n * 5 + 3) % patients.size())];
             const QString t = QString::fromLatin1(time);
             const bool past = d < today || (d == today && t < nowTime);
-            std::string estado;
+            std::string status;
             if (d == today && t == current) {
-                estado = "en_consulta";
+                status = "en_consulta";
             } else if (past) {
-                estado = kGone[gone++ % 5];
+                status = kGone[gone++ % 5];
             } else if (d == today && !waiting) {
-                estado = "en_sala";
+                status = "en_sala";
                 waiting = true;
             } else {
                 // Of the appointments to come, the second is one a patient called off.
-                estado = toCome == 1 ? "cancelada" : (toCome % 3 == 0 ? "confirmada" : "pendiente");
+                status = toCome == 1 ? "cancelada" : (toCome % 3 == 0 ? "confirmada" : "pendiente");
                 ++toCome;
             }
             NewAppointment a;
             a.patientId = p["id"].get<std::string>();
-            a.pacienteNombre = p["nombre"].get<std::string>();
-            a.pacienteTelefono = p["telefono"].get<std::string>();
-            a.fecha = day(d);
-            a.hora = time;
-            a.motivo = kReasons[n % 9];
-            a.estado = estado;
+            a.patientName = p["nombre"].get<std::string>();
+            a.patientPhone = p["telefono"].get<std::string>();
+            a.date = day(d);
+            a.time = time;
+            a.reason = kReasons[n % 9];
+            a.status = status;
             const Json created = rest::records::insertAppointment(db, clinicId, a);
             // Some of today's reminders already went out; tomorrow's are all still due.
             if (past || (d == today && n % 2 == 0)) {
@@ -416,14 +416,14 @@ void seedRecords(store::Connection& db, const std::string& clinicId, const std::
     const QDateTime now = rest::clock::now();
     for (const DemoRecord& r : kRecords) {
         const QDate d = now.date().addDays(-r.daysAgo);
-        const std::string fecha = day(d) + "T" + r.time + ":00";
+        const std::string date = day(d) + "T" + r.time + ":00";
         store::Statement ins(db, "INSERT INTO clinical_records(id, clinic_id, patient_id, fecha, content, "
                                   "author_member_id, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         const auto at = static_cast<std::int64_t>(rest::clock::epochSeconds() - r.daysAgo * 86400LL);
         ins.bind(1, rest::newId());
         ins.bind(2, clinicId);
         ins.bind(3, patients[static_cast<std::size_t>(r.patient)]["id"].get<std::string>());
-        ins.bind(4, fecha);
+        ins.bind(4, date);
         ins.bind(5, recordContent(r).dump());
         ins.bind(6, authorId);
         ins.bind(7, at);
@@ -519,7 +519,7 @@ void seedDemo(ServerContext& ctx, const rest::Secrets& secrets) {
         std::vector<Json> patients;
         for (const DemoPatient& p : kPatients) {
             const std::string id =
-                rest::records::insertPatient(db, clinicId, p.nombre, p.documentType, p.documentNumber, p.telefono);
+                rest::records::insertPatient(db, clinicId, p.name, p.documentType, p.documentNumber, p.phone);
             patients.push_back(*rest::records::findPatient(db, clinicId, id));
         }
         seedAppointments(db, clinicId, patients);

@@ -108,28 +108,28 @@ ModernCard {
                     onEdited: billing.ruc = text
                 }
                 AppTextField {
-                    objectName: "billingRazonSocial"
+                    objectName: "billingLegalName"
                     Layout.fillWidth: true
                     label: "Razón social *"
                     leadingIcon: "building"
-                    text: billing.razonSocial
-                    onEdited: billing.razonSocial = text
+                    text: billing.legalName
+                    onEdited: billing.legalName = text
                 }
                 AppTextField {
-                    objectName: "billingNombreComercial"
+                    objectName: "billingTradeName"
                     Layout.fillWidth: true
                     label: "Nombre comercial"
                     leadingIcon: "receipt"
-                    text: billing.nombreComercial
-                    onEdited: billing.nombreComercial = text
+                    text: billing.tradeName
+                    onEdited: billing.tradeName = text
                 }
                 AppTextField {
-                    objectName: "billingDireccion"
+                    objectName: "billingAddress"
                     Layout.fillWidth: true
                     label: "Dirección fiscal *"
                     leadingIcon: "location_pin"
-                    text: billing.direccion
-                    onEdited: billing.direccion = text
+                    text: billing.address
+                    onEdited: billing.address = text
                 }
                 SelectField {
                     objectName: "billingEnvironment"
@@ -198,8 +198,8 @@ ModernCard {
                     leadingIcon: "lock"
                     echoMode: TextInput.Password
                     inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                    text: billing.certificadoPassword
-                    onEdited: billing.certificadoPassword = text
+                    text: billing.certificatePassword
+                    onEdited: billing.certificatePassword = text
                 }
             }
 
@@ -207,20 +207,20 @@ ModernCard {
                 Layout.fillWidth: true
                 spacing: Theme.spacingMPlus
                 AppTextField {
-                    objectName: "billingSerieBoleta"
+                    objectName: "billingReceiptSeries"
                     Layout.fillWidth: true
                     label: "Serie boleta"
                     inputMethodHints: Qt.ImhUppercaseOnly
-                    text: billing.serieBoleta
-                    onEdited: billing.serieBoleta = text
+                    text: billing.receiptSeries
+                    onEdited: billing.receiptSeries = text
                 }
                 AppTextField {
-                    objectName: "billingSerieFactura"
+                    objectName: "billingInvoiceSeries"
                     Layout.fillWidth: true
                     label: "Serie factura"
                     inputMethodHints: Qt.ImhUppercaseOnly
-                    text: billing.serieFactura
-                    onEdited: billing.serieFactura = text
+                    text: billing.invoiceSeries
+                    onEdited: billing.invoiceSeries = text
                 }
             }
 

@@ -46,15 +46,15 @@ class BillingConfigCardState : public ScreenState {
     Q_PROPERTY(int environmentIndex READ environmentIndex NOTIFY fieldsChanged)
     Q_PROPERTY(QString certificateButtonText READ certificateButtonText NOTIFY fieldsChanged)
     Q_PROPERTY(QString ruc READ ruc WRITE setRuc NOTIFY fieldsChanged)
-    Q_PROPERTY(QString razonSocial READ razonSocial WRITE setRazonSocial NOTIFY fieldsChanged)
-    Q_PROPERTY(QString nombreComercial READ nombreComercial WRITE setNombreComercial NOTIFY fieldsChanged)
-    Q_PROPERTY(QString direccion READ direccion WRITE setDireccion NOTIFY fieldsChanged)
+    Q_PROPERTY(QString legalName READ legalName WRITE setLegalName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString tradeName READ tradeName WRITE setTradeName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY fieldsChanged)
     Q_PROPERTY(QString solUser READ solUser WRITE setSolUser NOTIFY fieldsChanged)
     Q_PROPERTY(QString solPass READ solPass WRITE setSolPass NOTIFY fieldsChanged)
-    Q_PROPERTY(QString certificadoPassword READ certificadoPassword WRITE setCertificadoPassword NOTIFY
+    Q_PROPERTY(QString certificatePassword READ certificatePassword WRITE setCertificatePassword NOTIFY
                    fieldsChanged)
-    Q_PROPERTY(QString serieBoleta READ serieBoleta WRITE setSerieBoleta NOTIFY fieldsChanged)
-    Q_PROPERTY(QString serieFactura READ serieFactura WRITE setSerieFactura NOTIFY fieldsChanged)
+    Q_PROPERTY(QString receiptSeries READ receiptSeries WRITE setReceiptSeries NOTIFY fieldsChanged)
+    Q_PROPERTY(QString invoiceSeries READ invoiceSeries WRITE setInvoiceSeries NOTIFY fieldsChanged)
 
 public:
     explicit BillingConfigCardState(QObject* parent = nullptr);
@@ -78,22 +78,22 @@ public:
 
     QString ruc() const { return form().ruc; }
     void setRuc(const QString& v) { set(form().ruc, v, BillingConfigForm::Field::ruc); }
-    QString razonSocial() const { return form().razonSocial; }
-    void setRazonSocial(const QString& v) { set(form().razonSocial, v, BillingConfigForm::Field::razonSocial); }
-    QString nombreComercial() const { return form().nombreComercial; }
-    void setNombreComercial(const QString& v) { set(form().nombreComercial, v, BillingConfigForm::Field::nombreComercial); }
-    QString direccion() const { return form().direccion; }
-    void setDireccion(const QString& v) { set(form().direccion, v, BillingConfigForm::Field::direccion); }
+    QString legalName() const { return form().legalName; }
+    void setLegalName(const QString& v) { set(form().legalName, v, BillingConfigForm::Field::legalName); }
+    QString tradeName() const { return form().tradeName; }
+    void setTradeName(const QString& v) { set(form().tradeName, v, BillingConfigForm::Field::tradeName); }
+    QString address() const { return form().address; }
+    void setAddress(const QString& v) { set(form().address, v, BillingConfigForm::Field::address); }
     QString solUser() const { return form().solUser; }
     void setSolUser(const QString& v) { set(form().solUser, v, BillingConfigForm::Field::solUser); }
     QString solPass() const { return form().solPass; }
     void setSolPass(const QString& v) { set(form().solPass, v); }
-    QString certificadoPassword() const { return form().certificadoPassword; }
-    void setCertificadoPassword(const QString& v) { set(form().certificadoPassword, v); }
-    QString serieBoleta() const { return form().serieBoleta; }
-    void setSerieBoleta(const QString& v) { set(form().serieBoleta, v, BillingConfigForm::Field::serieBoleta); }
-    QString serieFactura() const { return form().serieFactura; }
-    void setSerieFactura(const QString& v) { set(form().serieFactura, v, BillingConfigForm::Field::serieFactura); }
+    QString certificatePassword() const { return form().certificatePassword; }
+    void setCertificatePassword(const QString& v) { set(form().certificatePassword, v); }
+    QString receiptSeries() const { return form().receiptSeries; }
+    void setReceiptSeries(const QString& v) { set(form().receiptSeries, v, BillingConfigForm::Field::receiptSeries); }
+    QString invoiceSeries() const { return form().invoiceSeries; }
+    void setInvoiceSeries(const QString& v) { set(form().invoiceSeries, v, BillingConfigForm::Field::invoiceSeries); }
 
     const BillingConfigForm& form() const { return m_draft ? m_draft->form : m_form; }
     BillingConfigForm& form() { return m_draft ? m_draft->form : m_form; }

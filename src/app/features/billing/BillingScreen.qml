@@ -177,7 +177,7 @@ Item {
                 }
                 FilledButton {
                     id: toCash
-                    objectName: "invoicesToCaja"
+                    objectName: "invoicesToCash"
                     text: "Ir a Caja"
                     onClicked: invoices.goToCash()
                     contentItem: RowLayout {

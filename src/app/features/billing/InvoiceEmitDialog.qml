@@ -128,8 +128,8 @@ FormDialog {
                 Layout.fillWidth: true
                 label: "Descripción"
                 leadingIcon: "note_add"
-                Component.onCompleted: text = dialog.form ? dialog.form.descripcion : ""
-                onEdited: dialog.form.descripcion = text
+                Component.onCompleted: text = dialog.form ? dialog.form.description : ""
+                onEdited: dialog.form.description = text
             }
 
             ColumnLayout {
@@ -142,8 +142,8 @@ FormDialog {
                     label: dialog.form ? dialog.form.documentLabel : ""
                     leadingIcon: "badge"
                     inputMethodHints: Qt.ImhDigitsOnly
-                    Component.onCompleted: text = dialog.form ? dialog.form.numDoc : ""
-                    onEdited: dialog.form.numDoc = text
+                    Component.onCompleted: text = dialog.form ? dialog.form.documentNumber : ""
+                    onEdited: dialog.form.documentNumber = text
                     onAccepted: if (dialog.form.offersRucLookup) dialog.form.lookupRuc()
 
                     Item {
@@ -172,7 +172,7 @@ FormDialog {
                 FieldError {
                     objectName: "invoiceDocumentError"
                     Layout.fillWidth: true
-                    text: dialog.form ? dialog.form.numDocError : ""
+                    text: dialog.form ? dialog.form.documentNumberError : ""
                 }
             }
 
@@ -202,10 +202,10 @@ FormDialog {
                 function onFieldsChanged() {
                     if (amountField.text !== dialog.form.amount)
                         amountField.text = dialog.form.amount
-                    if (descriptionField.text !== dialog.form.descripcion)
-                        descriptionField.text = dialog.form.descripcion
-                    if (documentField.text !== dialog.form.numDoc)
-                        documentField.text = dialog.form.numDoc
+                    if (descriptionField.text !== dialog.form.description)
+                        descriptionField.text = dialog.form.description
+                    if (documentField.text !== dialog.form.documentNumber)
+                        documentField.text = dialog.form.documentNumber
                     if (nameField.text !== dialog.form.businessName) {
                         nameField.text = dialog.form.businessName
                         nameField.input.cursorPosition = 0 // a long legal name shows from its start

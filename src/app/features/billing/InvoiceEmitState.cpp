@@ -25,9 +25,9 @@ void InvoiceEmitState::set(QString& field, const QString& value) {
 }
 
 void InvoiceEmitState::chooseKind(const QString& code) {
-    const QString before = m_form.tipoDoc();
+    const QString before = m_form.documentType();
     m_form.chooseKind(code);
-    if (m_form.tipoDoc() != before)
+    if (m_form.documentType() != before)
         Q_EMIT kindChanged();
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<> InvoiceEmitState::_submit() {
     if (m_submitting)
         co_return;
     Ui* ui = AppProviders::instance().ui();
-    m_numDocError = m_form.numDocError().value_or(QString());
+    m_documentNumberError = m_form.documentNumberError().value_or(QString());
     m_businessNameError = m_form.businessNameError().value_or(QString());
     Q_EMIT errorsChanged();
     if (const std::optional<QString> error = m_form.error()) {

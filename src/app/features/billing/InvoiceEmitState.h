@@ -23,10 +23,10 @@ class InvoiceEmitState : public DialogState {
     Q_PROPERTY(QString nameLabel READ nameLabel NOTIFY kindChanged)
     Q_PROPERTY(bool offersRucLookup READ offersRucLookup NOTIFY kindChanged)
     Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY fieldsChanged)
-    Q_PROPERTY(QString descripcion READ descripcion WRITE setDescripcion NOTIFY fieldsChanged)
-    Q_PROPERTY(QString numDoc READ numDoc WRITE setNumDoc NOTIFY fieldsChanged)
+    Q_PROPERTY(QString description READ description WRITE setDescription NOTIFY fieldsChanged)
+    Q_PROPERTY(QString documentNumber READ documentNumber WRITE setDocumentNumber NOTIFY fieldsChanged)
     Q_PROPERTY(QString businessName READ businessName WRITE setBusinessName NOTIFY fieldsChanged)
-    Q_PROPERTY(QString numDocError READ numDocError NOTIFY errorsChanged)
+    Q_PROPERTY(QString documentNumberError READ documentNumberError NOTIFY errorsChanged)
     Q_PROPERTY(QString businessNameError READ businessNameError NOTIFY errorsChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY busyChanged)
     Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY busyChanged)
@@ -44,14 +44,14 @@ public:
 
     QString amount() const { return m_form.amount; }
     void setAmount(const QString& value) { set(m_form.amount, value); }
-    QString descripcion() const { return m_form.descripcion; }
-    void setDescripcion(const QString& value) { set(m_form.descripcion, value); }
-    QString numDoc() const { return m_form.numDoc; }
-    void setNumDoc(const QString& value) { set(m_form.numDoc, value); }
-    QString businessName() const { return m_form.rznSocial; }
-    void setBusinessName(const QString& value) { set(m_form.rznSocial, value); }
+    QString description() const { return m_form.description; }
+    void setDescription(const QString& value) { set(m_form.description, value); }
+    QString documentNumber() const { return m_form.documentNumber; }
+    void setDocumentNumber(const QString& value) { set(m_form.documentNumber, value); }
+    QString businessName() const { return m_form.businessName; }
+    void setBusinessName(const QString& value) { set(m_form.businessName, value); }
     // Under the client fields, from the last "Emitir" that found them blank.
-    QString numDocError() const { return m_numDocError; }
+    QString documentNumberError() const { return m_documentNumberError; }
     QString businessNameError() const { return m_businessNameError; }
     bool submitting() const { return m_submitting; }
     bool lookingUp() const { return m_lookingUp; }
@@ -89,7 +89,7 @@ private:
 
     InvoiceEmitForm m_form;
     std::optional<Json> m_reply;
-    QString m_numDocError;
+    QString m_documentNumberError;
     QString m_businessNameError;
     bool m_submitting = false;
     bool m_lookingUp = false;

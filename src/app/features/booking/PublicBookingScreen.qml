@@ -218,8 +218,8 @@ Rectangle {
                     Layout.fillWidth: true
                     visible: booking.choice.showsDetails
                     label: booking.fieldLabels[0]
-                    text: booking.nombre
-                    onEdited: booking.nombre = text
+                    text: booking.name
+                    onEdited: booking.name = text
                 }
                 AppTextField {
                     objectName: "bookingPhone"
@@ -227,8 +227,8 @@ Rectangle {
                     visible: booking.choice.showsDetails
                     label: booking.fieldLabels[1]
                     inputMethodHints: Qt.ImhDialableCharactersOnly
-                    text: booking.telefono
-                    onEdited: booking.telefono = text
+                    text: booking.phone
+                    onEdited: booking.phone = text
                 }
                 AppTextField {
                     objectName: "bookingDni"
@@ -245,8 +245,8 @@ Rectangle {
                     visible: booking.choice.showsDetails
                     label: booking.fieldLabels[3]
                     lines: 2
-                    text: booking.motivo
-                    onEdited: booking.motivo = text
+                    text: booking.reason
+                    onEdited: booking.reason = text
                 }
                 FilledButton {
                     objectName: "bookingSubmit"

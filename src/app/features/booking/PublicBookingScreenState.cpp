@@ -43,13 +43,13 @@ QStringList PublicBookingScreenState::fieldLabels() const {
             QStringLiteral("DNI (opcional)"), QStringLiteral("Motivo de consulta")};
 }
 
-void PublicBookingScreenState::setNombre(const QString& text) {
-    if (assign(m_contact.nombre, text))
+void PublicBookingScreenState::setName(const QString& text) {
+    if (assign(m_contact.name, text))
         Q_EMIT contactChanged();
 }
 
-void PublicBookingScreenState::setTelefono(const QString& text) {
-    if (assign(m_contact.telefono, text))
+void PublicBookingScreenState::setPhone(const QString& text) {
+    if (assign(m_contact.phone, text))
         Q_EMIT contactChanged();
 }
 
@@ -58,8 +58,8 @@ void PublicBookingScreenState::setDni(const QString& text) {
         Q_EMIT contactChanged();
 }
 
-void PublicBookingScreenState::setMotivo(const QString& text) {
-    if (assign(m_contact.motivo, text))
+void PublicBookingScreenState::setReason(const QString& text) {
+    if (assign(m_contact.reason, text))
         Q_EMIT contactChanged();
 }
 

@@ -26,10 +26,10 @@ class PublicBookingScreenState : public ScreenState {
     Q_PROPERTY(QString successMessage READ successMessage NOTIFY pageChanged)
     Q_PROPERTY(QString successWhen READ successWhen NOTIFY pageChanged)
     Q_PROPERTY(BookingChoiceState* choice READ choice CONSTANT)
-    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY contactChanged)
-    Q_PROPERTY(QString telefono READ telefono WRITE setTelefono NOTIFY contactChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY contactChanged)
+    Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY contactChanged)
     Q_PROPERTY(QString dni READ dni WRITE setDni NOTIFY contactChanged)
-    Q_PROPERTY(QString motivo READ motivo WRITE setMotivo NOTIFY contactChanged)
+    Q_PROPERTY(QString reason READ reason WRITE setReason NOTIFY contactChanged)
     Q_PROPERTY(QString footerText READ footerText CONSTANT)
     Q_PROPERTY(QString successTitle READ successTitle CONSTANT)
     Q_PROPERTY(QStringList stepTitles READ stepTitles CONSTANT)
@@ -55,14 +55,14 @@ public:
     QString successWhen() const;
     BookingChoiceState* choice() const { return m_choice; }
 
-    QString nombre() const { return m_contact.nombre; }
-    QString telefono() const { return m_contact.telefono; }
+    QString name() const { return m_contact.name; }
+    QString phone() const { return m_contact.phone; }
     QString dni() const { return m_contact.dni; }
-    QString motivo() const { return m_contact.motivo; }
-    void setNombre(const QString& text);
-    void setTelefono(const QString& text);
+    QString reason() const { return m_contact.reason; }
+    void setName(const QString& text);
+    void setPhone(const QString& text);
     void setDni(const QString& text);
-    void setMotivo(const QString& text);
+    void setReason(const QString& text);
 
     QString footerText() const { return publicbooking::footerText(); }
     QString successTitle() const { return publicbooking::successTitle(); }

@@ -22,7 +22,7 @@ Item {
 
     GradientCard {
         id: monthCard
-        objectName: "cajaMonthCard"
+        objectName: "cashMonthCard"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -47,7 +47,7 @@ Item {
                     Accessible.ignored: true
                 }
                 AppText {
-                    objectName: "cajaMonthTotal"
+                    objectName: "cashMonthTotal"
                     Layout.fillWidth: true
                     text: cash.monthTotalText
                     font: Theme.headlineLarge
@@ -109,7 +109,7 @@ Item {
     }
 
     EmptyState {
-        objectName: "cajaEmpty"
+        objectName: "cashEmpty"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: list.top
         anchors.topMargin: 48

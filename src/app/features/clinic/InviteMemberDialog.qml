@@ -22,7 +22,7 @@ FormDialog {
     contentItem: ColumnLayout {
         spacing: Theme.spacingMPlus
         AppTextField {
-            objectName: "inviteNombre"
+            objectName: "inviteName"
             Layout.fillWidth: true
             label: "Nombre"
             leadingIcon: "person"

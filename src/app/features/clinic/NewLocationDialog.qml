@@ -21,7 +21,7 @@ FormDialog {
     contentItem: ColumnLayout {
         spacing: Theme.spacingMPlus
         AppTextField {
-            objectName: "locationNombre"
+            objectName: "locationName"
             Layout.fillWidth: true
             label: "Nombre"
             leadingIcon: "building"
@@ -30,7 +30,7 @@ FormDialog {
             onEdited: dialog.form.name = text
         }
         AppTextField {
-            objectName: "locationDireccion"
+            objectName: "locationAddress"
             Layout.fillWidth: true
             label: "Dirección"
             leadingIcon: "location_pin"

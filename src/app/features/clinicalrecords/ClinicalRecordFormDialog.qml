@@ -165,14 +165,14 @@ FormDialog {
                             form: dialog.form
                             key: "subjetivo"
                             lines: 3
-                            errorText: dialog.form ? dialog.form.subjetivoError : ""
+                            errorText: dialog.form ? dialog.form.subjectiveError : ""
                         }
                         RecordTextField { form: dialog.form; key: "objetivo"; lines: 3 }
                         RecordTextField {
                             form: dialog.form
                             key: "analisis"
                             lines: 2
-                            errorText: dialog.form ? dialog.form.analisisError : ""
+                            errorText: dialog.form ? dialog.form.assessmentError : ""
                         }
                         RecordTextField { form: dialog.form; key: "plan"; lines: 2 }
                     }
@@ -258,7 +258,7 @@ FormDialog {
                             hint: dialog.form ? dialog.form.label("cie10Hint") : ""
                             searchText: dialog.form ? dialog.form.label("cie10Search") : ""
                             code: dialog.form ? dialog.form.cie10 : ""
-                            description: dialog.form ? dialog.form.cie10Descripcion : ""
+                            description: dialog.form ? dialog.form.cie10Description : ""
                             errorText: dialog.form ? dialog.form.cie10Error : ""
                             onCodeEdited: (text) => dialog.form.setValue("cie10", text)
                             onSearchRequested: dialog.form.openPicker()

@@ -51,21 +51,21 @@ QVariantMap ClinicalRecordFormState::units() const {
 QString* ClinicalRecordFormState::field(const QString& key) {
     ClinicalRecordForm& f = m_form;
     const std::pair<const char*, QString*> fields[] = {
-        {"antecedentes", &f.antecedentes},
-        {"subjetivo", &f.subjetivo},
-        {"objetivo", &f.objetivo},
-        {"analisis", &f.analisis},
+        {"antecedentes", &f.history},
+        {"subjetivo", &f.subjective},
+        {"objetivo", &f.objective},
+        {"analisis", &f.assessment},
         {"plan", &f.plan},
-        {"prescripcion", &f.prescripcion},
-        {"indicaciones", &f.indicaciones},
+        {"prescripcion", &f.prescription},
+        {"indicaciones", &f.instructions},
         {"cie10", &f.cie10},
-        {"cie10Descripcion", &f.cie10Descripcion},
-        {"pesoKg", &f.pesoKg},
-        {"tallaCm", &f.tallaCm},
-        {"presionArterial", &f.presionArterial},
-        {"fc", &f.fc},
-        {"fr", &f.fr},
-        {"temperatura", &f.temperatura},
+        {"cie10Descripcion", &f.cie10Description},
+        {"pesoKg", &f.weightKg},
+        {"tallaCm", &f.heightCm},
+        {"presionArterial", &f.bloodPressure},
+        {"fc", &f.heartRate},
+        {"fr", &f.respiratoryRate},
+        {"temperatura", &f.temperature},
         {"spo2", &f.spo2},
     };
     for (const auto& [name, text] : fields)
@@ -95,29 +95,29 @@ namespace {
 
 // The sixteen texts of a form, in one order.
 QStringList textsOf(const ClinicalRecordForm& f) {
-    return {f.antecedentes, f.subjetivo, f.objetivo, f.analisis, f.plan, f.prescripcion,
-            f.indicaciones, f.cie10, f.cie10Descripcion, f.pesoKg, f.tallaCm, f.presionArterial,
-            f.fc, f.fr, f.temperatura, f.spo2};
+    return {f.history, f.subjective, f.objective, f.assessment, f.plan, f.prescription,
+            f.instructions, f.cie10, f.cie10Description, f.weightKg, f.heightCm, f.bloodPressure,
+            f.heartRate, f.respiratoryRate, f.temperature, f.spo2};
 }
 
 } // namespace
 
 bool ClinicalRecordFormState::hasChanges() const {
-    return textsOf(m_form) != textsOf(m_baseline) || m_form.cie10Secundarios != m_baseline.cie10Secundarios ||
-           m_form.pacienteId.value_or(QString()) != m_baseline.pacienteId.value_or(QString());
+    return textsOf(m_form) != textsOf(m_baseline) || m_form.cie10Secondary != m_baseline.cie10Secondary ||
+           m_form.patientId.value_or(QString()) != m_baseline.patientId.value_or(QString());
 }
 
 QVariantList ClinicalRecordFormState::secondaryDiagnoses() const {
     QVariantList out;
-    for (const SecondaryDiagnosis& d : m_form.cie10Secundarios)
-        out.push_back(QVariantMap{{QStringLiteral("code"), d.codigo},
+    for (const SecondaryDiagnosis& d : m_form.cie10Secondary)
+        out.push_back(QVariantMap{{QStringLiteral("code"), d.code},
                                   {QStringLiteral("text"), d.text()},
-                                  {QStringLiteral("removeName"), QStringLiteral("Quitar ") + d.codigo}});
+                                  {QStringLiteral("removeName"), QStringLiteral("Quitar ") + d.code}});
     return out;
 }
 
 void ClinicalRecordFormState::removeSecondary(int index) {
-    if (index < 0 || index >= m_form.cie10Secundarios.size())
+    if (index < 0 || index >= m_form.cie10Secondary.size())
         return;
     m_form.removeSecondary(index);
     m_secondaryError.clear();
@@ -132,7 +132,7 @@ QVariantMap ClinicalRecordFormState::vitalErrors() const {
 }
 
 void ClinicalRecordFormState::setTab(int tab) {
-    if (tab < 0 || tab > int(ClinicalRecordTab::Receta) || tab == this->tab())
+    if (tab < 0 || tab > int(ClinicalRecordTab::Prescription) || tab == this->tab())
         return;
     m_form.tab = ClinicalRecordTab(tab);
     Q_EMIT tabChanged();
@@ -141,7 +141,7 @@ void ClinicalRecordFormState::setTab(int tab) {
 void ClinicalRecordFormState::choosePatient(int index) {
     if (index < 0 || index >= int(m_patients.size()))
         return;
-    m_form.pacienteId = json::text(m_patients[std::size_t(index)], "id");
+    m_form.patientId = json::text(m_patients[std::size_t(index)], "id");
     Q_EMIT changed();
 }
 

@@ -32,12 +32,12 @@ class ClinicalRecordFormState : public DialogState {
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(QString bodyMassIndexLine READ bodyMassIndexLine NOTIFY changed)
     Q_PROPERTY(QString cie10 READ cie10 NOTIFY changed)
-    Q_PROPERTY(QString cie10Descripcion READ cie10Descripcion NOTIFY changed)
+    Q_PROPERTY(QString cie10Description READ cie10Description NOTIFY changed)
     Q_PROPERTY(QVariantList secondaryDiagnoses READ secondaryDiagnoses NOTIFY changed)
     Q_PROPERTY(QString secondaryError READ secondaryError NOTIFY changed)
     Q_PROPERTY(QString patientError READ patientError NOTIFY errorsChanged)
-    Q_PROPERTY(QString subjetivoError READ subjetivoError NOTIFY errorsChanged)
-    Q_PROPERTY(QString analisisError READ analisisError NOTIFY errorsChanged)
+    Q_PROPERTY(QString subjectiveError READ subjectiveError NOTIFY errorsChanged)
+    Q_PROPERTY(QString assessmentError READ assessmentError NOTIFY errorsChanged)
     Q_PROPERTY(QString cie10Error READ cie10Error NOTIFY errorsChanged)
     Q_PROPERTY(QVariantMap vitalErrors READ vitalErrors NOTIFY errorsChanged)
     Q_PROPERTY(bool searching READ searching NOTIFY searchingChanged)
@@ -62,16 +62,16 @@ public:
     void setTab(int tab);
     QString bodyMassIndexLine() const { return m_form.bodyMassIndexLine(); }
     QString cie10() const { return m_form.cie10; }
-    QString cie10Descripcion() const { return m_form.cie10Descripcion; }
+    QString cie10Description() const { return m_form.cie10Description; }
     // The secondary diagnoses as listed under the principal one: [{code, text: "E11.9 — …",
     // removeName: "Quitar E11.9"}] in order.
     QVariantList secondaryDiagnoses() const;
     // Why the last pick was not added ("Ese diagnóstico ya está en la consulta"); cleared by the
     // next pick or removal.
     QString secondaryError() const { return m_secondaryError; }
-    QString patientError() const { return m_errors.paciente.value_or(QString()); }
-    QString subjetivoError() const { return m_errors.subjetivo.value_or(QString()); }
-    QString analisisError() const { return m_errors.analisis.value_or(QString()); }
+    QString patientError() const { return m_errors.patient.value_or(QString()); }
+    QString subjectiveError() const { return m_errors.subjective.value_or(QString()); }
+    QString assessmentError() const { return m_errors.assessment.value_or(QString()); }
     QString cie10Error() const { return m_errors.cie10.value_or(QString()); }
     // The message under each vital a save found implausible, by key ("pesoKg", …).
     QVariantMap vitalErrors() const;

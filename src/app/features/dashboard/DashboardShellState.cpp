@@ -50,7 +50,7 @@ QString DashboardShellState::logoData() const {
 }
 
 bool DashboardShellState::showReceptionBadge() const {
-    return AppProviders::instance().roles()->userRole() == UserRole::recepcion;
+    return AppProviders::instance().roles()->userRole() == UserRole::reception;
 }
 
 QList<AppSection> DashboardShellState::visibleSections() const {

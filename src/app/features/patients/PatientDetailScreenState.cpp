@@ -65,7 +65,7 @@ PatientDetailScreenState::PatientDetailScreenState(Json patient, QObject* parent
 
 bool PatientDetailScreenState::recordsAllowed() const {
     const UserRoleService* roles = AppProviders::instance().roles();
-    return !roles || roles->userRole() != UserRole::recepcion;
+    return !roles || roles->userRole() != UserRole::reception;
 }
 
 QString PatientDetailScreenState::emptyText() const {

@@ -135,7 +135,7 @@ Item {
             ModernCard {
                 objectName: "professionalCard"
                 Layout.fillWidth: true
-                Accessible.name: profile.nombreLabel
+                Accessible.name: profile.nameLabel
 
                 // A child, not the contentItem: ids inside a contentItem keep it from being deferred.
                 ColumnLayout {
@@ -153,21 +153,21 @@ Item {
                         visible: profile.hasEmail
                     }
                     AppTextField {
-                        objectName: "nombreField"
+                        objectName: "nameField"
                         Layout.fillWidth: true
-                        label: profile.nombreLabel
+                        label: profile.nameLabel
                         leadingIcon: "person"
-                        text: profile.nombre
-                        onEdited: profile.nombre = text
+                        text: profile.name
+                        onEdited: profile.name = text
                     }
                     AppTextField {
-                        objectName: "especialidadField"
+                        objectName: "specialtyField"
                         Layout.fillWidth: true
                         visible: !profile.ownNameOnly
                         label: "Especialidad principal"
                         leadingIcon: "medical_services"
-                        text: profile.especialidad
-                        onEdited: profile.especialidad = text
+                        text: profile.specialty
+                        onEdited: profile.specialty = text
                     }
                     AppTextField {
                         id: cmpField
@@ -181,13 +181,13 @@ Item {
                         onEdited: profile.cmp = text
                     }
                     AppTextField {
-                        objectName: "firmaField"
+                        objectName: "signatureField"
                         Layout.fillWidth: true
                         visible: !profile.ownNameOnly
                         label: "Nombre para firma en receta"
                         leadingIcon: "edit"
-                        text: profile.firmaMedico
-                        onEdited: profile.firmaMedico = text
+                        text: profile.doctorSignature
+                        onEdited: profile.doctorSignature = text
                     }
                     ReadOnlyLine {
                         objectName: "profileRole"

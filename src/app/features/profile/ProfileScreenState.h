@@ -18,19 +18,19 @@ class ProfileScreenState : public ScreenState {
     Q_PROPERTY(QString intro READ intro NOTIFY loadedChanged)
     Q_PROPERTY(bool ownNameOnly READ ownNameOnly NOTIFY loadedChanged)
     Q_PROPERTY(QString logoHint READ logoHint CONSTANT)
-    Q_PROPERTY(QString nombreLabel READ nombreLabel NOTIFY loadedChanged)
+    Q_PROPERTY(QString nameLabel READ nameLabel NOTIFY loadedChanged)
     Q_PROPERTY(QString logo READ logo NOTIFY logoChanged)
     Q_PROPERTY(bool hasLogo READ hasLogo NOTIFY logoChanged)
     Q_PROPERTY(QString logoButtonText READ logoButtonText NOTIFY logoChanged)
     Q_PROPERTY(bool hasEmail READ hasEmail NOTIFY loadedChanged)
     Q_PROPERTY(QString email READ email NOTIFY loadedChanged)
     Q_PROPERTY(QString roleLabel READ roleLabel NOTIFY loadedChanged)
-    Q_PROPERTY(QString nombre READ nombre WRITE setNombre NOTIFY fieldsChanged)
-    Q_PROPERTY(QString especialidad READ especialidad WRITE setEspecialidad NOTIFY fieldsChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString specialty READ specialty WRITE setSpecialty NOTIFY fieldsChanged)
     Q_PROPERTY(QString clinicName READ clinicName WRITE setClinicName NOTIFY fieldsChanged)
     Q_PROPERTY(QString clinicTagline READ clinicTagline WRITE setClinicTagline NOTIFY fieldsChanged)
     Q_PROPERTY(QString cmp READ cmp WRITE setCmp NOTIFY fieldsChanged)
-    Q_PROPERTY(QString firmaMedico READ firmaMedico WRITE setFirmaMedico NOTIFY fieldsChanged)
+    Q_PROPERTY(QString doctorSignature READ doctorSignature WRITE setDoctorSignature NOTIFY fieldsChanged)
 
 public:
     explicit ProfileScreenState(QObject* parent = nullptr);
@@ -50,7 +50,7 @@ public:
     QString logoHint() const {
         return QStringLiteral("PNG o JPG desde su computadora o celular (máx. 280 KB).");
     }
-    QString nombreLabel() const {
+    QString nameLabel() const {
         return ownNameOnly() ? QStringLiteral("Nombre") : QStringLiteral("Nombre del médico / director");
     }
 
@@ -62,18 +62,18 @@ public:
     QString email() const { return m_form.email().value_or(QString()); }
     QString roleLabel() const { return m_form.roleLabel(); }
 
-    QString nombre() const { return m_form.nombre; }
-    void setNombre(const QString& v) { set(m_form.nombre, v); }
-    QString especialidad() const { return m_form.especialidad; }
-    void setEspecialidad(const QString& v) { set(m_form.especialidad, v); }
+    QString name() const { return m_form.name; }
+    void setName(const QString& v) { set(m_form.name, v); }
+    QString specialty() const { return m_form.specialty; }
+    void setSpecialty(const QString& v) { set(m_form.specialty, v); }
     QString clinicName() const { return m_form.clinicName; }
     void setClinicName(const QString& v) { set(m_form.clinicName, v); }
     QString clinicTagline() const { return m_form.clinicTagline; }
     void setClinicTagline(const QString& v) { set(m_form.clinicTagline, v); }
     QString cmp() const { return m_form.cmp; }
     void setCmp(const QString& v) { set(m_form.cmp, v); }
-    QString firmaMedico() const { return m_form.firmaMedico; }
-    void setFirmaMedico(const QString& v) { set(m_form.firmaMedico, v); }
+    QString doctorSignature() const { return m_form.doctorSignature; }
+    void setDoctorSignature(const QString& v) { set(m_form.doctorSignature, v); }
 
     const ProfileForm& form() const { return m_form; }
     // What "Guardar perfil" sends: the whole form, or only the name for reception.
