@@ -143,6 +143,13 @@ int main(int argc, char** argv) {
     std::printf("off-thread   %7.2f ms  %7.2f ms\n", median(offMs), *std::max_element(offMs.begin(), offMs.end()));
     std::printf("revalidated  %7.2f ms  %7.2f ms\n", median(revalidatedMs),
                 *std::max_element(revalidatedMs.begin(), revalidatedMs.end()));
+    if (FILE* status = std::fopen("/proc/self/status", "r")) { // the server's caches and the client's lists
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                std::printf("peak resident memory (server and client):%s", line + 6);
+        std::fclose(status);
+    }
     server.stop();
     return 0;
 }
