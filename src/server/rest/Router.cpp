@@ -246,6 +246,9 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
                 fail(403, refusal(route->area));
             call.setCaller(std::move(caller));
         }
+        // Writes of one clinic queue on PostgreSQL rather than abort each other (public pages
+        // find their clinic inside the handler and go without).
+        const Database::WriteScope scope(route->isPublic ? std::string() : call.caller().clinicId);
         if (!route->cachedBy.empty() && method == "GET")
             answerCached(*route, call);
         else

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
+#include <utility>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <thread>
@@ -68,6 +69,7 @@ struct Current {
     store::Connection* conn = nullptr;
 };
 thread_local Current t_current;
+thread_local std::string t_writeScope;
 
 class Joined {
 public:
@@ -125,6 +127,13 @@ struct Database::Postgres {
         }
     }
 
+    // A leased connection closed by its holder.
+    void discard() {
+        std::lock_guard lock(mutex);
+        --open;
+        freed.notify_all();
+    }
+
     void release(std::unique_ptr<store::PgConnection> conn) {
         std::lock_guard lock(mutex);
         if (conn->healthy()) {
@@ -165,6 +174,9 @@ Database::Database(const DatabaseOptions& options)
 
 Database::~Database() = default;
 
+Database::WriteScope::WriteScope(std::string key) : m_saved(std::exchange(t_writeScope, std::move(key))) {}
+Database::WriteScope::~WriteScope() { t_writeScope = std::move(m_saved); }
+
 void Database::run(const std::function<void(store::Connection&)>& fn, bool transaction) {
     if (t_current.db == this) {
         fn(*t_current.conn);
@@ -188,7 +200,30 @@ void Database::run(const std::function<void(store::Connection&)>& fn, bool trans
         auto lease = m_pg->acquire();
         store::PgConnection& conn = *lease.conn;
         bool begun = false;
+        bool locked = false;
+        // Back to the pool without the session lock; a connection that cannot let go of it
+        // would block its clinic's writes for good, so it is closed instead.
+        auto giveBack = [&] {
+            if (locked && conn.healthy()) {
+                try {
+                    conn.exec("SELECT pg_advisory_unlock_all()");
+                } catch (...) {
+                    lease.conn.reset();
+                    m_pg->discard();
+                    return;
+                }
+            }
+            m_pg->release(std::move(lease.conn));
+        };
         try {
+            if (transaction && !t_writeScope.empty()) {
+                // Taken before BEGIN: a lock waited for inside the transaction would come after
+                // its snapshot, and the conflict it is meant to spare would happen anyway.
+                store::Statement lock(conn, "SELECT pg_advisory_lock(hashtext(?))");
+                lock.bind(1, t_writeScope);
+                locked = true;
+                lock.executeStep();
+            }
             if (transaction) {
                 conn.exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
                 begun = true;
@@ -199,12 +234,12 @@ void Database::run(const std::function<void(store::Connection&)>& fn, bool trans
             }
             if (transaction)
                 conn.exec("COMMIT");
-            m_pg->release(std::move(lease.conn));
+            giveBack();
             return;
         } catch (const store::RetryTransaction&) {
             if (begun)
                 try { conn.exec("ROLLBACK"); } catch (...) {}
-            m_pg->release(std::move(lease.conn));
+            giveBack();
             // Many requests on one hot row (a series' receipt counter) abort each other in turn:
             // a growing, random wait lets each of them through.
             if (attempt >= 100)
@@ -215,7 +250,7 @@ void Database::run(const std::function<void(store::Connection&)>& fn, bool trans
             const bool healthy = conn.healthy();
             if (healthy && begun)
                 try { conn.exec("ROLLBACK"); } catch (...) {}
-            m_pg->release(std::move(lease.conn));
+            giveBack();
             // A connection that died while idle (the server restarted): nothing was sent in a
             // transaction yet, or it was a read, so one more try on a fresh connection is safe.
             // A write whose COMMIT may have reached the server is never sent twice.
@@ -224,7 +259,7 @@ void Database::run(const std::function<void(store::Connection&)>& fn, bool trans
         } catch (...) {
             if (begun && conn.healthy())
                 try { conn.exec("ROLLBACK"); } catch (...) {}
-            m_pg->release(std::move(lease.conn));
+            giveBack();
             throw;
         }
     }

@@ -57,6 +57,21 @@ public:
         return call(std::forward<Fn>(fn), true);
     }
 
+    // While one lives on this thread, PostgreSQL writes take a session lock named by `key` (the
+    // caller's clinic) before their transaction begins: writes of one clinic then queue instead of
+    // aborting each other on its shared rows (list versions, counters) and retrying. Correctness
+    // never rests on it; SERIALIZABLE still does that. SQLite has one writer anyway.
+    class WriteScope {
+    public:
+        explicit WriteScope(std::string key);
+        ~WriteScope();
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        std::string m_saved;
+    };
+
     // Runs a schema script once per name (kept in a table of applied migrations). The script is
     // written for SQLite; on PostgreSQL its types are translated, or pgSql is run instead.
     // Concurrent starts on one PostgreSQL database apply each script once.
