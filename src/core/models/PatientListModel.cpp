@@ -108,7 +108,7 @@ void PatientListModel::setPrepared(Prepared prepared) {
     if (!sameIds)
         beginResetModel();
     // What the list held goes on a worker; a big clinic's records take a frame to free.
-    if (m_records.size() >= 500)
+    if (m_records.size() >= kOffThreadItems)
         releaseOffThread(Prepared{std::move(m_records), std::move(m_rows), std::move(m_keys)});
     m_records = std::move(prepared.records);
     m_rows = std::move(prepared.rows);

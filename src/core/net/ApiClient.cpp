@@ -8,10 +8,6 @@ constexpr qsizetype kHeldLists = 32;
 // thread well over a frame (about 17 ms); a small one costs less than the hop.
 constexpr qsizetype kDecodeOffThreadBytes = 64 * 1024;
 
-// Lists this long are also copied on a worker thread (the copy kept for a 304, and the copy
-// given out on one).
-constexpr std::size_t kCopyOffThreadItems = 500;
-
 struct DecodedList {
     JsonList items;
     std::shared_ptr<const JsonList> kept; // set when the reply carried a tag
@@ -53,7 +49,7 @@ QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
     if (reply.status == 304) {
         if (!held)
             throw ApiException(QStringLiteral("Error 304")); // a 304 for a tag this client never sent
-        if (held->size() < kCopyOffThreadItems)
+        if (held->size() < kOffThreadItems)
             co_return *held;
         auto copyHeld = [held] { return JsonList(*held); };
         JsonList copy = co_await offThread(std::move(copyHeld));

@@ -6,10 +6,15 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+// From this many records a list is copied, prepared and freed on a worker: below it the hop to
+// another thread costs more than the work.
+inline constexpr std::size_t kOffThreadItems = 500;
 
 // Runs fn on Qt's worker pool and resumes the caller on its own thread with fn's result moved,
 // not copied (QFuture::result() copies, which for a big list is the very work being moved off

@@ -8,10 +8,6 @@
 
 #include "services/OffThread.h"
 
-namespace {
-constexpr std::size_t kPrepareOffThread = 500;
-}
-
 PatientsScreenState::PatientsScreenState(QObject* parent) : ScreenState(parent) {
     connect(&m_model, &PatientListModel::filterChanged, this, &PatientsScreenState::filterChanged);
 }
@@ -26,7 +22,7 @@ QCoro::Task<> PatientsScreenState::_load(bool silent) {
     std::optional<JsonList> patients = co_await runLoad(silent, repository()->patients());
     if (!shown || !patients)
         co_return;
-    if (patients->size() < kPrepareOffThread) {
+    if (patients->size() < kOffThreadItems) {
         applyLoaded(std::move(*patients));
         co_return;
     }
