@@ -1,6 +1,7 @@
 // Clinical records on the physician's keystroke path and behind the PDF button: reading the whole
 // ICD-10 catalogue, searches that match nothing, typical searches, a code typed by hand, and
 // building one prescription.
+#include "domain/ClinicalRecords.h"
 #include "services/Cie10Service.h"
 #include "documents/PrescriptionPdfService.h"
 
@@ -106,6 +107,37 @@ private Q_SLOTS:
                         .pageCount;
         }
         QVERIFY(pages > 1);
+    }
+
+    // The history's row texts for a big clinic: 10,000 records of 10,000 patients, each record's
+    // patient found by id (once through a table of names, as the list does; the old scan of the
+    // patient list per record is shown on 1,000 for scale: it grows with the square).
+    void historyRows_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("scan");
+        QTest::newRow("10000, names table") << 10000 << false;
+        QTest::newRow("1000, names table") << 1000 << false;
+        QTest::newRow("1000, list scan") << 1000 << true;
+    }
+    void historyRows() {
+        QFETCH(int, size);
+        QFETCH(bool, scan);
+        JsonList patients, records;
+        for (int i = 0; i < size; ++i) {
+            const std::string id = "p" + std::to_string(i);
+            patients.push_back(Json{{"id", id}, {"nombre", "Paciente Núñez " + std::to_string(i)}});
+            records.push_back(Json{{"id", "r" + std::to_string(i)}, {"pacienteId", "p" + std::to_string(size - 1 - i)},
+                                   {"fecha", "2025-03-04T10:00:00Z"}, {"diagnostico", "Faringitis aguda"}});
+        }
+        qsizetype chars = 0;
+        QBENCHMARK {
+            chars = 0;
+            const clinicalhistory::PatientNames names = scan ? clinicalhistory::PatientNames() : clinicalhistory::patientNames(patients);
+            for (const Json& r : records)
+                chars += (scan ? clinicalhistory::recordSubtitle(r, patients) : clinicalhistory::recordSubtitle(r, names)).size() +
+                         clinicalhistory::recordTitle(r).size();
+        }
+        QVERIFY(chars > 0);
     }
 };
 

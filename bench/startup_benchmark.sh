@@ -28,9 +28,13 @@ if [ "$platform" = "xcb" ] && [ -z "${DISPLAY:-}" ]; then
 fi
 
 results=$(mktemp)
+smaps="$(mktemp -d)/smaps"
 for i in $(seq 1 "$runs"); do
-  # Nothing listens on the backend port: the login needs no request to show.
+  # Nothing listens on the backend port: the login needs no request to show. The last run also
+  # leaves its memory map, summed per library below.
+  map=""; [ "$i" = "$runs" ] && map="$smaps"
   out=$(QT_QPA_PLATFORM="$platform" SANVIRA_API_BASE_URL=http://127.0.0.1:9 SANVIRA_IDP_ENDPOINT=http://127.0.0.1:9 \
+        SANVIRA_STARTUP_SMAPS="$map" \
         sh "$root/tests/support/with-keyring.sh" sh -c 'SANVIRA_START_NS=$(date +%s%N) exec "$0" --exit-after-first-frame' "$app" \
         2>/dev/null | grep '^first-frame-ms=' || true)
   [ -n "$out" ] || { echo "run $i: no first frame reported" >&2; exit 1; }
@@ -45,3 +49,10 @@ wms=$(sed -E 's/.*window-frame-ms=([0-9.]+).*/\1/' "$results" | median)
 rm -f "$results"
 echo "platform $platform, $runs runs: median first frame of the login ${ms} ms (of the window, while the"
 echo "session is read from the keychain: ${wms} ms), median RSS ${mb} MB"
+
+if [ -s "$smaps" ]; then
+  echo "resident memory at the first frame by mapping (last run, MB; anonymous memory as [anon]):"
+  awk '/^[0-9a-f]+-[0-9a-f]+ /{name=($6=="" ? "[anon]" : $6); sub(/.*\//, "", name)} /^Rss:/{rss[name]+=$2}
+       END {for (n in rss) if (rss[n] >= 256) printf "%8.1f  %s\n", rss[n]/1024, n}' "$smaps" | sort -rn | head -25
+fi
+rm -rf "$(dirname "$smaps")"

@@ -10,6 +10,9 @@ ApplicationWindow {
     readonly property Router router: AppProviders.router
     readonly property string pageKey: router.waiting ? "waiting" : router.pageKey
     property bool firstPageShown: false
+    // The route of the routed page in place ("" while the neutral page shows); a page may be in
+    // place before anyone connects to pageShown, when the restoration ends while this loads.
+    property string shownRoute: ""
 
     // A routed page (not the neutral one) is in place.
     signal pageShown(string route)
@@ -57,8 +60,10 @@ ApplicationWindow {
         // Under an open page nothing of the route's page may take the focus or be announced.
         visible: !uiHost.pageShown
         onLoaded: {
-            if (window.pageKey !== "waiting")
+            if (window.pageKey !== "waiting") {
+                window.shownRoute = window.router.route
                 window.pageShown(window.router.route)
+            }
         }
     }
 

@@ -127,6 +127,33 @@ private Q_SLOTS:
         QVERIFY(clinic.ui().messages.isEmpty());
     }
 
+    // A big clinic's history is made on a worker: the same rows, each record's patient named,
+    // an archived one by the backend's own name; a reload that finds nothing new keeps them.
+    void aBigHistoryIsTheSameHistory() {
+        Clinic clinic(m_backend);
+        const Json ana = clinic.patient("Ana Quispe", "40000001");
+        const Json luis = clinic.patient("Luis Rojas", "40000002");
+        for (int i = 0; i < 520; ++i)
+            clinic.record(i % 2 ? luis : ana, jsonObject({{"diagnostico", QStringLiteral("Control %1").arg(i)}}));
+        await(clinic.repo().deletePatient(json::text(luis, "id")));
+
+        ClinicalRecordsScreenState history;
+        QAbstractItemModelTester tester(history.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        await(history._load(false));
+        QCOMPARE(history.model()->count(), 520);
+        QStringList shown = rows(history);
+        QVERIFY(shown.contains("Control 0 | Ana Quispe · 5/3/2025"));
+        QVERIFY(shown.contains("Control 519 | Luis Rojas · 5/3/2025"));
+        QCOMPARE(history.patients().size(), std::size_t(1));
+        await(history._load(true)); // unchanged: answered 304
+        QCOMPARE(rows(history), shown);
+
+        auto closing = std::make_unique<ClinicalRecordsScreenState>();
+        QCoro::Task<> load = closing->_load(false);
+        closing.reset();
+        await(std::move(load));
+    }
+
     void anEmptyHistoryAndAFailedLoad() {
         Clinic clinic(m_backend);
         ClinicalRecordsScreenState history;

@@ -437,6 +437,44 @@ private Q_SLOTS:
     }
 
 
+    // A reply that arrives after its client is gone (a screen's request outliving the services
+    // it was made with) ends the request with an error and touches nothing of the client.
+    void aReplyAfterTheClientIsGoneIsAnError_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<bool>("tagged");
+        QTest::newRow("object") << false << 1 << false;
+        QTest::newRow("list") << true << 1 << false;
+        QTest::newRow("tagged list") << true << 1 << true;
+        QTest::newRow("long tagged list") << true << 3000 << true;
+    }
+    void aReplyAfterTheClientIsGoneIsAnError() {
+        QFETCH(bool, list);
+        QFETCH(int, items);
+        QFETCH(bool, tagged);
+        Json array = Json::array();
+        for (int i = 0; i < items; ++i)
+            array.push_back(Json{{"id", "p" + std::to_string(i)}, {"nombre", "Paciente " + std::to_string(i)}});
+        Reply r = Reply::json(200, QByteArray::fromStdString(Json{{"items", array}}.dump()));
+        if (tagged)
+            r.headers.append(qMakePair(QByteArray("ETag"), QByteArray("\"g1\"")));
+        server->enqueue(r);
+        auto outlive = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+            try {
+                co_await std::move(t);
+            } catch (const ApiException&) {
+                co_return true;
+            }
+            co_return false;
+        };
+        auto asList = [](ApiClient& api) -> QCoro::Task<> { co_await api.getList(QStringLiteral("/v1/patients")); };
+        auto asObject = [](ApiClient& api) -> QCoro::Task<> { co_await api.get(QStringLiteral("/v1/profile")); };
+        QCoro::Task<bool> pending = outlive(list ? asList(*api) : asObject(*api));
+        api.reset(); // the request is out; its reply has not been read yet
+        QVERIFY(await(std::move(pending)));
+        QCOMPARE(server->requests().size(), 1);
+    }
+
     // Long lists are decoded away from the UI thread: the same items, the same errors.
     void aLongListDecodesAsAShortOne_data() {
         QTest::addColumn<int>("count");

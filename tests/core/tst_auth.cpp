@@ -388,16 +388,26 @@ private Q_SLOTS:
     void restoration_data() {
         QTest::addColumn<QStringList>("missing");
         QTest::addColumn<bool>("authenticated");
-        QTest::newRow("everything stored") << QStringList{} << true;
-        QTest::newRow("refresh token missing") << QStringList{AuthService::kRefreshTokenKey} << true;
-        QTest::newRow("e-mail missing") << QStringList{AuthService::kEmailKey} << false;
-        QTest::newRow("user id missing") << QStringList{AuthService::kUserIdKey} << false;
-        QTest::newRow("ID token missing") << QStringList{AuthService::kIdTokenKey} << false;
-        QTest::newRow("access token missing") << QStringList{AuthService::kAccessTokenKey} << false;
+        // Without the account in the preferences the keychain is never asked (a fresh user's
+        // login does not wait on it).
+        QTest::addColumn<bool>("readsKeychain");
+        QTest::newRow("everything stored") << QStringList{} << true << true;
+        QTest::newRow("refresh token missing") << QStringList{AuthService::kRefreshTokenKey} << true << true;
+        QTest::newRow("e-mail missing") << QStringList{AuthService::kEmailKey} << false << false;
+        QTest::newRow("user id missing") << QStringList{AuthService::kUserIdKey} << false << false;
+        QTest::newRow("nothing stored")
+            << QStringList{AuthService::kEmailKey, AuthService::kUserIdKey, AuthService::kIdTokenKey,
+                           AuthService::kAccessTokenKey, AuthService::kRefreshTokenKey}
+            << false << false;
+        QTest::newRow("ID token missing") << QStringList{AuthService::kIdTokenKey} << false << true;
+        QTest::newRow("access token missing") << QStringList{AuthService::kAccessTokenKey} << false << true;
     }
     void restoration() {
         QFETCH(QStringList, missing);
         QFETCH(bool, authenticated);
+        QFETCH(bool, readsKeychain);
+        QStringList asked;
+        m_secrets->journal = [&asked](const QString& op) { asked << op; };
         const QString idToken = token(3600);
         storeSession(idToken);
         for (const QString& key : missing) {
@@ -423,6 +433,8 @@ private Q_SLOTS:
                                            ? QString()
                                            : QStringLiteral("refresh-old"));
         }
+        QCOMPARE(!asked.isEmpty(), readsKeychain);
+        m_secrets->journal = nullptr;
         // Nothing is deleted either way.
         QCOMPARE(m_secrets->entries, storedSecrets);
         QCOMPARE(m_idp->calls.size(), 0);

@@ -619,6 +619,8 @@ private Q_SLOTS:
         const Json r = J(record);
         QCOMPARE(clinicalhistory::recordTitle(r), title);
         QCOMPARE(clinicalhistory::recordSubtitle(r, patients), subtitle);
+        // The table a whole history is named from says the same.
+        QCOMPARE(clinicalhistory::recordSubtitle(r, clinicalhistory::patientNames(patients)), subtitle);
     }
 
     // ---- the record page

@@ -70,6 +70,9 @@ StartupProbe::StartupProbe(QQuickWindow* window, bool quitAfterFirstFrame)
             mark("first frame of the window");
         },
         Qt::QueuedConnection);
+    // Without a stored session the login may be in place already.
+    if (!window->property("shownRoute").toString().isEmpty())
+        onPageShown();
 }
 
 void StartupProbe::mark(const char* step) {
@@ -92,6 +95,8 @@ void StartupProbe::onPageShown() {
             mark("first frame of the first page");
             m_rssMb = residentMb();
             if (m_quit)
+                saveMemoryMap();
+            if (m_quit)
                 QTextStream(stdout) << "first-frame-ms=" << QString::number(m_firstFrameMs, 'f', 1)
                                     << " rss-mb=" << QString::number(m_rssMb, 'f', 1)
                                     << " window-frame-ms=" << QString::number(m_windowFrameMs, 'f', 1)
@@ -111,6 +116,18 @@ double StartupProbe::msSinceStart() {
     if (ok && startNs > 0)
         return (nowRealtimeNs() - startNs) / 1e6;
     return procStartAgoMs();
+}
+
+void StartupProbe::saveMemoryMap() {
+    // For the start-up benchmark: what each library and heap holds at the first frame, summed
+    // by the script. Only where it is asked to, and only mappings (no data of the user's).
+    const QString path = qEnvironmentVariable("SANVIRA_STARTUP_SMAPS");
+    if (path.isEmpty())
+        return;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QFile out(path);
+    if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out.write(smaps.readAll());
 }
 
 double StartupProbe::residentMb() {

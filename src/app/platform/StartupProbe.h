@@ -25,6 +25,8 @@ public:
     static void mark(const char* step);
     // The resident set size in MiB (0 where unknown).
     static double residentMb();
+    // Copies /proc/self/smaps to $SANVIRA_STARTUP_SMAPS when set (the start-up benchmark).
+    static void saveMemoryMap();
 
 Q_SIGNALS:
     void firstFrame();

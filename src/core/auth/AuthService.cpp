@@ -50,6 +50,16 @@ IdentityUser AuthService::_user(const QString& email) const {
 QCoro::Task<> AuthService::_restore() {
     QPointer<AuthService> self(this);
     try {
+        // Without the account in the preferences no stored session can be used: the keychain is
+        // not read at all, so a fresh user's login shows without waiting on it.
+        if (!m_preferences->readText(kEmailKey) || !m_preferences->readText(kUserIdKey)) {
+            if (!m_session)
+                qCDebug(lcAuth) << "no stored session";
+            m_isRestoring = false;
+            qCDebug(lcAuth) << "restoration ended; signed in:" << isAuthenticated();
+            Q_EMIT changed();
+            co_return;
+        }
         const std::optional<QString> idToken = co_await m_secrets->read(kIdTokenKey);
         if (!self)
             co_return;

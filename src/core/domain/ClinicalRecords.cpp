@@ -424,6 +424,31 @@ QString patientName(const Json& record, const JsonList& patients) {
     return *id;
 }
 
+PatientNames patientNames(const JsonList& patients) {
+    PatientNames names;
+    names.reserve(qsizetype(patients.size()));
+    for (const Json& p : patients) {
+        const Json* pid = json::member(p, "id");
+        if (!pid || !pid->is_string())
+            continue;
+        const QString id = json::text(*pid);
+        if (!names.contains(id)) // the first listed wins, as in the list
+            names.insert(id, present(p, "nombre").value_or(id));
+    }
+    return names;
+}
+
+QString patientName(const Json& record, const PatientNames& names) {
+    const auto id = present(record, "pacienteId");
+    if (!id || id->isEmpty())
+        return kDash;
+    if (auto it = names.constFind(*id); it != names.constEnd())
+        return *it;
+    if (auto own = present(record, "pacienteNombre"); own && !isBlank(*own))
+        return *own;
+    return *id;
+}
+
 QString dateText(const Json& record) {
     const auto written = present(record, "fecha");
     return written ? DateFormat::dayMonthYearAsWritten(*written) : QString();
@@ -431,6 +456,10 @@ QString dateText(const Json& record) {
 
 QString recordSubtitle(const Json& record, const JsonList& patients) {
     return patientName(record, patients) + QStringLiteral(" · ") + dateText(record);
+}
+
+QString recordSubtitle(const Json& record, const PatientNames& names) {
+    return patientName(record, names) + QStringLiteral(" · ") + dateText(record);
 }
 
 } // namespace clinicalhistory

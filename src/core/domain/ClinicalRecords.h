@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+
 #include "json/Json.h"
 #include "services/Cie10Service.h"
 
@@ -176,10 +178,16 @@ QString recordTitle(const Json& record);
 // of the first listed patient whose `id` is that text (a numeric `id` matches nothing); else the
 // record's own `pacienteNombre` (an archived patient is no longer listed); else the id text.
 QString patientName(const Json& record, const JsonList& patients);
+// The names patientName finds, by patient id, made once for a whole list of records (looking each
+// record's patient up in the list is quadratic: seconds for a big clinic's history).
+using PatientNames = QHash<QString, QString>;
+PatientNames patientNames(const JsonList& patients);
+QString patientName(const Json& record, const PatientNames& names);
 // "d/M/y" of `fecha` as written; empty without one; unreadable text as it is.
 QString dateText(const Json& record);
 // patientName + " · " + dateText.
 QString recordSubtitle(const Json& record, const JsonList& patients);
+QString recordSubtitle(const Json& record, const PatientNames& names);
 
 } // namespace clinicalhistory
 

@@ -31,21 +31,35 @@ ApiClient::ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* 
     : m_auth(auth), m_baseUrl(std::move(baseUrl)), m_nam(nam) {
 }
 
+ApiClient::~ApiClient() {
+    m_shared->alive = false;
+}
+
+namespace {
+void throwIfGone(bool alive) {
+    if (!alive)
+        throw ApiException(QStringLiteral("Solicitud cancelada"));
+}
+} // namespace
+
 QCoro::Task<Json> ApiClient::get(QString path, QueryMap query) {
     co_return co_await _request(QStringLiteral("GET"), std::move(path), std::nullopt, std::move(query));
 }
 
 QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
     const QString key = http::buildUrl(m_baseUrl, path, query).toString();
+    // Only `shared` after a wait: the client may be gone by then.
+    const std::shared_ptr<Shared> shared = m_shared;
     HeaderList extra;
-    // Held by this call: another list's reply may drop it from m_held while this one is out.
+    // Held by this call: another list's reply may drop it from the held lists while this one is out.
     std::shared_ptr<const JsonList> held;
-    if (auto it = m_held.constFind(key); it != m_held.constEnd()) {
+    if (auto it = shared->held.constFind(key); it != shared->held.constEnd()) {
         extra.push_back(qMakePair(QByteArray("If-None-Match"), it->etag));
         held = it->items;
     }
     HttpReply reply = co_await _exchange(QStringLiteral("GET"), std::move(path), std::nullopt, std::move(query),
                                          std::move(extra));
+    throwIfGone(shared->alive);
     if (reply.status == 304) {
         if (!held)
             throw ApiException(QStringLiteral("Error 304")); // a 304 for a tag this client never sent
@@ -61,6 +75,7 @@ QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
         const bool keep = !etag.isEmpty();
         auto decode = [reply, keep] { return decodeList(reply, keep); };
         decoded = co_await offThread(std::move(decode));
+        throwIfGone(shared->alive);
         if (decoded.formatError)
             throw FormatException(*decoded.formatError);
     } else {
@@ -69,15 +84,15 @@ QCoro::Task<JsonList> ApiClient::getList(QString path, QueryMap query) {
             decoded.kept = std::make_shared<const JsonList>(decoded.items);
     }
     if (!decoded.kept) {
-        m_held.remove(key);
+        shared->held.remove(key);
         co_return std::move(decoded.items);
     }
-    if (m_held.size() >= kHeldLists && !m_held.contains(key))
-        m_held.clear(); // a handful of lists are reloaded; weeks browsed long ago need not stay
+    if (shared->held.size() >= kHeldLists && !shared->held.contains(key))
+        shared->held.clear(); // a handful of lists are reloaded; weeks browsed long ago need not stay
     HeldList entry;
     entry.etag = etag;
     entry.items = std::move(decoded.kept);
-    m_held.insert(key, std::move(entry));
+    shared->held.insert(key, std::move(entry));
     co_return std::move(decoded.items);
 }
 
@@ -102,14 +117,17 @@ QCoro::Task<Json> ApiClient::_request(QString method, QString path, std::optiona
 
 QCoro::Task<HttpReply> ApiClient::_exchange(QString method, QString path, std::optional<Json> body, QueryMap query,
                                             HeaderList extra, bool retried) {
+    const std::shared_ptr<Shared> shared = m_shared;
     for (;;) {
         // Not `m_auth ? co_await … : …`: GCC 12 destroys the value of such a conditional twice.
         std::optional<QString> token;
         if (m_auth)
             token = co_await m_auth->getValidIdToken(retried);
+        throwIfGone(shared->alive);
         if (!token || token->isEmpty())
             throw ApiException(QStringLiteral("Sesión expirada. Inicie sesión de nuevo."));
         HttpReply reply = co_await _send(method, path, *token, body, query, extra);
+        throwIfGone(shared->alive);
         if (reply.status == 401 && !retried) {
             retried = true;
             continue;

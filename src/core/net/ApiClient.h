@@ -19,6 +19,10 @@ class QNetworkAccessManager;
 class ApiClient {
 public:
     ApiClient(TokenSource* auth, QString baseUrl, QNetworkAccessManager* nam = nullptr);
+    // Requests still out end with an error instead of touching the client.
+    ~ApiClient();
+    ApiClient(const ApiClient&) = delete;
+    ApiClient& operator=(const ApiClient&) = delete;
 
     QCoro::Task<Json> get(QString path, QueryMap query = {});
     QCoro::Task<JsonList> getList(QString path, QueryMap query = {});
@@ -48,7 +52,13 @@ private:
         QByteArray etag;
         std::shared_ptr<const JsonList> items;
     };
-    QHash<QString, HeldList> m_held;
+    // Shared with the requests in flight, which may outlive the client (a screen's reply that
+    // arrives after its services were replaced): they check `alive` after each wait.
+    struct Shared {
+        bool alive = true;
+        QHash<QString, HeldList> held;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 
     TokenSource* m_auth;
     QString m_baseUrl;

@@ -32,3 +32,10 @@ template <typename T> void releaseOffThread(T data) {
     auto box = std::make_shared<T>(std::move(data));
     QThreadPool::globalInstance()->start([box = std::move(box)]() mutable { box.reset(); });
 }
+
+// held = next, the old value let go on a worker when it is a long list.
+template <typename List> void replaceReleasingOld(List& held, List next) {
+    std::swap(held, next);
+    if (next.size() >= kOffThreadItems)
+        releaseOffThread(std::move(next));
+}

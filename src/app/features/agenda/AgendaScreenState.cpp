@@ -1,6 +1,7 @@
 #include "features/agenda/AgendaScreenState.h"
 
 #include "di/AppProviders.h"
+#include "services/OffThread.h"
 #include "domain/Appointments.h"
 #include "domain/Formats.h"
 #include "features/agenda/AppointmentFormState.h"
@@ -80,9 +81,9 @@ void AgendaScreenState::redraw() {
 }
 
 void AgendaScreenState::applyLoaded(JsonList appointments, JsonList patients, JsonList pending) {
-    m_appointments = std::move(appointments);
-    m_patients = std::move(patients);
-    m_pending = std::move(pending);
+    replaceReleasingOld(m_appointments, std::move(appointments));
+    replaceReleasingOld(m_patients, std::move(patients));
+    replaceReleasingOld(m_pending, std::move(pending));
     redraw();
     Q_EMIT remindersChanged();
 }

@@ -1,6 +1,7 @@
 #include "features/billing/InvoiceListModel.h"
 
 #include "domain/Invoices.h"
+#include "services/OffThread.h"
 
 int InvoiceListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -41,7 +42,7 @@ QHash<int, QByteArray> InvoiceListModel::roleNames() const {
 void InvoiceListModel::setInvoices(JsonList invoices) {
     const int before = count();
     beginResetModel();
-    m_invoices = std::move(invoices);
+    replaceReleasingOld(m_invoices, std::move(invoices));
     endResetModel();
     if (count() != before)
         Q_EMIT countChanged();

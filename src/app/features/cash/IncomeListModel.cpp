@@ -1,6 +1,7 @@
 #include "features/cash/IncomeListModel.h"
 
 #include "domain/Cash.h"
+#include "services/OffThread.h"
 
 int IncomeListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
@@ -39,7 +40,7 @@ QHash<int, QByteArray> IncomeListModel::roleNames() const {
 void IncomeListModel::setIncome(JsonList income) {
     const int before = count();
     beginResetModel();
-    m_income = std::move(income);
+    replaceReleasingOld(m_income, std::move(income));
     endResetModel();
     if (count() != before)
         Q_EMIT countChanged();

@@ -16,4 +16,6 @@ public:
 
     // Both lists replaced together; the rows name each record's patient from `patients`.
     void setRecords(JsonList records, const JsonList& patients);
+    // The rows of `records`, on any thread.
+    static Prepared prepare(JsonList records, const JsonList& patients);
 };

@@ -1,5 +1,7 @@
 #include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 
+#include "services/OffThread.h"
+
 #include "domain/ClinicalRecords.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
@@ -43,8 +45,28 @@ QCoro::Task<> ClinicalRecordsScreenState::_load(bool silent) {
     std::optional<History> history = co_await runLoad(silent, fetchHistory(repository()));
     if (!history)
         co_return;
-    m_patients = std::move(history->patients);
-    m_records.setRecords(std::move(history->records), m_patients);
+    if (history->records.size() < kOffThreadItems) {
+        m_patients = std::move(history->patients);
+        m_records.setRecords(std::move(history->records), m_patients);
+        co_return;
+    }
+    // A big clinic's history: the rows are made on a worker and swapped in.
+    struct Ready {
+        JsonList patients;
+        ClinicalHistoryListModel::Prepared rows;
+    };
+    auto prepare = [h = std::move(*history)]() mutable {
+        Ready ready;
+        ready.rows = ClinicalHistoryListModel::prepare(std::move(h.records), h.patients);
+        ready.patients = std::move(h.patients);
+        return ready;
+    };
+    const StillShown shown = stillShown();
+    Ready ready = co_await offThread(std::move(prepare));
+    if (!shown)
+        co_return;
+    releaseOffThread(std::exchange(m_patients, std::move(ready.patients)));
+    m_records.setPrepared(std::move(ready.rows));
 }
 
 QCoro::Task<> ClinicalRecordsScreenState::_addRecord() {

@@ -1,5 +1,7 @@
 #include "features/shared/TitledRecordListModel.h"
 
+#include "services/OffThread.h"
+
 int TitledRecordListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
@@ -31,15 +33,28 @@ QHash<int, QByteArray> TitledRecordListModel::roleNames() const {
             {SubtitleRole, "subtitle"}};
 }
 
+TitledRecordListModel::Prepared TitledRecordListModel::prepare(JsonList records,
+                                                               const std::function<Texts(const Json&)>& texts) {
+    Prepared out;
+    out.rows.reserve(records.size());
+    for (const Json& r : records)
+        out.rows.push_back(Row{json::text(r, "id"), texts(r)});
+    out.records = std::move(records);
+    return out;
+}
+
 void TitledRecordListModel::replace(JsonList records, const std::function<Texts(const Json&)>& texts) {
+    setPrepared(prepare(std::move(records), texts));
+}
+
+void TitledRecordListModel::setPrepared(Prepared prepared) {
     const int before = count();
     beginResetModel();
-    m_records = std::move(records);
-    m_rows.clear();
-    m_rows.reserve(m_records.size());
-    for (const Json& r : m_records)
-        m_rows.push_back(Row{json::text(r, "id"), texts(r)});
+    std::swap(m_records, prepared.records);
+    std::swap(m_rows, prepared.rows);
     endResetModel();
+    if (prepared.records.size() >= kOffThreadItems)
+        releaseOffThread(std::move(prepared));
     if (count() != before)
         Q_EMIT countChanged();
 }

@@ -36,18 +36,28 @@ public:
 Q_SIGNALS:
     void countChanged();
 
-protected:
+public:
     struct Texts {
         QString title;
         QString subtitle;
     };
-    void replace(JsonList records, const std::function<Texts(const Json&)>& texts);
-
-private:
     struct Row {
         QString id;
         Texts texts;
     };
+    // Records with their rows made, ready to swap in: made on a worker for a long list.
+    struct Prepared {
+        JsonList records;
+        std::vector<Row> rows;
+    };
+    static Prepared prepare(JsonList records, const std::function<Texts(const Json&)>& texts);
+    // The list shown becomes `prepared`; the one it replaces is let go on a worker when long.
+    void setPrepared(Prepared prepared);
+
+protected:
+    void replace(JsonList records, const std::function<Texts(const Json&)>& texts);
+
+private:
     JsonList m_records;
     std::vector<Row> m_rows;
 };
