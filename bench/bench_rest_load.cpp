@@ -4,13 +4,15 @@
 //
 //   bench_rest_load [--clients 20] [--seconds 20] [--max-requests 20000] [--patients 1000]
 //                   [--read-share 50] [--rate 0] [--db PATH | --db postgresql://URI]
-//                   [--processes N --server-bin PATH] [--revalidate 1]
+//                   [--processes N --server-bin PATH] [--revalidate 1] [--read-path PATH]
 //
 // --rate 0 runs every client flat out (the throughput); --rate R paces the clients to R requests
 // per second in all (the latency at a steady load). With --processes N (PostgreSQL only) the
 // load goes round-robin to N separate sanvira-server processes on the one database, sharing a
 // key file; the in-process server then only seeds and mints the token. With --revalidate 1 a list
 // read sends If-None-Match with the tag the client holds, as the desktop's silent refreshes do.
+// --read-path /v1/clinical-records reads the consultations instead (one seeded per patient), each
+// read leaving its entry in the access record.
 
 #include "http/SanviraServer.h"
 #include "idp/TokenService.h"
@@ -50,6 +52,7 @@ struct Options {
     int processes = 0;
     std::string serverBin;
     bool revalidate = false; // list reads send the tag they hold, as the desktop's silent refresh does
+    std::string readPath = "/v1/patients";
 };
 
 struct Sample {
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
         else if (k == "--processes") o.processes = std::clamp(std::atoi(v), 0, 16);
         else if (k == "--server-bin") o.serverBin = v;
         else if (k == "--revalidate") o.revalidate = std::atoi(v) != 0;
+        else if (k == "--read-path") o.readPath = v;
         else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
@@ -147,9 +151,17 @@ int main(int argc, char** argv) {
                 return 1;
             }
             patientIds.push_back(Json::parse(res->body)["id"].get<std::string>());
+            if (o.readPath == "/v1/clinical-records") {
+                const Json record{{"pacienteId", patientIds.back()}, {"diagnostico", "Control"}, {"cie10", "Z00.0"}};
+                auto made = c.Post("/v1/clinical-records", auth, record.dump(), "application/json");
+                if (!made || made->status != 201) {
+                    std::fprintf(stderr, "seeding failed at the record of patient %d\n", i);
+                    return 1;
+                }
+            }
         }
-        auto list = c.Get("/v1/patients", auth);
-        std::printf("seeded %d patients; the list is %zu bytes\n", o.patients, list ? list->body.size() : 0);
+        auto list = c.Get(o.readPath, auth);
+        std::printf("seeded %d patients; %s is %zu bytes\n", o.patients, o.readPath.c_str(), list ? list->body.size() : 0);
     }
 
     // The separate server processes, started once the schema and the signing key exist.
@@ -219,7 +231,7 @@ int main(int argc, char** argv) {
                     httplib::Headers headers = auth;
                     if (o.revalidate && !held.empty())
                         headers.emplace("If-None-Match", held);
-                    auto res = c.Get("/v1/patients", headers);
+                    auto res = c.Get(o.readPath, headers);
                     ok = res && (res->status == 200 || (res->status == 304 && !held.empty()));
                     if (res && res->status == 200)
                         held = res->get_header_value("ETag");
@@ -254,7 +266,7 @@ int main(int argc, char** argv) {
     // CPU per request (server and clients together) is steadier than latency on a busy machine.
     std::printf("ran %.1f s; %.2f ms of CPU per request\n", seconds, samples.empty() ? 0.0 : cpuMs / static_cast<double>(samples.size()));
     report("all", samples, false, true, seconds);
-    report("GET /v1/patients", samples, true, false, seconds);
+    report(("GET " + o.readPath).c_str(), samples, true, false, seconds);
     report("POST /v1/appointments", samples, false, false, seconds);
     // Resident memory of this process: the in-process server with its caches, and the clients.
     if (FILE* status = std::fopen("/proc/self/status", "r")) {

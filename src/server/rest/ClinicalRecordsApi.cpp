@@ -205,6 +205,7 @@ void create(Call& call) {
     const auto patientId = f.id("pacienteId");
     if (!patientId)
         badRequest("Seleccione el paciente de la consulta");
+    call.aboutPatient(*patientId);
     const Json content = readContent(body, Json::object());
     const Caller& who = call.caller();
     Json created = call.ctx.db->write([&](store::Connection& db) {
@@ -223,6 +224,8 @@ void create(Call& call) {
         ins.bind(7, now);
         ins.bind(8, now);
         ins.exec();
+        call.aboutRecord(id);
+        call.recordAccess(db);
         return *find(db, who.clinicId, id);
     });
     call.reply(created, 201);
@@ -254,17 +257,54 @@ void update(store::Connection& db, const Caller& who, const std::string& id, con
     up.exec();
 }
 
+constexpr const char* kNotFound = "Registro clínico no encontrado";
+
+// The update with its access entry, recorded under the patient the record now belongs to.
+void updateOne(Call& call) {
+    const std::string id = call.param(1);
+    const Json& body = call.body();
+    const Caller& who = call.caller();
+    Json updated = call.ctx.db->write([&](store::Connection& db) {
+        const auto stored = find(db, who.clinicId, id);
+        if (!stored)
+            notFound(kNotFound);
+        call.aboutPatient((*stored)["pacienteId"].get<std::string>());
+        update(db, who, id, *stored, body);
+        Json now = *find(db, who.clinicId, id);
+        call.aboutPatient(now["pacienteId"].get<std::string>());
+        call.recordAccess(db);
+        return now;
+    });
+    call.reply(updated);
+}
+
+void eraseOne(Call& call) {
+    const std::string id = call.param(1);
+    const Caller& who = call.caller();
+    call.ctx.db->write([&](store::Connection& db) {
+        store::Statement del(db, "DELETE FROM clinical_records WHERE clinic_id = ? AND id = ? RETURNING patient_id");
+        del.bind(1, who.clinicId);
+        del.bind(2, id);
+        if (!del.executeStep())
+            notFound(kNotFound);
+        call.aboutPatient(str(del, 0));
+        while (del.executeStep()) {
+        }
+        call.recordAccess(db);
+    });
+    call.noContent();
+}
+
 } // namespace
 
 void installClinicalRecords(Router& router, Module&) {
     const std::string one = std::string("/v1/clinical-records/") + kId;
+    // Every route keeps the access record (AccessLog.h); the list's is written by the router.
     router.authed("GET", "/v1/clinical-records", Area::clinicalRecords, list,
-                  {"clinical_records", "patients", "members"});
-    router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create);
-    router.authed("PUT", one, Area::clinicalRecords,
-                  records::updateInClinic(find, "Registro clínico no encontrado", update));
-    router.authed("DELETE", one, Area::clinicalRecords,
-                  records::eraseInClinic("DELETE FROM clinical_records WHERE clinic_id = ? AND id = ?", "Registro clínico no encontrado"));
+                  {"clinical_records", "patients", "members"}, accesslog::kList);
+    router.authed("POST", "/v1/clinical-records", Area::clinicalRecords, create, {}, accesslog::kCreate);
+    router.authed("PUT", one, Area::clinicalRecords, updateOne, {}, accesslog::kUpdate);
+    router.authed("DELETE", one, Area::clinicalRecords, eraseOne, {}, accesslog::kDelete);
 }
 
 } // namespace sanvira::server::rest

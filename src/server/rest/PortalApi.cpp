@@ -193,10 +193,13 @@ void revokeToken(Call& call) {
     call.noContent();
 }
 
+// A write: a view that shows the history records it (AccessLog.h) in the same transaction.
 void view(Call& call) {
     const auto token = call.query("token");
-    Json out = call.ctx.db->read([&](store::Connection& db) {
+    Json out = call.ctx.db->write([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
+        call.setPortalActor(access.clinicId, access.patientId);
+        call.aboutPatient(access.patientId);
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
         const auto clinic = records::findClinic(db, access.clinicId);
         Json v = Json::object();
@@ -222,6 +225,7 @@ void view(Call& call) {
             r.bind(2, access.patientId);
             while (r.executeStep())
                 recs.push_back(portalRecord(records::clinicalRecord(r)));
+            call.recordAccess(db);
         }
         v["historial"] = access.history;
         v["records"] = std::move(recs);
@@ -315,8 +319,12 @@ std::string asciiFileName(const QString& name) {
 void prescription(Call& call) {
     const auto token = call.query("token");
     const std::string recordId = call.query("recordId").value_or("");
-    PrescriptionInputs in = call.ctx.db->read([&](store::Connection& db) {
+    PrescriptionInputs in = call.ctx.db->write([&](store::Connection& db) {
         const PortalAccess access = requireAccess(db, token);
+        call.setPortalActor(access.clinicId, access.patientId);
+        call.aboutPatient(access.patientId);
+        if (!recordId.empty())
+            call.aboutRecord(recordId);
         if (!access.history || recordId.empty())
             notFound("Consulta no encontrada");
         store::Statement r(db, std::string("SELECT ") + records::kClinicalRecordCols + records::kClinicalRecordFrom +
@@ -326,6 +334,7 @@ void prescription(Call& call) {
         r.bind(3, recordId);
         if (!r.executeStep())
             notFound("Consulta no encontrada");
+        call.recordAccess(db);
         PrescriptionInputs out;
         out.record = portalRecord(records::clinicalRecord(r));
         const auto patient = records::findPatient(db, access.clinicId, access.patientId);
@@ -373,9 +382,9 @@ void installPortal(Router& router, Module&) {
     router.authed("POST", "/v1/portal/tokens", Area::portalLinks, createToken);
     router.authed("GET", "/v1/portal/tokens", Area::portalLinks, listTokens);
     router.authed("DELETE", std::string("/v1/portal/tokens/") + kId, Area::portalLinks, revokeToken);
-    router.open("GET", "/v1/portal/view", false, view);
+    router.open("GET", "/v1/portal/view", false, view, accesslog::kPortalView);
     router.open("GET", "/v1/portal/slots", false, portalSlots);
-    router.open("GET", "/v1/portal/prescription", false, prescription);
+    router.open("GET", "/v1/portal/prescription", false, prescription, accesslog::kPrescription);
     router.open("POST", "/v1/portal/appointments", true, portalRequest);
 }
 

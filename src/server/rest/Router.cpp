@@ -42,13 +42,13 @@ const char* roleText(Role role) {
     return "medico";
 }
 
-// The role table: owner and admin everything; medico all but running the clinic and its billing
-// set-up; reception the front desk only.
+// The role table: owner and admin everything; medico all but running the clinic, its billing
+// set-up and its access record; reception the front desk only.
 bool mayUse(Role role, Area area) {
     switch (role) {
     case Role::owner:
     case Role::admin: return true;
-    case Role::doctor: return area != Area::clinic && area != Area::billingConfig;
+    case Role::doctor: return area != Area::clinic && area != Area::billingConfig && area != Area::audit;
     case Role::reception:
         return area == Area::patients || area == Area::appointments || area == Area::dashboard ||
                area == Area::portalLinks || area == Area::profile;
@@ -79,19 +79,23 @@ std::string addressBytes(std::string text) {
     return std::string(reinterpret_cast<const char*>(b.data()), 16);
 }
 
-// Who a public request counts against. Behind the trusted proxy it is the address the proxy
-// saw: the last entry of X-Forwarded-For, the one the proxy appended (earlier entries are
-// whatever the visitor sent). From anyone else the header is the visitor's own words and ignored.
-std::string clientAddress(const ServerOptions& options, const httplib::Request& req) {
+// Where a request comes from behind the trusted proxy: the address the proxy saw, the last entry
+// of X-Forwarded-For, the one the proxy appended (earlier entries are whatever the visitor sent),
+// as addressBytes. Empty from anyone else, whose header is the visitor's own words and ignored.
+std::string forwardedBytes(const ServerOptions& options, const httplib::Request& req) {
     if (options.trustedProxy.empty() || addressBytes(req.remote_addr) != addressBytes(options.trustedProxy))
-        return req.remote_addr;
+        return {};
     const std::size_t count = req.get_header_value_count("X-Forwarded-For");
     if (count == 0)
-        return req.remote_addr;
+        return {};
     const std::string header = req.get_header_value("X-Forwarded-For", count - 1);
     const auto comma = header.rfind(',');
-    const std::string last = comma == std::string::npos ? header : header.substr(comma + 1);
-    const std::string bytes = addressBytes(last);
+    return addressBytes(comma == std::string::npos ? header : header.substr(comma + 1));
+}
+
+// Who a public request counts against: the forwarded address apart from the peers' own.
+std::string rateKey(const ServerOptions& options, const httplib::Request& req) {
+    const std::string bytes = forwardedBytes(options, req);
     return bytes.empty() ? req.remote_addr : "fwd:" + bytes;
 }
 
@@ -102,6 +106,7 @@ std::string refusal(Area area) {
     case Area::receipts: return "Su rol no tiene acceso a los comprobantes";
     case Area::billingConfig: return "Solo el dueño o un administrador puede configurar la facturación";
     case Area::clinic: return "Solo el dueño o un administrador puede administrar la clínica";
+    case Area::audit: return "Solo el dueño o un administrador puede ver el registro de accesos";
     default: break;
     }
     return "Su rol no tiene permiso para esta acción";
@@ -130,6 +135,46 @@ void Call::noContent() {
     res.body.clear();
 }
 
+std::string Call::clientAddress() const {
+    const std::string bytes = forwardedBytes(ctx.options, req);
+    if (bytes.empty())
+        return req.remote_addr;
+    char text[INET6_ADDRSTRLEN] = {};
+    const int family = bytes.size() == 4 ? AF_INET : AF_INET6;
+    return inet_ntop(family, bytes.data(), text, sizeof text) ? std::string(text) : req.remote_addr;
+}
+
+void Call::setPortalActor(const std::string& clinicId, const std::string& patientId) {
+    m_portalActor.emplace(clinicId, patientId);
+}
+
+std::optional<accesslog::Entry> Call::accessEntry(bool ok) const {
+    if (!m_accessAction || (!m_caller && !m_portalActor))
+        return std::nullopt;
+    accesslog::Entry e;
+    if (m_caller) {
+        e.clinicId = m_caller->clinicId;
+        e.actorKind = "member";
+        e.actorId = m_caller->memberId;
+        e.actorRole = roleText(m_caller->role);
+    } else {
+        e.clinicId = m_portalActor->first;
+        e.actorKind = "portal";
+        e.actorId = m_portalActor->second;
+    }
+    e.patientId = m_accessPatient;
+    e.recordId = m_accessRecord;
+    e.action = m_accessAction;
+    e.ok = ok;
+    e.address = clientAddress();
+    return e;
+}
+
+void Call::recordAccess(store::Connection& db) const {
+    if (auto entry = accessEntry(true))
+        accesslog::append(db, *entry);
+}
+
 Router::Router(ServerContext& ctx)
     : m_ctx(ctx),
       // Public pages: a visitor browses freely (burst 60, one a second) but books only a few times.
@@ -139,8 +184,9 @@ Router::Router(ServerContext& ctx)
 Router::~Router() = default;
 
 void Router::authed(const std::string& method, const std::string& pattern, Area area, Handler handler,
-                    std::vector<std::string> cachedBy) {
-    m_routes.push_back(Route{method, std::regex(pattern), false, false, area, std::move(handler), std::move(cachedBy)});
+                    std::vector<std::string> cachedBy, const char* accessAction) {
+    m_routes.push_back(Route{method, std::regex(pattern), false, false, area, std::move(handler), std::move(cachedBy),
+                             accessAction});
 }
 
 void Router::answerCached(const Route& route, Call& call) {
@@ -203,8 +249,29 @@ void Router::answerCached(const Route& route, Call& call) {
     m_cache->put(key, ListCache::Entry{versions, std::make_shared<const std::string>(call.res.body), etag});
 }
 
-void Router::open(const std::string& method, const std::string& pattern, bool write, Handler handler) {
-    m_routes.push_back(Route{method, std::regex(pattern), true, write, Area::profile, std::move(handler), {}});
+void Router::open(const std::string& method, const std::string& pattern, bool write, Handler handler,
+                  const char* accessAction) {
+    m_routes.push_back(Route{method, std::regex(pattern), true, write, Area::profile, std::move(handler), {},
+                             accessAction});
+}
+
+// The refusals AccessLog.h names, of a known actor, in a transaction of their own: the action's
+// was rolled back with the refusal. Failing to write one does not change the answer.
+void Router::recordRefusal(const Call& call, int status) {
+    if (status != 400 && status != 403 && status != 404)
+        return;
+    const auto entry = call.accessEntry(false);
+    if (!entry)
+        return;
+    try {
+        // A lone insert shares no row with the clinic's other writes, so it need not queue behind
+        // them on PostgreSQL: behind the clinic's lock every read of its list would wait its turn.
+        const Database::WriteScope unqueued{std::string()};
+        m_ctx.db->write([&](store::Connection& db) { accesslog::append(db, *entry); });
+    } catch (const std::exception& e) {
+        qCWarning(lcRest) << "refusal not written to the access record:" << call.req.method.c_str()
+                          << call.req.path.c_str() << "-" << typeid(e).name();
+    }
 }
 
 void Router::dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res) {
@@ -233,7 +300,7 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
 
         Call call(m_ctx, req, res, std::move(match));
         if (route->isPublic) {
-            if (!m_limiter->allow(clientAddress(m_ctx.options, req), route->write)) {
+            if (!m_limiter->allow(rateKey(m_ctx.options, req), route->write)) {
                 res.set_header("Retry-After", "60");
                 fail(429, "Demasiadas solicitudes. Intente de nuevo en unos minutos.");
             }
@@ -241,18 +308,36 @@ void Router::dispatch(const std::string& method, const httplib::Request& req, ht
             const auto identity = authenticate(m_ctx, req);
             if (!identity)
                 fail(401, "Sesión no válida o expirada. Inicie sesión de nuevo.");
-            Caller caller = resolveCaller(*m_ctx.db, *identity);
-            if (!mayUse(caller.role, route->area))
-                fail(403, refusal(route->area));
-            call.setCaller(std::move(caller));
+            call.setCaller(resolveCaller(*m_ctx.db, *identity));
+        }
+        if (route->accessAction) {
+            // What the request names; handlers add what they find.
+            call.setAccessAction(route->accessAction);
+            if (route->pattern.mark_count() > 0)
+                call.aboutRecord(call.param(1));
+            if (auto patientId = call.query("patientId"))
+                call.aboutPatient(*patientId);
         }
         // Writes of one clinic queue on PostgreSQL rather than abort each other (public pages
         // find their clinic inside the handler and go without).
         const Database::WriteScope scope(route->isPublic ? std::string() : call.caller().clinicId);
-        if (!route->cachedBy.empty() && method == "GET")
-            answerCached(*route, call);
-        else
-            route->handler(call);
+        try {
+            if (!route->isPublic && !mayUse(call.caller().role, route->area))
+                fail(403, refusal(route->area));
+            if (!route->cachedBy.empty() && method == "GET")
+                answerCached(*route, call);
+            else
+                route->handler(call);
+            // A cached list is answered without its handler, so its read is recorded here (a 304
+            // too), in a small write of its own.
+            if (route->accessAction && !route->cachedBy.empty() && res.status < 400) {
+                const Database::WriteScope unqueued{std::string()}; // see recordRefusal
+                m_ctx.db->write([&](store::Connection& db) { call.recordAccess(db); });
+            }
+        } catch (const ApiError& e) {
+            recordRefusal(call, e.status());
+            throw;
+        }
     } catch (const ApiError& e) {
         sendError(res, e.status(), e.what());
     } catch (const store::Unavailable&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/ServerContext.h"
+#include "rest/AccessLog.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ enum class Area {
     receipts,
     billingConfig,
     clinic,
+    audit, // the access record of clinical data
 };
 bool mayUse(Role role, Area area);
 
@@ -68,10 +70,30 @@ public:
     void reply(const Json& body, int status = 200);
     void noContent();
 
+    // Where the request comes from: the peer's address, or behind the trusted proxy the address
+    // the proxy saw (the same choice the public pages' rate limit makes).
+    std::string clientAddress() const;
+
+    // On a route that keeps the access record (AccessLog.h): the action, the portal link's patient
+    // as actor once the link is checked (a member is the caller), and what the request is about as
+    // far as known.
+    void setAccessAction(const char* action) { m_accessAction = action; }
+    void setPortalActor(const std::string& clinicId, const std::string& patientId);
+    void aboutPatient(const std::string& patientId) { m_accessPatient = patientId; }
+    void aboutRecord(const std::string& recordId) { m_accessRecord = recordId; }
+    // The entry as it stands; nullopt on a route without the record or while no actor is known.
+    std::optional<accesslog::Entry> accessEntry(bool ok) const;
+    // Appends the success's entry inside the action's own transaction.
+    void recordAccess(store::Connection& db) const;
+
 private:
     std::smatch m_match;
     std::optional<Json> m_body;
     std::optional<Caller> m_caller;
+    const char* m_accessAction = nullptr;
+    std::optional<std::pair<std::string, std::string>> m_portalActor; // clinic, patient
+    std::optional<std::string> m_accessPatient;
+    std::optional<std::string> m_accessRecord;
 };
 
 using Handler = std::function<void(Call&)>;
@@ -86,10 +108,12 @@ public:
     // Signed-in route: bearer ID token, caller resolved to a clinic member, role checked for area.
     // A GET route naming the lists its reply is built from (`cachedBy`, rows of list_versions) is
     // answered from the cache while they are unchanged, with an ETag and 304 on If-None-Match.
+    // A route naming `accessAction` keeps the access record of clinical data (AccessLog.h).
     void authed(const std::string& method, const std::string& pattern, Area area, Handler handler,
-                std::vector<std::string> cachedBy = {});
+                std::vector<std::string> cachedBy = {}, const char* accessAction = nullptr);
     // Public route, rate limited per client address; `write` routes have the tighter budget.
-    void open(const std::string& method, const std::string& pattern, bool write, Handler handler);
+    void open(const std::string& method, const std::string& pattern, bool write, Handler handler,
+              const char* accessAction = nullptr);
 
     void dispatch(const std::string& method, const httplib::Request& req, httplib::Response& res);
 
@@ -102,8 +126,10 @@ private:
         Area area = Area::profile;
         Handler handler;
         std::vector<std::string> cachedBy;
+        const char* accessAction = nullptr;
     };
     void answerCached(const Route& route, Call& call);
+    void recordRefusal(const Call& call, int status);
     ServerContext& m_ctx;
     std::vector<Route> m_routes;
     std::unique_ptr<RateLimiter> m_limiter;

@@ -314,6 +314,45 @@ ALTER TABLE portal_tokens ADD COLUMN rowid BIGSERIAL;
     // the transaction of every write to the list's table, whichever code path or server process
     // writes. The serialized lists are kept while their versions stand (ListCache).
     db.migrate("rest-7", listVersionsSql(false), listVersionsSql(true));
+
+    // The access record of clinical data (AccessLog.h): append only, so the database itself refuses
+    // to change or remove an entry. Not tied to the clinic's rows by a foreign key: it outlives them.
+    const std::string rest8 = R"SQL(
+CREATE TABLE access_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  clinic_id TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  actor_kind TEXT NOT NULL CHECK (actor_kind IN ('member', 'portal')),
+  actor_id TEXT NOT NULL,
+  actor_role TEXT,
+  patient_id TEXT,
+  record_id TEXT,
+  action_code TEXT NOT NULL
+    CHECK (action_code IN ('list', 'view', 'create', 'update', 'delete', 'portal_view', 'prescription')),
+  outcome TEXT NOT NULL CHECK (outcome IN ('ok', 'refused')),
+  address TEXT NOT NULL DEFAULT ''
+);
+CREATE INDEX access_log_clinic ON access_log(clinic_id, id);
+CREATE INDEX access_log_patient ON access_log(clinic_id, patient_id, id);
+)SQL";
+    db.migrate("rest-8", rest8 + R"SQL(
+CREATE TRIGGER access_log_no_update BEFORE UPDATE ON access_log BEGIN
+  SELECT RAISE(ABORT, 'access_log is append-only');
+END;
+CREATE TRIGGER access_log_no_delete BEFORE DELETE ON access_log BEGIN
+  SELECT RAISE(ABORT, 'access_log is append-only');
+END;
+)SQL",
+               store::toPgSchema(rest8) + R"SQL(
+CREATE FUNCTION refuse_access_log_change() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'access_log is append-only';
+END $$;
+CREATE TRIGGER access_log_no_change BEFORE UPDATE OR DELETE ON access_log
+  FOR EACH ROW EXECUTE FUNCTION refuse_access_log_change();
+CREATE TRIGGER access_log_no_truncate BEFORE TRUNCATE ON access_log
+  FOR EACH STATEMENT EXECUTE FUNCTION refuse_access_log_change();
+)SQL");
 }
 
 } // namespace sanvira::server::rest
