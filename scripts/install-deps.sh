@@ -19,6 +19,9 @@ pkgs=(
   nodejs
   # The server's PostgreSQL client, and the server the tests start a throw-away cluster of.
   libpq-dev postgresql-15
+  # The fuzz preset: clang with libFuzzer and the sanitizer runtimes (libstdc++ as with GCC), and
+  # llvm-symbolizer for readable reports.
+  clang-14 libclang-rt-14-dev llvm-14
 )
 missing=()
 # Node.js may come from another repository that bundles npm; Debian's npm then conflicts.

@@ -103,6 +103,11 @@ private Q_SLOTS:
             << 400 << QByteArray("application/json") << QByteArray(R"({"error":12})") << "!12" << -1;
         QTest::newRow("409 array body")
             << 409 << QByteArray("application/json") << QByteArray(R"(["x"])") << "!Error 409" << -1;
+        QTest::newRow("number beyond a double")
+            << 200 << QByteArray("application/json") << QByteArray("20e02000") << "!FormatException:" << -1;
+        QTest::newRow("member beyond a double")
+            << 200 << QByteArray("application/json") << QByteArray(R"({"items":[{"monto":1e400}]})")
+            << "!FormatException:" << -1;
         QTest::newRow("not JSON") << 200 << QByteArray("text/html") << QByteArray("<html>")
                                   << "!FormatException:" << -1;
         QTest::newRow("not JSON on error")

@@ -83,6 +83,12 @@ private Q_SLOTS:
                                        << "!Exception: Teléfono inválido";
         QTest::newRow("not JSON") << 200 << QByteArray("text/html") << QByteArray("<html>")
                                   << "!FormatException:";
+        QTest::newRow("number beyond a double")
+            << 200 << QByteArray("application/json") << QByteArray("88888888e88888888888888888880888888888884")
+            << "!FormatException:";
+        QTest::newRow("error with a number beyond a double")
+            << 400 << QByteArray("application/json") << QByteArray(R"({"error":"x","n":1e400})")
+            << "!FormatException:";
         QTest::newRow("success not an object")
             << 200 << QByteArray("application/json") << QByteArray("[1]") << "!FormatException:";
     }

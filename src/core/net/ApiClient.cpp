@@ -160,7 +160,8 @@ Json decodeJsonBody(const HttpReply& reply) {
     const QByteArray utf8 = http::bodyAsUtf8(reply);
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Not only parse_error: a number beyond a double ("1e400") is out_of_range.
         throw FormatException(QString::fromUtf8(e.what()));
     }
 }
