@@ -42,6 +42,7 @@ void install(ServerContext& ctx, httplib::Server& http) {
     installClinic(r, m);
     installPortal(r, m);
     installPublicBooking(r, m);
+    installAdmin(r, m);
     const std::string all = R"(/v1(/.*)?)";
     auto bind = [installed](const char* method) {
         return [installed, method](const httplib::Request& req, httplib::Response& res) {

@@ -34,6 +34,7 @@ enum class Area {
     receipts,
     billingConfig,
     clinic,
+    backups, // copies of the whole database: the owner only
 };
 bool mayUse(Role role, Area area);
 
