@@ -1,4 +1,6 @@
+#include "http/Backups.h"
 #include "http/SanviraServer.h"
+#include "store/Backup.h"
 #include "store/PgConnection.h"
 
 #include <csignal>
@@ -38,6 +40,9 @@ void usage() {
     std::cerr << "usage: sanvira-server [--host 127.0.0.1] [--port 8787] [--db PATH | :memory: | postgresql://URI]\n"
                  "                      [--db-pool N] [--demo] [--public-url URL] [--user-pool-id ID]\n"
                  "                      [--client-id ID] [--key-file PATH] [--dev-outbox] [--trusted-proxy IP]\n"
+                 "                      [--backup-dir DIR]\n"
+                 "       sanvira-server --backup FILE [--db ...] [--key-file PATH]\n"
+                 "       sanvira-server --restore FILE --db PATH [--key-file PATH]\n"
                  "  --db          a SQLite file (default sanvira.db), :memory:, or a PostgreSQL connection URI\n"
                  "                (environment: SANVIRA_DB); several processes may share one PostgreSQL database\n"
                  "  --db-pool N   PostgreSQL connections per process (default 8; SANVIRA_DB_POOL)\n"
@@ -46,7 +51,12 @@ void usage() {
                  "                every process of one database\n"
                  "  --dev-outbox  keep the confirmation and recovery codes (no e-mail is sent) and list them\n"
                  "                at GET /dev/outbox; for development only\n"
-                 "  --trusted-proxy IP  take the client address from X-Forwarded-For only on requests from IP\n";
+                 "  --trusted-proxy IP  take the client address from X-Forwarded-For only on requests from IP\n"
+                 "  --backup-dir DIR    where POST /v1/admin/backup (the clinic owner) writes backups; made 0700\n"
+                 "  --backup FILE  write a consistent copy of the database, while it serves, to FILE (a new file)\n"
+                 "                and exit; SQLite through its online backup API, PostgreSQL through pg_dump\n"
+                 "  --restore FILE  restore a SQLite backup into the --db path, which must not exist yet, with the\n"
+                 "                backed-up database's key file, and exit (PostgreSQL: pg_restore, see docs/deploy.md)\n";
 }
 } // namespace
 
@@ -54,8 +64,12 @@ int main(int argc, char** argv) {
     // Everything this process creates (the database, its -wal and -shm, the secrets key) is the
     // owner's alone.
     ::umask(077);
+    // A file size limit makes a write fail (and the half-written backup be removed) instead of
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     ServerOptions options;
     bool dbGiven = false;
+    std::string backupFile, restoreFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -96,6 +110,9 @@ int main(int argc, char** argv) {
         else if (arg == "--key-file") value(options.keyFile);
         else if (arg == "--dev-outbox") options.devOutbox = true;
         else if (arg == "--trusted-proxy") value(options.trustedProxy);
+        else if (arg == "--backup-dir") value(options.backupDir);
+        else if (arg == "--backup") value(backupFile);
+        else if (arg == "--restore") value(restoreFile);
         else if (arg == "--help" || arg == "-h") {
             usage();
             return 0;
@@ -106,6 +123,10 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!backupFile.empty() && !restoreFile.empty()) {
+        std::cerr << "sanvira-server: --backup and --restore go one at a time\n";
+        return 2;
+    }
     if (!dbGiven)
         if (const char* env = std::getenv("SANVIRA_DB"); env && *env)
             options.dbPath = env;
@@ -122,6 +143,34 @@ int main(int argc, char** argv) {
         std::cerr << "sanvira-server: with PostgreSQL, --key-file (or SANVIRA_KEY_FILE) must name the secrets key "
                      "file shared by every server process of the database\n";
         return 1;
+    }
+
+    if (!backupFile.empty()) {
+        try {
+            const std::uint64_t bytes = sanvira::server::backupDatabase(options, backupFile);
+            std::cout << "sanvira-server: backup written to " << backupFile << " (" << bytes << " bytes)";
+            if (sanvira::server::store::isPgUri(options.dbPath))
+                std::cout << " by pg_dump, which was given the connection through its environment (PGPASSWORD) "
+                             "and a connection string without the password, never a password on its command line";
+            std::cout << ".\n" << sanvira::server::keyFileReminder(sanvira::server::keyFileOf(options)) << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "sanvira-server: backup failed: " << e.what() << "; no partial file was left behind\n";
+            return 1;
+        }
+    }
+    if (!restoreFile.empty()) {
+        try {
+            sanvira::server::restoreDatabase(options, restoreFile);
+            std::cout << "sanvira-server: " << restoreFile << " restored into " << options.dbPath
+                      << ", with the key file " << sanvira::server::keyFileOf(options)
+                      << "; lists the desktop clients hold are read again in full." << std::endl;
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << "sanvira-server: restore failed: " << e.what() << "; " << options.dbPath
+                      << " was left as it was\n";
+            return 1;
+        }
     }
 
     try {

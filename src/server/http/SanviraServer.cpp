@@ -137,6 +137,13 @@ bool SanviraServer::bind() {
     m_ctx.options.port = m_port;
     m_ctx.loopback = m_listener->loopback();
     m_listener->setHostPolicy(http::HostPolicy(m_ctx.options.host, m_port, m_ctx.publicUrl(), m_ctx.loopback));
+    installModules();
+    return true;
+}
+
+void SanviraServer::prepareDatabase() { installModules(); }
+
+void SanviraServer::installModules() {
     // Tokens name the issuer by host and port, so they are made once the port is known.
     m_tokens = std::make_unique<TokenService>(m_ctx);
     m_ctx.tokens = m_tokens.get();
@@ -146,7 +153,6 @@ bool SanviraServer::bind() {
     web::install(m_ctx, *m_http);
     if (m_ctx.options.demo)
         rest::seedDemo(m_ctx);
-    return true;
 }
 
 void SanviraServer::listen() { m_listener->run(); }

@@ -20,6 +20,9 @@ public:
 
     // Binds (port 0 picks an ephemeral one); false when it cannot, with the reason in bindError().
     bool bind();
+    // What bind() does to the database without listening: every migration, the schema and key
+    // checks (a restored database is made ready this way).
+    void prepareDatabase();
     const std::string& bindError() const { return m_bindError; }
     // Serves until stop(); blocks.
     void listen();
@@ -37,6 +40,7 @@ public:
     bool servesOutbox() const { return m_ctx.options.devOutbox; }
 
 private:
+    void installModules();
     ServerContext m_ctx;
     std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<http::Listener> m_listener;

@@ -71,6 +71,8 @@ struct ServerOptions {
     // The reverse proxy in front of the server: only requests from this address have their
     // X-Forwarded-For read (its last entry), to rate limit per visitor instead of per proxy.
     std::string trustedProxy;
+    // Where POST /v1/admin/backup writes (made 0700 when missing); empty: the route is off.
+    std::string backupDir;
     ConnectionLimits limits;
     IdentityLimits identity;
 };

@@ -28,6 +28,7 @@ void installClinic(Router& router, Module& m);
 void installPortal(Router& router, Module& m);
 void installPublicBooking(Router& router, Module& m);
 void installAccessLog(Router& router, Module& m);
+void installAdmin(Router& router, Module& m);
 
 // A path id segment: "[^/]+" (ids are opaque text).
 inline constexpr const char* kId = "([^/]+)";

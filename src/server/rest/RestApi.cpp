@@ -43,6 +43,7 @@ void install(ServerContext& ctx, httplib::Server& http) {
     installPortal(r, m);
     installPublicBooking(r, m);
     installAccessLog(r, m);
+    installAdmin(r, m);
     const std::string all = R"(/v1(/.*)?)";
     auto bind = [installed](const char* method) {
         return [installed, method](const httplib::Request& req, httplib::Response& res) {

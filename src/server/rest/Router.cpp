@@ -42,13 +42,14 @@ const char* roleText(Role role) {
     return "medico";
 }
 
-// The role table: owner and admin everything; medico all but running the clinic, its billing
-// set-up and its access record; reception the front desk only.
+// The role table: the owner everything; admin all but backups; medico all but running the clinic,
+// its billing set-up, its access record and backups; reception the front desk only.
 bool mayUse(Role role, Area area) {
     switch (role) {
-    case Role::owner:
-    case Role::admin: return true;
-    case Role::doctor: return area != Area::clinic && area != Area::billingConfig && area != Area::audit;
+    case Role::owner: return true;
+    case Role::admin: return area != Area::backups;
+    case Role::doctor:
+        return area != Area::clinic && area != Area::billingConfig && area != Area::audit && area != Area::backups;
     case Role::reception:
         return area == Area::patients || area == Area::appointments || area == Area::dashboard ||
                area == Area::portalLinks || area == Area::profile;
@@ -107,6 +108,7 @@ std::string refusal(Area area) {
     case Area::billingConfig: return "Solo el dueño o un administrador puede configurar la facturación";
     case Area::clinic: return "Solo el dueño o un administrador puede administrar la clínica";
     case Area::audit: return "Solo el dueño o un administrador puede ver el registro de accesos";
+    case Area::backups: return "Solo el dueño de la clínica puede hacer copias de seguridad";
     default: break;
     }
     return "Su rol no tiene permiso para esta acción";

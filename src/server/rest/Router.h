@@ -35,7 +35,8 @@ enum class Area {
     receipts,
     billingConfig,
     clinic,
-    audit, // the access record of clinical data
+    audit,   // the access record of clinical data
+    backups, // copies of the whole database: the owner only
 };
 bool mayUse(Role role, Area area);
 
