@@ -19,6 +19,8 @@ pkgs=(
   nodejs
   # The server's PostgreSQL client, and the server the tests start a throw-away cluster of.
   libpq-dev postgresql-15
+  # Debian packages (cpack -G DEB) and the tools their test inspects them with.
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream curl
 )
 missing=()
 # Node.js may come from another repository that bundles npm; Debian's npm then conflicts.
