@@ -22,6 +22,8 @@ pkgs=(
   # The fuzz preset: clang with libFuzzer and the sanitizer runtimes (libstdc++ as with GCC), and
   # llvm-symbolizer for readable reports.
   clang-14 libclang-rt-14-dev llvm-14
+  # Debian packages (cpack -G DEB) and the tools their test inspects them with.
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream curl
 )
 missing=()
 # Node.js may come from another repository that bundles npm; Debian's npm then conflicts.

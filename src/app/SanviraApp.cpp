@@ -43,6 +43,8 @@ void setUpToolkit(QGuiApplication& app) {
     QGuiApplication::setOrganizationName(QStringLiteral("Sanvira"));
     QGuiApplication::setApplicationName(QStringLiteral("Sanvira"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Sanvira"));
+    // The installed desktop entry's id: Wayland shells take the window's icon and name from it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pe.sanvira.Sanvira"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     if (useSoftwareRenderer())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
