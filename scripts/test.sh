@@ -10,3 +10,8 @@ cmake --preset ci -S "$root" -DSANVIRA_BUILD_APP=ON
 cmake --build "$root/build/ci" -j"$(nproc)"
 cd "$root"
 ctest --preset ci -j"$(nproc)" "$@"
+# Every fuzzer's short smoke run (a clang build of its own): a reader of outside input that
+# regresses shows here. SANVIRA_SKIP_FUZZ=1 leaves it out while iterating.
+if [ "${SANVIRA_SKIP_FUZZ:-0}" != 1 ]; then
+  "$root/bench/fuzz.sh" 20
+fi
