@@ -109,19 +109,15 @@ private Q_SLOTS:
         QVERIFY(pages > 1);
     }
 
-    // The history's row texts for a big clinic: 10,000 records of 10,000 patients, each record's
-    // patient found by id (once through a table of names, as the list does; the old scan of the
-    // patient list per record is shown on 1,000 for scale: it grows with the square).
+    // The history's row texts for a big clinic: as many records as patients, each record's
+    // patient found by id through the table of names made once for the whole list.
     void historyRows_data() {
         QTest::addColumn<int>("size");
-        QTest::addColumn<bool>("scan");
-        QTest::newRow("10000, names table") << 10000 << false;
-        QTest::newRow("1000, names table") << 1000 << false;
-        QTest::newRow("1000, list scan") << 1000 << true;
+        QTest::newRow("10000") << 10000;
+        QTest::newRow("1000") << 1000;
     }
     void historyRows() {
         QFETCH(int, size);
-        QFETCH(bool, scan);
         JsonList patients, records;
         for (int i = 0; i < size; ++i) {
             const std::string id = "p" + std::to_string(i);
@@ -132,10 +128,9 @@ private Q_SLOTS:
         qsizetype chars = 0;
         QBENCHMARK {
             chars = 0;
-            const clinicalhistory::PatientNames names = scan ? clinicalhistory::PatientNames() : clinicalhistory::patientNames(patients);
+            const clinicalhistory::PatientNames names = clinicalhistory::patientNames(patients);
             for (const Json& r : records)
-                chars += (scan ? clinicalhistory::recordSubtitle(r, patients) : clinicalhistory::recordSubtitle(r, names)).size() +
-                         clinicalhistory::recordTitle(r).size();
+                chars += clinicalhistory::recordSubtitle(r, names).size() + clinicalhistory::recordTitle(r).size();
         }
         QVERIFY(chars > 0);
     }

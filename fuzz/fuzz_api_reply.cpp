@@ -2,7 +2,7 @@
 // server, a proxy or an attacker on the way may send them.
 // Input: "<status> <Content-Type>\n<body>".
 
-#include "FuzzInput.h"
+#include "FuzzReply.h"
 
 #include "net/ApiClient.h"
 #include "net/Errors.h"
@@ -10,13 +10,7 @@
 #include "json/Json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fuzzinput::Framed in = fuzzinput::split(data, size);
-    HttpReply reply;
-    reply.status = fuzzinput::leadingNumber(in.head);
-    const QByteArray contentType = fuzzinput::afterFirstBlank(in.head);
-    if (!contentType.isEmpty())
-        reply.headers.push_back({QByteArray("Content-Type"), contentType});
-    reply.body = in.rest;
+    const HttpReply reply = fuzzinput::reply(fuzzinput::split(data, size));
 
     try {
         const Json object = ApiClient::_parseResponse(reply);

@@ -3,7 +3,7 @@
 // clinic's info, a slots reply and a booking reply: each reader must take any object.
 // Input: "<status> <Content-Type>\n<body>".
 
-#include "FuzzInput.h"
+#include "FuzzReply.h"
 
 #include "domain/Booking.h"
 #include "domain/Portal.h"
@@ -63,13 +63,7 @@ void readAsBooking(const Json& reply) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fuzzinput::Framed in = fuzzinput::split(data, size);
-    HttpReply reply;
-    reply.status = fuzzinput::leadingNumber(in.head);
-    const QByteArray contentType = fuzzinput::afterFirstBlank(in.head);
-    if (!contentType.isEmpty())
-        reply.headers.push_back({QByteArray("Content-Type"), contentType});
-    reply.body = in.rest;
+    const HttpReply reply = fuzzinput::reply(fuzzinput::split(data, size));
 
     try {
         const Json decoded = PortalApi::_decode(reply);

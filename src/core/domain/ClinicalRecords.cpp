@@ -411,17 +411,7 @@ QString recordTitle(const Json& record) {
 }
 
 QString patientName(const Json& record, const JsonList& patients) {
-    const auto id = present(record, "pacienteId");
-    if (!id || id->isEmpty())
-        return kDash;
-    for (const Json& p : patients) {
-        const Json* pid = json::member(p, "id");
-        if (pid && pid->is_string() && json::text(*pid) == *id)
-            return present(p, "nombre").value_or(*id);
-    }
-    if (auto own = present(record, "pacienteNombre"); own && !isBlank(*own))
-        return *own;
-    return *id;
+    return patientName(record, patientNames(patients));
 }
 
 PatientNames patientNames(const JsonList& patients) {
@@ -455,7 +445,7 @@ QString dateText(const Json& record) {
 }
 
 QString recordSubtitle(const Json& record, const JsonList& patients) {
-    return patientName(record, patients) + QStringLiteral(" · ") + dateText(record);
+    return recordSubtitle(record, patientNames(patients));
 }
 
 QString recordSubtitle(const Json& record, const PatientNames& names) {

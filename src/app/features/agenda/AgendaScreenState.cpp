@@ -1,7 +1,6 @@
 #include "features/agenda/AgendaScreenState.h"
 
 #include "di/AppProviders.h"
-#include "services/OffThread.h"
 #include "domain/Appointments.h"
 #include "domain/Formats.h"
 #include "features/agenda/AppointmentFormState.h"
@@ -9,6 +8,7 @@
 #include "features/shared/ConfirmDeleteDialog.h"
 #include "screen/Gather.h"
 #include "services/ClinicBranding.h"
+#include "services/OffThread.h"
 #include "services/SanviraRepository.h"
 #include "ui/Assign.h"
 #include "ui/Ui.h"

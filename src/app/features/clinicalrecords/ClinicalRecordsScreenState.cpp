@@ -1,11 +1,10 @@
 #include "features/clinicalrecords/ClinicalRecordsScreenState.h"
 
-#include "services/OffThread.h"
-
 #include "domain/ClinicalRecords.h"
 #include "features/clinicalrecords/ClinicalRecordDetailScreenState.h"
 #include "features/clinicalrecords/ClinicalRecordFormState.h"
 #include "screen/Gather.h"
+#include "services/OffThread.h"
 #include "services/SanviraRepository.h"
 
 namespace {
